@@ -1,0 +1,169 @@
+/*
+ * TavoxLink: the programming interface of the Tavox production programmers.
+ *
+ * Every function is synchronous and returns nothing; each reports its outcome through a result
+ * variable (a TPrgResult code) and a zero-terminated text. The library writes the result variable
+ * only where the function has something to report; otherwise the caller's value stays.
+ *
+ * Text buffers: the interface passes no buffer size. Every `text` buffer must hold at least
+ * TAVOX_TEXT_MAX bytes; the library never writes more than that (longer texts are cut and still
+ * terminated).
+ *
+ * Call AbortAll() once before anything else: it searches the bus and builds the channel list.
+ * Calls on one channel must come from one thread; different channels may be driven from
+ * different threads.
+ */
+#ifndef TAVOXLINK_H
+#define TAVOXLINK_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TAVOX_TEXT_MAX 1024
+#define TAVOX_MAX_CHANNELS 16
+#define TAVOX_ORDINAL_COUNT 45
+
+typedef enum TPrgResult {
+    resNone = 0,
+    resOk = 1,
+    progDone = 2,
+    noProg = 3,
+    progFound = 4,
+    progBusy = 5,
+    progDefect = 6,
+    progIdle = 7,
+    progComErr = 8,
+    progTimeOutErr = 9,
+    PwrDownErr = 10,
+    PwrSupplyErr = 11,
+    SignatureErr = 12,
+    invPassword = 13,
+    limitExc = 14,
+    eraChip = 15,
+    eraFlash = 16,
+    eraEEp = 17,
+    eraUsrRow = 18,
+    ProtectedErr = 19,
+    NotEmptyErr = 20,
+    prgFlash = 21,
+    prgEEp = 22,
+    prgUsrRow = 23,
+    verifyFlash = 24,
+    verifyEEp = 25,
+    verifyUsrRow = 26,
+    VerifyErr = 27,
+    dwnLoading = 28,
+    ParmErr = 29,
+    dwnLoadErrF = 30,
+    dwnLoadErrE = 31,
+    dwnLoadErrU = 32,
+    invFile = 33,
+    invFName = 34,
+    FileExist = 35,
+    FileNotFound = 36,
+    FileErr = 37,
+    FileDwnErr = 38,
+    MMCok = 39,
+    MMCprotected = 40,
+    MMCnoMedia = 41,
+    MMCmissing = 42,
+    MMCinitFailed = 43,
+    MMCresetFailed = 44,
+    MMCcheckFailed = 45,
+    MMCnoProg = 46,
+    MMCprogBusy = 47
+} TPrgResult;
+
+#define TAVOX_RESULT_COUNT 48
+
+/* The name of a result code ("resOk"), or "?" for a value outside the enumeration. */
+static inline const char* TPrgResultName(int32_t code) {
+    static const char* const names[TAVOX_RESULT_COUNT] = {
+        "resNone",      "resOk",         "progDone",       "noProg",         "progFound",
+        "progBusy",     "progDefect",    "progIdle",       "progComErr",     "progTimeOutErr",
+        "PwrDownErr",   "PwrSupplyErr",  "SignatureErr",   "invPassword",    "limitExc",
+        "eraChip",      "eraFlash",      "eraEEp",         "eraUsrRow",      "ProtectedErr",
+        "NotEmptyErr",  "prgFlash",      "prgEEp",         "prgUsrRow",      "verifyFlash",
+        "verifyEEp",    "verifyUsrRow",  "VerifyErr",      "dwnLoading",     "ParmErr",
+        "dwnLoadErrF",  "dwnLoadErrE",   "dwnLoadErrU",    "invFile",        "invFName",
+        "FileExist",    "FileNotFound",  "FileErr",        "FileDwnErr",     "MMCok",
+        "MMCprotected", "MMCnoMedia",    "MMCmissing",     "MMCinitFailed",  "MMCresetFailed",
+        "MMCcheckFailed", "MMCnoProg",   "MMCprogBusy"};
+    return (code >= 0 && code < TAVOX_RESULT_COUNT) ? names[code] : "?";
+}
+
+/* Ordinal 1 to 15: block transfers (F Flash, E EEprom, U user row). */
+void UpFileBlockU(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void UpFileBlockE(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void UpFileBlockF(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void DownFileBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void DownFileBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void DownFileBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void DownOverBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void DownOverBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void DownOverBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void DownProgBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t* result, char* text);
+void DownProgBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void DownProgBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t* result, char* text);
+void ReadBackChipU(int32_t channel, uint8_t* data, int32_t address, int32_t* result, char* text);
+void ReadBackChipE(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void ReadBackChipF(int32_t channel, uint8_t* data, int32_t address, int32_t* result, char* text);
+
+/* Ordinal 16 to 31: cycles, erase, fuses, voltage. */
+void GetProgStatus(int32_t channel, int32_t* result, char* text);
+void VerifyEEpromOnly(int32_t channel, int32_t* result, char* text);
+void VerifyFlashOnly(int32_t channel, int32_t* result, char* text);
+void ProgLockBits(int32_t channel, int32_t* result, char* text);
+void GetFuses(int32_t channel, uint32_t selector, int32_t* value, int32_t* result, char* text);
+void ProgUsrRow(int32_t channel, int32_t* result, char* text);
+void ProgFuses(int32_t channel, int32_t* result, char* text);
+void ProgEEprom(int32_t channel, int32_t* result, char* text);
+void ProgFlash(int32_t channel, int32_t* result, char* text);
+void EraseDeviceUsr(int32_t channel, int32_t* result, char* text);
+void EraseDeviceX(int32_t channel, int32_t* result, char* text);
+void EraseDevice(int32_t channel, int32_t* result, char* text);
+void VerifyDevice(int32_t channel, int32_t* result, char* text);
+void ProgDevice(int32_t channel, int32_t* result, char* text);
+void CheckDevice(int32_t channel, int32_t* result, char* text);
+void GetTargVolt(int32_t channel, int32_t* voltage, int32_t* result, char* text);
+
+/* Ordinal 32 to 43: card files and channel set-up. */
+void CloseAfile(int32_t channel, int32_t* result, char* text);
+void GetFileState(int32_t channel, int32_t* result, char* text);
+void GetProjParams(int32_t channel, const char* fileName, int32_t* result, char* text);
+void OpenAfile(int32_t channel, const char* fileName, int32_t* result, char* text);
+void CheckAfile(int32_t channel, const char* fileName, int32_t* result, char* text);
+void CheckProgrammer(int32_t channel, int32_t* result, char* text);
+void GetFileNames(int32_t channel, int32_t* result, char* text);
+void DeleteAfile(int32_t channel, const char* fileName, int32_t* result, char* text);
+void DownloadFile(int32_t channel, const char* fileName, int32_t* result, char* text);
+void ReleaseTarget(int32_t channel, int32_t* result, char* text);
+void ClosePort(int32_t channel, int32_t* result, char* text);
+void InitChannel(int32_t channel, int32_t* result, char* text);
+
+/* Ordinal 44 and 45: the channel list. */
+void GetProgIDs(int32_t* count, char* text);
+void AbortAll(void);
+
+/*
+ * Binding by ordinal: TavoxLinkOrdinals[k] is the address of the function with ordinal k
+ * (1 to 45); entry 0 is null.
+ */
+extern const void* const TavoxLinkOrdinals[TAVOX_ORDINAL_COUNT + 1];
+
+/*
+ * A window program registers its message pump here. The library calls it where the caller's
+ * pending window messages may run: once per device index during the search and between the
+ * blocks of a download. Null (the default) means no pump.
+ */
+typedef void (*TavoxMessagePump)(void);
+void TavoxLinkSetMessagePump(TavoxMessagePump pump);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVOXLINK_H */

@@ -1,0 +1,49 @@
+#include "channels/msg_queue.h"
+
+#include <algorithm>
+
+namespace tavox {
+
+std::size_t TMsgQueue::Count() const {
+    std::scoped_lock lock(mutex_);
+    return packets_.size();
+}
+
+void TMsgQueue::Put(const std::uint8_t* bytes, std::size_t n) {
+    if (n == 0) return;
+    {
+        std::scoped_lock lock(mutex_);
+        packets_.emplace_back(bytes, bytes + n);
+        signal_ = true;
+    }
+    signalled_.notify_all();
+}
+
+void TMsgQueue::Take(std::uint8_t* buffer, std::size_t& max) {
+    std::scoped_lock lock(mutex_);
+    std::size_t copied = 0;
+    if (!packets_.empty()) {
+        const std::vector<std::uint8_t>& packet = packets_.front();
+        // The first two bytes of every packet are the programmer's own header, never payload.
+        if (packet.size() > 2) {
+            copied = std::min(max, packet.size() - 2);
+            std::copy_n(packet.begin() + 2, copied, buffer);
+        }
+        packets_.pop_front();
+    }
+    max = copied;
+    signal_ = false;
+}
+
+void TMsgQueue::Clear() {
+    std::scoped_lock lock(mutex_);
+    packets_.clear();
+    signal_ = false;
+}
+
+bool TMsgQueue::WaitForPacket(Millis timeout) {
+    std::unique_lock lock(mutex_);
+    return ActiveClock().WaitFor(lock, signalled_, timeout, [this] { return signal_; });
+}
+
+}  // namespace tavox

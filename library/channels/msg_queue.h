@@ -1,0 +1,42 @@
+// A channel's queue of received packets: the reader thread appends, the caller's thread takes.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "usb/clock.h"
+
+namespace tavox {
+
+class TMsgQueue {
+public:
+    // Number of packets waiting.
+    std::size_t Count() const;
+
+    // Appends a copy of the n bytes as one packet (nothing for n = 0) and sets the packet signal.
+    void Put(const std::uint8_t* bytes, std::size_t n);
+
+    // Takes the oldest packet: copies at most `max` bytes of it, from its third byte on, into
+    // `buffer` and sets `max` to the number copied (0 without a packet). The rest of the packet
+    // is lost. Clears the packet signal, also when packets remain.
+    void Take(std::uint8_t* buffer, std::size_t& max);
+
+    // Discards every packet and clears the packet signal, so that the first receive after a
+    // flush waits for its answer instead of giving up on a stale signal.
+    void Clear();
+
+    // Waits up to `timeout` for the packet signal; true when it is set.
+    bool WaitForPacket(Millis timeout);
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable signalled_;
+    std::deque<std::vector<std::uint8_t>> packets_;
+    bool signal_ = false;
+};
+
+}  // namespace tavox

@@ -1,0 +1,97 @@
+#include "usb/clock.h"
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+namespace tavox {
+namespace {
+
+// Real time. Scheduled actions run on one timer thread that starts with the first schedule.
+class SteadyClock final : public Clock {
+public:
+    ~SteadyClock() override {
+        {
+            std::scoped_lock lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (timer_.joinable()) timer_.join();
+    }
+
+    std::chrono::nanoseconds Now() override {
+        return std::chrono::steady_clock::now().time_since_epoch();
+    }
+
+    void SleepFor(Millis duration) override {
+        if (duration.count() > 0) std::this_thread::sleep_for(duration);
+    }
+
+    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis timeout,
+                 const std::function<bool()>& ready) override {
+        return cv.wait_for(lock, timeout, ready);
+    }
+
+    TimerId Schedule(Millis delay, std::function<void()> action) override {
+        std::scoped_lock lock(mutex_);
+        const TimerId id = ++lastId_;
+        const auto due = std::chrono::steady_clock::now() + delay;
+        timers_.emplace(std::make_pair(due, id), std::move(action));
+        if (!timer_.joinable()) timer_ = std::thread([this] { RunTimers(); });
+        changed_.notify_all();
+        return id;
+    }
+
+    void Cancel(TimerId id) override {
+        std::scoped_lock lock(mutex_);
+        std::erase_if(timers_, [id](const auto& entry) { return entry.first.second == id; });
+    }
+
+private:
+    using Key = std::pair<std::chrono::steady_clock::time_point, TimerId>;
+
+    void RunTimers() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            if (timers_.empty()) {
+                changed_.wait(lock);
+                continue;
+            }
+            const auto due = timers_.begin()->first.first;
+            if (std::chrono::steady_clock::now() < due) {
+                changed_.wait_until(lock, due);
+                continue;
+            }
+            auto action = std::move(timers_.begin()->second);
+            timers_.erase(timers_.begin());
+            lock.unlock();
+            action();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<Key, std::function<void()>> timers_;
+    TimerId lastId_ = 0;
+    bool stopping_ = false;
+    std::thread timer_;
+};
+
+std::atomic<Clock*> active{nullptr};
+
+}  // namespace
+
+Clock& SystemClock() {
+    static SteadyClock clock;
+    return clock;
+}
+
+Clock& ActiveClock() {
+    Clock* clock = active.load(std::memory_order_acquire);
+    return clock != nullptr ? *clock : SystemClock();
+}
+
+void SetActiveClock(Clock* clock) { active.store(clock, std::memory_order_release); }
+
+}  // namespace tavox

@@ -1,0 +1,53 @@
+// The IN side of an in-process device: packets a device produces wait here until the channel's
+// reader thread reads them, one packet per read, as a bulk IN pipe delivers them.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "usb/clock.h"
+#include "usb/device.h"
+
+namespace tavox::usb {
+
+class PacketPipe final : public ActivitySource {
+public:
+    PacketPipe();
+    ~PacketPipe() override;
+    PacketPipe(const PacketPipe&) = delete;
+    PacketPipe& operator=(const PacketPipe&) = delete;
+
+    // Device side: queue one packet for the host.
+    void Push(std::vector<std::uint8_t> packet);
+
+    // Host side: one packet, cut to the buffer; waits until one is there, the pipe is
+    // interrupted or it has failed.
+    IoResult Read(std::span<std::uint8_t> buffer);
+
+    // Ends the pending read and every later one (Interrupted).
+    void Interrupt();
+
+    // From now on every read fails with `status` (an unplugged device: NoDevice).
+    void Fail(IoStatus status);
+
+    std::size_t Pending() const;
+    void Clear();
+
+    // Idle while nothing waits to be read and the last packet read is back in the host's hands.
+    bool Idle() const override;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<std::uint8_t>> packets_;
+    bool interrupted_ = false;
+    IoStatus failure_ = IoStatus::Ok;
+    bool handingOver_ = false;
+    Clock* clock_;
+};
+
+}  // namespace tavox::usb

@@ -1,0 +1,230 @@
+// The common frame of the exported functions: guard, parameter checks, busy flag, text copy.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+#include "api/call_frame.h"
+#include "channel_fixture.h"
+
+namespace tavox::test {
+namespace {
+
+// Every guarded function, called on one channel, so that a table covers all of them.
+struct Guarded {
+    const char* name;
+    std::function<void(std::int32_t channel, std::int32_t* result, char* text)> call;
+};
+
+std::vector<Guarded> AllGuarded() {
+    static std::uint8_t data[512];
+    std::int32_t* const out = new std::int32_t(0);  // value out-parameter, shared by the table
+    return {
+        {"UpFileBlockU", [](auto c, auto r, auto t) { UpFileBlockU(c, data, 0, 16, r, t); }},
+        {"UpFileBlockE", [](auto c, auto r, auto t) { UpFileBlockE(c, data, 0, 16, r, t); }},
+        {"UpFileBlockF", [](auto c, auto r, auto t) { UpFileBlockF(c, data, 0, 16, r, t); }},
+        {"DownFileBlockU", [](auto c, auto r, auto t) { DownFileBlockU(c, data, 0, 16, r, t); }},
+        {"DownFileBlockE", [](auto c, auto r, auto t) { DownFileBlockE(c, data, 0, 16, r, t); }},
+        {"DownFileBlockF", [](auto c, auto r, auto t) { DownFileBlockF(c, data, 0, 16, r, t); }},
+        {"DownOverBlockU", [](auto c, auto r, auto t) { DownOverBlockU(c, data, 0, 16, r, t); }},
+        {"DownOverBlockE", [](auto c, auto r, auto t) { DownOverBlockE(c, data, 0, 16, r, t); }},
+        {"DownOverBlockF", [](auto c, auto r, auto t) { DownOverBlockF(c, data, 0, 16, r, t); }},
+        {"DownProgBlockU", [](auto c, auto r, auto t) { DownProgBlockU(c, data, 0, r, t); }},
+        {"DownProgBlockE", [](auto c, auto r, auto t) { DownProgBlockE(c, data, 0, 16, r, t); }},
+        {"DownProgBlockF", [](auto c, auto r, auto t) { DownProgBlockF(c, data, 0, r, t); }},
+        {"ReadBackChipU", [](auto c, auto r, auto t) { ReadBackChipU(c, data, 0, r, t); }},
+        {"ReadBackChipE", [](auto c, auto r, auto t) { ReadBackChipE(c, data, 0, 16, r, t); }},
+        {"ReadBackChipF", [](auto c, auto r, auto t) { ReadBackChipF(c, data, 0, r, t); }},
+        {"GetProgStatus", [](auto c, auto r, auto t) { GetProgStatus(c, r, t); }},
+        {"VerifyEEpromOnly", [](auto c, auto r, auto t) { VerifyEEpromOnly(c, r, t); }},
+        {"VerifyFlashOnly", [](auto c, auto r, auto t) { VerifyFlashOnly(c, r, t); }},
+        {"ProgLockBits", [](auto c, auto r, auto t) { ProgLockBits(c, r, t); }},
+        {"GetFuses", [out](auto c, auto r, auto t) { GetFuses(c, 1, out, r, t); }},
+        {"ProgUsrRow", [](auto c, auto r, auto t) { ProgUsrRow(c, r, t); }},
+        {"ProgFuses", [](auto c, auto r, auto t) { ProgFuses(c, r, t); }},
+        {"ProgEEprom", [](auto c, auto r, auto t) { ProgEEprom(c, r, t); }},
+        {"ProgFlash", [](auto c, auto r, auto t) { ProgFlash(c, r, t); }},
+        {"EraseDeviceUsr", [](auto c, auto r, auto t) { EraseDeviceUsr(c, r, t); }},
+        {"EraseDeviceX", [](auto c, auto r, auto t) { EraseDeviceX(c, r, t); }},
+        {"EraseDevice", [](auto c, auto r, auto t) { EraseDevice(c, r, t); }},
+        {"VerifyDevice", [](auto c, auto r, auto t) { VerifyDevice(c, r, t); }},
+        {"ProgDevice", [](auto c, auto r, auto t) { ProgDevice(c, r, t); }},
+        {"CheckDevice", [](auto c, auto r, auto t) { CheckDevice(c, r, t); }},
+        {"GetTargVolt", [out](auto c, auto r, auto t) { GetTargVolt(c, out, r, t); }},
+        {"CloseAfile", [](auto c, auto r, auto t) { CloseAfile(c, r, t); }},
+        {"GetFileState", [](auto c, auto r, auto t) { GetFileState(c, r, t); }},
+        {"GetProjParams", [](auto c, auto r, auto t) { GetProjParams(c, "A.PACK", r, t); }},
+        {"OpenAfile", [](auto c, auto r, auto t) { OpenAfile(c, "A.PACK", r, t); }},
+        {"CheckAfile", [](auto c, auto r, auto t) { CheckAfile(c, "A.PACK", r, t); }},
+        {"CheckProgrammer", [](auto c, auto r, auto t) { CheckProgrammer(c, r, t); }},
+        {"GetFileNames", [](auto c, auto r, auto t) { GetFileNames(c, r, t); }},
+        {"DeleteAfile", [](auto c, auto r, auto t) { DeleteAfile(c, "A.PACK", r, t); }},
+        {"DownloadFile", [](auto c, auto r, auto t) { DownloadFile(c, "/nonexistent.pack", r, t); }},
+        {"ReleaseTarget", [](auto c, auto r, auto t) { ReleaseTarget(c, r, t); }},
+        {"InitChannel", [](auto c, auto r, auto t) { InitChannel(c, r, t); }},
+    };
+}
+
+class CallFrame : public ChannelFixture {};
+
+TEST_F(CallFrame, BeforeTheFirstSearchEveryGuardedFunctionAnswersUsbNotConnected) {
+    ASSERT_EQ(CurrentChannels(), nullptr);
+    for (const Guarded& g : AllGuarded()) {
+        std::int32_t result = -7;
+        TextBuffer text;
+        g.call(0, &result, text);
+        EXPECT_EQ(result, progBusy) << g.name;
+        EXPECT_EQ(text.str(), "USB not connected!!") << g.name;
+    }
+}
+
+TEST_F(CallFrame, ChannelNumbersOutsideTheListAreIllegal) {
+    AddProgrammer();
+    Search();
+    for (const std::int32_t channel : {-1, 1, 16, INT32_MIN}) {
+        for (const Guarded& g : AllGuarded()) {
+            std::int32_t result = -7;
+            TextBuffer text;
+            g.call(channel, &result, text);
+            EXPECT_EQ(result, noProg) << g.name << " on " << channel;
+            EXPECT_EQ(text.str(), "illegal port number") << g.name;
+        }
+    }
+    ScriptedProgrammer& p = bus_->At(0);
+    EXPECT_TRUE(p.Written().empty()) << "a refused call sends nothing";
+}
+
+TEST_F(CallFrame, ABusyChannelRefusesEveryFunctionAndKeepsItsFlag) {
+    AddProgrammer();
+    Search();
+    Channel(0).Busy = true;
+    for (const Guarded& g : AllGuarded()) {
+        std::int32_t result = -7;
+        TextBuffer text;
+        g.call(0, &result, text);
+        EXPECT_EQ(result, progBusy) << g.name;
+        EXPECT_EQ(text.str(), "Busy") << g.name;
+        EXPECT_TRUE(Channel(0).Busy) << g.name;
+    }
+    EXPECT_TRUE(bus_->At(0).Written().empty());
+}
+
+TEST_F(CallFrame, BlockSizeAndPageRulesAreCheckedBeforeAnythingIsSent) {
+    AddProgrammer();
+    Search();
+    std::uint8_t data[512] = {};
+    struct Case {
+        const char* what;
+        std::function<void(std::int32_t*, char*)> call;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"DownProgBlockE count 0", [&](auto r, auto t) { DownProgBlockE(0, data, 0, 0, r, t); }, true},
+        {"DownProgBlockE count 257", [&](auto r, auto t) { DownProgBlockE(0, data, 0, 257, r, t); }, true},
+        {"ReadBackChipE count 0", [&](auto r, auto t) { ReadBackChipE(0, data, 0, 0, r, t); }, true},
+        {"ReadBackChipE count 257", [&](auto r, auto t) { ReadBackChipE(0, data, 0, 257, r, t); }, true},
+        {"ReadBackChipE count -1", [&](auto r, auto t) { ReadBackChipE(0, data, 0, -1, r, t); }, true},
+        {"DownOverBlockF 224+32", [&](auto r, auto t) { DownOverBlockF(0, data, 224, 32, r, t); }, false},
+        {"DownOverBlockF 250+10", [&](auto r, auto t) { DownOverBlockF(0, data, 250, 10, r, t); }, true},
+        {"DownOverBlockE count 33", [&](auto r, auto t) { DownOverBlockE(0, data, 0, 33, r, t); }, true},
+        {"DownOverBlockU count 0", [&](auto r, auto t) { DownOverBlockU(0, data, 0, 0, r, t); }, true},
+        {"DownOverBlockF at the end of the address range", [&](auto r, auto t) { DownOverBlockF(0, data, INT32_MAX, 2, r, t); }, true},
+        {"DownOverBlockF negative page", [&](auto r, auto t) { DownOverBlockF(0, data, -10, 5, r, t); }, false},
+    };
+    for (const Case& c : cases) {
+        bus_->At(0).ClearLog();
+        std::int32_t result = -7;
+        TextBuffer text;
+        c.call(&result, text);
+        if (c.refused) {
+            EXPECT_EQ(result, ParmErr) << c.what;
+            EXPECT_EQ(text.str(), "parameter error") << c.what;
+            EXPECT_TRUE(bus_->At(0).Written().empty()) << c.what;
+        } else {
+            EXPECT_NE(text.str(), "parameter error") << c.what;
+        }
+        EXPECT_FALSE(Channel(0).Busy) << c.what;
+    }
+}
+
+TEST_F(CallFrame, ClosePortOnlyChecksTheNumber) {
+    AddProgrammer();
+    std::int32_t result = -7;
+    TextBuffer text;
+    ClosePort(0, &result, text);
+    EXPECT_EQ(result, noProg) << "no list yet";
+    EXPECT_EQ(text.str(), "illegal port number");
+    Search();
+    ClosePort(0, &result, text);
+    EXPECT_EQ(result, resNone);
+    EXPECT_EQ(text.str(), "port closed");
+    EXPECT_TRUE(Channel(0).IsOpen());
+    ClosePort(1, &result, text);
+    EXPECT_EQ(result, noProg);
+}
+
+TEST_F(CallFrame, GetProgIDsBeforeAnySearchGivesNothing) {
+    std::int32_t count = 99;
+    TextBuffer text;
+    GetProgIDs(&count, text);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(text.str(), "");
+}
+
+TEST_F(CallFrame, GetProgStatusOfANewChannelIsNoProgWithAnEmptyText) {
+    AddProgrammer();
+    Search();
+    Channel(0).CloseDevice();
+    Channel(0).StatusText.clear();
+    std::int32_t result = -7;
+    TextBuffer text;
+    GetProgStatus(0, &result, text);
+    EXPECT_EQ(result, noProg);
+    EXPECT_EQ(text.str(), "");
+}
+
+TEST_F(CallFrame, AnOperationThatThrowsLeavesNoFlagSetAndReportsAFailure) {
+    AddProgrammer();
+    Search();
+    std::int32_t result = -7;
+    TextBuffer text;
+    RunChannelFunction(0, &result, text, true, [](TUSBreader& ch, std::int32_t&, std::string&) {
+        EXPECT_TRUE(ch.Busy);
+        throw std::runtime_error("boom");
+    });
+    EXPECT_FALSE(Channel(0).Busy);
+    EXPECT_EQ(result, progTimeOutErr);
+    EXPECT_EQ(text.str(), "internal error");
+}
+
+TEST_F(CallFrame, AnOperationThatSetsNoResultLeavesTheCallersValue) {
+    AddProgrammer();
+    Search();
+    std::int32_t result = 1234;
+    TextBuffer text;
+    RunChannelFunction(0, &result, text, true, [](TUSBreader&, std::int32_t&, std::string&) {});
+    EXPECT_EQ(result, 1234);
+    EXPECT_EQ(text.str(), "");
+}
+
+TEST(CopyText, LongTextsAreCutAndStillTerminated) {
+    std::vector<char> buffer(TAVOX_TEXT_MAX + 8, 'x');
+    CopyText(std::string(5000, 'a'), buffer.data());
+    EXPECT_EQ(std::strlen(buffer.data()), static_cast<std::size_t>(TAVOX_TEXT_MAX - 1));
+    EXPECT_EQ(buffer[TAVOX_TEXT_MAX], 'x') << "nothing beyond the maximum is written";
+    CopyText("", buffer.data());
+    EXPECT_EQ(buffer[0], '\0');
+    CopyText("abc", nullptr);  // a host without a buffer gets nothing, and no crash
+}
+
+TEST(ResultNames, EveryCodeHasItsName) {
+    EXPECT_STREQ(TPrgResultName(resNone), "resNone");
+    EXPECT_STREQ(TPrgResultName(MMCcheckFailed), "MMCcheckFailed");
+    EXPECT_STREQ(TPrgResultName(MMCprogBusy), "MMCprogBusy");
+    EXPECT_STREQ(TPrgResultName(48), "?");
+    EXPECT_STREQ(TPrgResultName(-1), "?");
+}
+
+}  // namespace
+}  // namespace tavox::test

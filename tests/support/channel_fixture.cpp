@@ -1,0 +1,45 @@
+#include "channel_fixture.h"
+
+#include <cstring>
+
+#include "usb/device.h"
+
+namespace tavox::test {
+
+ChannelFixture::ChannelFixture() { usb::SetBusForTesting(bus_); }
+
+ChannelFixture::~ChannelFixture() {
+    DropChannels();
+    usb::SetBusForTesting(nullptr);
+}
+
+ScriptedProgrammer& ChannelFixture::AddProgrammer(std::uint32_t serial, const std::string& product) {
+    return AddDevice(IdentRecord(product, serial));
+}
+
+ScriptedProgrammer& ChannelFixture::AddDevice(const Bytes& identAnswer) {
+    ScriptedProgrammer& programmer = bus_->Add();
+    programmer.Reply(identAnswer);
+    return programmer;
+}
+
+void ChannelFixture::Search() {
+    AbortAll();
+    for (std::size_t i = 0;; ++i) {
+        try {
+            bus_->At(i).ClearLog();
+        } catch (const std::out_of_range&) {
+            break;
+        }
+    }
+}
+
+TUSBreader& ChannelFixture::Channel(int n) {
+    TUSBRdrLst* list = CurrentChannels();
+    if (list == nullptr || list->ChannelAt(n) == nullptr) throw std::out_of_range("no such channel");
+    return *list->ChannelAt(n);
+}
+
+TextBuffer::TextBuffer() { std::memset(data, 'x', sizeof data); }
+
+}  // namespace tavox::test
