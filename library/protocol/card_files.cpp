@@ -1,0 +1,19 @@
+// Placeholder: these operations are not built yet.
+#include "protocol/operations.h"
+
+namespace tavox::protocol {
+namespace {
+void NotBuilt(std::int32_t& result, std::string& text) {
+    result = progTimeOutErr;
+    text = "not supported";
+}
+}  // namespace
+
+void GetFileNames(TUSBreader&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
+void CheckAfile(TUSBreader&, const std::string&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
+void OpenAfile(TUSBreader&, const std::string&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
+void GetFileState(TUSBreader&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
+void CloseAfile(TUSBreader&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
+void DeleteAfile(TUSBreader&, const std::string&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
+
+}  // namespace tavox::protocol
