@@ -37,7 +37,9 @@ inline constexpr TColor clFuchsia = RGB(255, 0, 255);
 inline constexpr TColor clAqua = RGB(0, 255, 255);
 inline constexpr TColor clWhite = RGB(255, 255, 255);
 
-inline constexpr bool isSystemColor(TColor color) { return (color & 0xFF000000) == clSystemColor; }
+inline constexpr bool isSystemColor(TColor color) {
+    return (color & 0xFF000000) == clSystemColor;
+}
 
 // System colours follow the running Qt style's palette; fixed colours are exact.
 QColor toQColor(TColor color, const QPalette& palette);

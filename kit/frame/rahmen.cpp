@@ -74,10 +74,18 @@ void TRahmen::setSide(bool Sides::*side, bool on) {
     }
 }
 
-void TRahmen::setBordLeft(bool on) { setSide(&Sides::left, on); }
-void TRahmen::setBordTop(bool on) { setSide(&Sides::top, on); }
-void TRahmen::setBordRight(bool on) { setSide(&Sides::right, on); }
-void TRahmen::setBordBottom(bool on) { setSide(&Sides::bottom, on); }
+void TRahmen::setBordLeft(bool on) {
+    setSide(&Sides::left, on);
+}
+void TRahmen::setBordTop(bool on) {
+    setSide(&Sides::top, on);
+}
+void TRahmen::setBordRight(bool on) {
+    setSide(&Sides::right, on);
+}
+void TRahmen::setBordBottom(bool on) {
+    setSide(&Sides::bottom, on);
+}
 
 FrameStyle TRahmen::frameStyle() const {
     FrameStyle style;

@@ -17,7 +17,7 @@ namespace tavox::kit {
 class TRahmen : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kMaxBandWidth = 5;
 
     explicit TRahmen(QWidget* parent = nullptr);
@@ -54,13 +54,13 @@ public:
     Box innerRect() const;
     FrameStyle frameStyle() const;
 
-signals:
+  signals:
     void onClick();
     void OnRepaint();
     void OnDown();
     void OnUp();
 
-protected:
+  protected:
     enum class ButtonMode { none = 0, push = 1, toggle = 2 };
 
     void setButtonMode(ButtonMode mode) { buttonMode_ = mode; }
@@ -85,7 +85,7 @@ protected:
 
     QColor qcolor(TColor colour) const { return toQColor(colour, palette()); }
 
-private:
+  private:
     void setSide(bool Sides::*side, bool on);
 
     bool framed_ = false;

@@ -13,7 +13,9 @@ namespace tavox::kit {
 
 namespace {
 
-double finiteOr(double value, double fallback) { return std::isnan(value) ? fallback : value; }
+double finiteOr(double value, double fallback) {
+    return std::isnan(value) ? fallback : value;
+}
 
 }  // namespace
 
@@ -22,7 +24,9 @@ TGaugeGp::TGaugeGp(QWidget* parent, TickService& ticks) : TRahmen(parent), ticks
     resize(100, 18);
 }
 
-TGaugeGp::~TGaugeGp() { ticks_.RemoveTicker(dampingClient_); }
+TGaugeGp::~TGaugeGp() {
+    ticks_.RemoveTicker(dampingClient_);
+}
 
 // ---- value range ----
 

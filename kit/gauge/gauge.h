@@ -12,7 +12,7 @@ namespace tavox::kit {
 class TGaugeGp : public TRahmen {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kMaxDamping = 10;
 
     explicit TGaugeGp(QWidget* parent = nullptr, TickService& ticks = tickService());
@@ -54,13 +54,13 @@ public:
     int lastDrawn() const { return lastDrawn_; }
     int dampingClient() const { return dampingClient_; }
 
-signals:
+  signals:
     void onDblClick();
     void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
     void OnMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint position);
     void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
 
-protected:
+  protected:
     void paintInside(QPainter& painter, const Box& inner) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -68,7 +68,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void applyValue(double value);
     void stepShown();
     int drawnKey(const Box& inner) const;

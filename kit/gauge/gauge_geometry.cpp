@@ -16,9 +16,13 @@ int roundHalfEven(double value) {
 namespace {
 
 // The bar runs 2 pixels inside the inner rectangle.
-Box barOf(const Box& inner) { return inner.shrunk(2); }
+Box barOf(const Box& inner) {
+    return inner.shrunk(2);
+}
 
-bool horizontal(TOrientation o) { return o == TOrientation::orHorizontal; }
+bool horizontal(TOrientation o) {
+    return o == TOrientation::orHorizontal;
+}
 
 }  // namespace
 
@@ -57,7 +61,9 @@ SegmentBar layoutSegments(const Box& inner, double shown, const SegmentStyle& st
 
 namespace {
 
-Box scaleOf(const Box& inner) { return barOf(inner).shrunk(1); }
+Box scaleOf(const Box& inner) {
+    return barOf(inner).shrunk(1);
+}
 
 }  // namespace
 
@@ -94,7 +100,8 @@ MeterBar layoutMeter(const Box& inner, double shown, const MeterStyle& style) {
 
 GaugeShape gaugeShapeFor(const QSize& size) {
     if (size.width() >= size.height()) {
-        return {TOrientation::orHorizontal, QSize(size.width(), std::clamp(size.height(), 12, 100))};
+        return {TOrientation::orHorizontal,
+                QSize(size.width(), std::clamp(size.height(), 12, 100))};
     }
     return {TOrientation::orVertical, QSize(std::clamp(size.width(), 12, 100), size.height())};
 }

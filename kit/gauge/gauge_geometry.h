@@ -35,9 +35,9 @@ struct MeterStyle {
 };
 
 struct MeterBar {
-    Box frame;      // scale rectangle, framed when the segment border is on
+    Box frame;         // scale rectangle, framed when the segment border is on
     int position = 0;  // as compared with the last drawn value (before limiting)
-    Box backBefore;  // background before the pointer along the fill direction (may be empty)
+    Box backBefore;    // background before the pointer along the fill direction (may be empty)
     Box pointer;
     Box backAfter;
 };

@@ -177,15 +177,20 @@ void TLedCheck::setCaptionCol1(TColor colour) {
     }
 }
 
-void TLedCheck::setGroupIndex(int index) { groupIndex_ = std::max(index, 0); }
+void TLedCheck::setGroupIndex(int index) {
+    groupIndex_ = std::max(index, 0);
+}
 
-void TLedCheck::setLedFlashTime(int ms) { ledFlashTime_ = std::max(ms, kMinFlashTime); }
+void TLedCheck::setLedFlashTime(int ms) {
+    ledFlashTime_ = std::max(ms, kMinFlashTime);
+}
 
 void TLedCheck::setLedFlash(bool on) {
     ledFlash_ = on;
     if (on) {
         // The tick service takes 16-bit periods; longer flashes are held at the longest.
-        ticks_.SetTickerTime(flashClient_, static_cast<std::uint16_t>(std::min(ledFlashTime_, 0xFFFF)));
+        ticks_.SetTickerTime(flashClient_,
+                             static_cast<std::uint16_t>(std::min(ledFlashTime_, 0xFFFF)));
     }
     drawBody(on);
 }
@@ -224,10 +229,8 @@ void TLedCheck::drawBody(bool lit) {
     if (!painted_) {
         return;
     }
-    if (lit != bodyLit_) {
-        bodyLit_ = lit;
-        update(ledLayout().ledRect.toQRect());
-    }
+    bodyLit_ = lit;
+    update(ledLayout().ledRect.toQRect());
     groupStep();
 }
 
@@ -317,7 +320,9 @@ QSize TLedCheck::minimumSizeHint() const {
     return ledMinimumSize(ledSize_, BevWidth(), bevels);
 }
 
-QSize TLedCheck::sizeHint() const { return QSize(113, 17).expandedTo(minimumSizeHint()); }
+QSize TLedCheck::sizeHint() const {
+    return QSize(113, 17).expandedTo(minimumSizeHint());
+}
 
 void TLedCheck::resizeEvent(QResizeEvent* event) {
     TRahmen::resizeEvent(event);
@@ -402,7 +407,8 @@ void TLedCheck::paintCaption(QPainter& painter, const LedLayout& layout) const {
     }
     const bool second = captionChecked_ && !caption1_.isEmpty();
     const QString& text = second ? caption1_ : caption_;
-    const QColor colour = !isEnabled() ? qcolor(clGray) : qcolor(second ? captionCol1_ : captionCol_);
+    const QColor colour =
+        !isEnabled() ? qcolor(clGray) : qcolor(second ? captionCol1_ : captionCol_);
     const QColor background = qcolor(ColBgnd());
     const bool framed = captFrame_ || (captAutoFrm_ && Checked());
     outlinedBox(painter, box, framed ? qcolor(captFrmCol_) : background, background);

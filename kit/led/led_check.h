@@ -15,7 +15,7 @@ namespace tavox::kit {
 class TLedCheck : public TRahmen {
     Q_OBJECT
 
-public:
+  public:
     enum TCheckMode { lcNone, lcButton, lcCheckBox, lcRadioBtn };
     Q_ENUM(TCheckMode)
 
@@ -74,14 +74,14 @@ public:
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintInside(QPainter& painter, const Box& inner) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void drawBody(bool lit);
     void drawCaption(bool checked);
     void invalidateAll();

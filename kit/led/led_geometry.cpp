@@ -5,7 +5,9 @@
 
 namespace tavox::kit {
 
-int ledRingWidth(int ledSize) { return ledSize / 9 + ledSize / 15 + 1; }
+int ledRingWidth(int ledSize) {
+    return ledSize / 9 + ledSize / 15 + 1;
+}
 
 namespace {
 

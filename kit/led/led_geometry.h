@@ -11,9 +11,9 @@ enum class TLedShape { ledCircle, ledRectangle };
 enum class TOrientType { orTop, orBottom, orLeft, orRight };
 
 struct LedLayoutInput {
-    QSize size;        // the control's size
-    Box inner;         // the frame's inner rectangle
-    int ledSize = 8;   // half the LED's diameter or side
+    QSize size;       // the control's size
+    Box inner;        // the frame's inner rectangle
+    int ledSize = 8;  // half the LED's diameter or side
     TOrientType captPos = TOrientType::orRight;
     int fontPixelHeight = 11;
     bool captionFramed = false;  // CaptFrame or CaptAutoFrm: two more pixels of line height
@@ -22,7 +22,7 @@ struct LedLayoutInput {
 struct LedLayout {
     int centreX = 0;
     int centreY = 0;
-    Box ledRect;     // bounds of the LED, cleared before the ring is drawn
+    Box ledRect;  // bounds of the LED, cleared before the ring is drawn
     int ringWidth = 0;
     int ringRadius = 0;  // outer radius of the round ring
     int bodyRadius = 0;  // round body

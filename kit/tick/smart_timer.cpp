@@ -6,9 +6,12 @@
 
 namespace tavox::kit {
 
-TSmartTimer::TSmartTimer(QObject* owner, TickService& service) : QObject(owner), service_(service) {}
+TSmartTimer::TSmartTimer(QObject* owner, TickService& service)
+    : QObject(owner), service_(service) {}
 
-TSmartTimer::~TSmartTimer() { dropClient(); }
+TSmartTimer::~TSmartTimer() {
+    dropClient();
+}
 
 void TSmartTimer::setTime(int ms) {
     const auto limited = static_cast<std::uint16_t>(std::clamp(ms, kMinTime, 0xFFFF));

@@ -14,7 +14,7 @@ namespace tavox::kit {
 class TSmartTimer : public QObject {
     Q_OBJECT
 
-public:
+  public:
     enum TTimerMode : std::uint8_t { tmStopped, tmTicking, tmBlinking, tmIterate };
     Q_ENUM(TTimerMode)
 
@@ -35,11 +35,11 @@ public:
 
     int clientId() const { return clientId_; }
 
-signals:
+  signals:
     // Every event of the timer, in every mode, with the blink phase of that moment.
     void TimerEvent(tavox::kit::TSmartTimer* sender, bool blinkHigh);
 
-private:
+  private:
     void dropClient();
     void onTick();
 

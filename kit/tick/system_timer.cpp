@@ -49,7 +49,9 @@ TickService& tickService() {
     return ticks.service;
 }
 
-bool BlinkHigh() { return globalTicks().service.blinkHigh(); }
+bool BlinkHigh() {
+    return globalTicks().service.blinkHigh();
+}
 
 void useDrivenTicks() {
     GlobalTicks& ticks = globalTicks();

@@ -10,7 +10,7 @@ namespace tavox::kit {
 
 // Start-up failure of the tick service: the system gave no timer.
 class OutOfResources : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -18,14 +18,14 @@ public:
 // user-interface thread). Throws OutOfResources("no more timers") when no timer can be had.
 class SystemTimer : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SystemTimer(TickService& service, QObject* parent = nullptr);
     ~SystemTimer() override;
 
-protected:
+  protected:
     void timerEvent(QTimerEvent* event) override;
 
-private:
+  private:
     TickService& service_;
     int timerId_ = 0;
 };

@@ -36,7 +36,9 @@ TickService::Client& TickService::append(Callback callback) {
     return *clients_.back();
 }
 
-int TickService::RegisterTicker(Callback callback) { return append(std::move(callback)).id; }
+int TickService::RegisterTicker(Callback callback) {
+    return append(std::move(callback)).id;
+}
 
 int TickService::RegisterBlinker(Callback callback) {
     Client& client = append(std::move(callback));

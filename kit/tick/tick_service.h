@@ -12,7 +12,7 @@ namespace tavox::kit {
 // drawing is spread over the period while every lamp follows the one phase `BlinkHigh`.
 // The service itself has no clock: the system timer (or a test) calls tick().
 class TickService {
-public:
+  public:
     using Callback = std::function<void()>;
 
     static constexpr int kTickMs = 55;
@@ -43,7 +43,7 @@ public:
     int slotOf(int id) const;
     bool isActive(int id) const;
 
-private:
+  private:
     struct Client {
         bool busy = false;
         bool active = false;
