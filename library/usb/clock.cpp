@@ -83,8 +83,9 @@ std::atomic<Clock*> active{nullptr};
 }  // namespace
 
 Clock& SystemClock() {
-    static SteadyClock clock;
-    return clock;
+    // Never destroyed: channels stopped at unload may still pause on it.
+    static SteadyClock* const clock = new SteadyClock;
+    return *clock;
 }
 
 Clock& ActiveClock() {

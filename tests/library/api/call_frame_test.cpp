@@ -218,6 +218,37 @@ TEST(CopyText, LongTextsAreCutAndStillTerminated) {
     CopyText("abc", nullptr);  // a host without a buffer gets nothing, and no crash
 }
 
+TEST(Ordinals, TheTableHoldsEveryFunctionAtItsOrdinal) {
+    const std::pair<int, const void*> expected[] = {
+        {1, reinterpret_cast<const void*>(&UpFileBlockU)},
+        {3, reinterpret_cast<const void*>(&UpFileBlockF)},
+        {7, reinterpret_cast<const void*>(&DownOverBlockU)},
+        {12, reinterpret_cast<const void*>(&DownProgBlockF)},
+        {15, reinterpret_cast<const void*>(&ReadBackChipF)},
+        {16, reinterpret_cast<const void*>(&GetProgStatus)},
+        {20, reinterpret_cast<const void*>(&GetFuses)},
+        {29, reinterpret_cast<const void*>(&ProgDevice)},
+        {31, reinterpret_cast<const void*>(&GetTargVolt)},
+        {34, reinterpret_cast<const void*>(&GetProjParams)},
+        {37, reinterpret_cast<const void*>(&CheckProgrammer)},
+        {40, reinterpret_cast<const void*>(&DownloadFile)},
+        {42, reinterpret_cast<const void*>(&ClosePort)},
+        {43, reinterpret_cast<const void*>(&InitChannel)},
+        {44, reinterpret_cast<const void*>(&GetProgIDs)},
+        {45, reinterpret_cast<const void*>(&AbortAll)},
+    };
+    EXPECT_EQ(TavoxLinkOrdinals[0], nullptr);
+    for (const auto& [ordinal, function] : expected) {
+        EXPECT_EQ(TavoxLinkOrdinals[ordinal], function) << "ordinal " << ordinal;
+    }
+    for (int ordinal = 1; ordinal <= TAVOX_ORDINAL_COUNT; ++ordinal) {
+        EXPECT_NE(TavoxLinkOrdinals[ordinal], nullptr) << "ordinal " << ordinal;
+        for (int other = 1; other < ordinal; ++other) {
+            EXPECT_NE(TavoxLinkOrdinals[ordinal], TavoxLinkOrdinals[other]) << ordinal << " " << other;
+        }
+    }
+}
+
 TEST(ResultNames, EveryCodeHasItsName) {
     EXPECT_STREQ(TPrgResultName(resNone), "resNone");
     EXPECT_STREQ(TPrgResultName(MMCcheckFailed), "MMCcheckFailed");

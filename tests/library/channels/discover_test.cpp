@@ -126,13 +126,11 @@ TEST_F(Discover, AnUnopenableDeviceIsSkipped) {
 TEST_F(Discover, AbortAllTwiceFreesTheFirstListAndSearchesAgain) {
     ScriptedProgrammer& p = AddProgrammer(0x5);
     Search();
-    TUSBRdrLst* first = CurrentChannels();
     p.Reply(IdentRecord("Tavox Prog", 0x6));
     Search();
     EXPECT_NE(CurrentChannels(), nullptr);
     EXPECT_EQ(p.Opens(), 2);
     EXPECT_EQ(ProgIDs(), std::make_pair(1, std::string("00000006\r\n")));
-    (void)first;
 }
 
 TEST_F(Discover, TheHostsMessagePumpRunsOncePerDeviceIndex) {
