@@ -31,10 +31,12 @@ void BM_InboundPackets(benchmark::State& state) {
     const Bytes packet = Packet(Bytes(64, 0x5A));
     std::uint8_t buffer[64];
     for (auto _ : state) {
-        for (std::size_t i = 0; i < burst; ++i) channel.programmer.Send(packet);
+        for (std::size_t i = 0; i < burst; ++i)
+            channel.programmer.Send(packet);
         for (std::size_t i = 0; i < burst; ++i) {
             std::uint16_t n = sizeof buffer;
-            if (!channel.reader.ReceiveFrame(buffer, n)) state.SkipWithError("packet lost");
+            if (!channel.reader.ReceiveFrame(buffer, n))
+                state.SkipWithError("packet lost");
         }
     }
     state.counters["packets/s"] = benchmark::Counter(
@@ -44,13 +46,13 @@ BENCHMARK(BM_InboundPackets)->Arg(256)->UseRealTime()->Unit(benchmark::kMillisec
 
 void BM_RoundTrip(benchmark::State& state) {
     OpenChannel channel;
-    channel.programmer.SetResponder([](const Bytes&) {
-        return tavox::test::Answer({Packet({tavox::ACK})});
-    });
+    channel.programmer.SetResponder(
+        [](const Bytes&) { return tavox::test::Answer({Packet({tavox::ACK})}); });
     for (auto _ : state) {
         channel.reader.SendByte(0x55);
         std::uint8_t b = 0;
-        if (!channel.reader.ReceiveAck(b) || b != tavox::ACK) state.SkipWithError("no answer");
+        if (!channel.reader.ReceiveAck(b) || b != tavox::ACK)
+            state.SkipWithError("no answer");
     }
     channel.programmer.ClearLog();
 }
@@ -73,8 +75,7 @@ void BM_IdleChannelCpu(benchmark::State& state) {
         std::this_thread::sleep_for(idle);
         cpu += ProcessCpuSeconds() - before;
     }
-    state.counters["cpu_ms_per_s"] =
-        cpu * 1000.0 / (static_cast<double>(state.iterations()) * 0.5);
+    state.counters["cpu_ms_per_s"] = cpu * 1000.0 / (static_cast<double>(state.iterations()) * 0.5);
 }
 BENCHMARK(BM_IdleChannelCpu)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -88,8 +89,7 @@ void BM_ClosedChannelCpu(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         cpu += ProcessCpuSeconds() - before;
     }
-    state.counters["cpu_ms_per_s"] =
-        cpu * 1000.0 / (static_cast<double>(state.iterations()) * 0.5);
+    state.counters["cpu_ms_per_s"] = cpu * 1000.0 / (static_cast<double>(state.iterations()) * 0.5);
 }
 BENCHMARK(BM_ClosedChannelCpu)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 

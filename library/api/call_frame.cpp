@@ -8,7 +8,8 @@
 namespace tavox {
 
 void CopyText(std::string_view text, char* buffer) {
-    if (buffer == nullptr) return;
+    if (buffer == nullptr)
+        return;
     const std::size_t n = std::min<std::size_t>(text.size(), TAVOX_TEXT_MAX - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';

@@ -15,7 +15,9 @@ struct StopAtUnload {
 
 }  // namespace
 
-TUSBRdrLst* CurrentChannels() { return current.load(std::memory_order_acquire); }
+TUSBRdrLst* CurrentChannels() {
+    return current.load(std::memory_order_acquire);
+}
 
 void DropChannels() {
     std::unique_ptr<TUSBRdrLst> old(current.exchange(nullptr));

@@ -26,13 +26,16 @@ constexpr std::int32_t kChipBlock = 256;
 
 // An overwrite block holds 1 to 32 bytes and stays inside one 256-byte page.
 bool OverBlockFits(std::int32_t address, std::int32_t count) {
-    if (count < 1 || count > kMaxOverBlock) return false;
+    if (count < 1 || count > kMaxOverBlock)
+        return false;
     const std::int64_t first = address;
     const std::int64_t last = first + count - 1;
     return first / kPage == last / kPage;
 }
 
-bool ChipBlockCountOk(std::int32_t count) { return count >= 1 && count <= kChipBlock; }
+bool ChipBlockCountOk(std::int32_t count) {
+    return count >= 1 && count <= kChipBlock;
+}
 
 void Cycle_(std::int32_t channel, Cycle cycle, std::int32_t* result, char* text) {
     RunChannelFunction(channel, result, text, true, [cycle](TUSBreader& ch, auto& r, auto& t) {
@@ -84,66 +87,79 @@ void ReadBack(std::int32_t channel, Area area, std::uint8_t* data, std::int32_t 
 
 template <void (*Operation)(TUSBreader&, std::int32_t&, std::string&)>
 void Plain(std::int32_t channel, std::int32_t* result, char* text) {
-    RunChannelFunction(channel, result, text, true, [](TUSBreader& ch, auto& r, auto& t) {
-        Operation(ch, r, t);
-    });
+    RunChannelFunction(channel, result, text, true,
+                       [](TUSBreader& ch, auto& r, auto& t) { Operation(ch, r, t); });
 }
 
 template <void (*Operation)(TUSBreader&, const std::string&, std::int32_t&, std::string&)>
 void Named(std::int32_t channel, const char* fileName, std::int32_t* result, char* text) {
     const std::string name = tavox::CopyFileName(fileName);
-    RunChannelFunction(channel, result, text, true, [&name](TUSBreader& ch, auto& r, auto& t) {
-        Operation(ch, name, r, t);
-    });
+    RunChannelFunction(channel, result, text, true,
+                       [&name](TUSBreader& ch, auto& r, auto& t) { Operation(ch, name, r, t); });
 }
 
 }  // namespace
 
 extern "C" {
 
-TAVOX_EXPORT void UpFileBlockU(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text) {
+TAVOX_EXPORT void UpFileBlockU(int32_t channel, uint8_t* data, int32_t address, int32_t count,
+                               int32_t* result, char* text) {
     UpFile(channel, Area::UserRow, data, address, count, result, text);
 }
-TAVOX_EXPORT void UpFileBlockE(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text) {
+TAVOX_EXPORT void UpFileBlockE(int32_t channel, uint8_t* data, int32_t address, int32_t count,
+                               int32_t* result, char* text) {
     UpFile(channel, Area::EEprom, data, address, count, result, text);
 }
-TAVOX_EXPORT void UpFileBlockF(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text) {
+TAVOX_EXPORT void UpFileBlockF(int32_t channel, uint8_t* data, int32_t address, int32_t count,
+                               int32_t* result, char* text) {
     UpFile(channel, Area::Flash, data, address, count, result, text);
 }
-TAVOX_EXPORT void DownFileBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text) {
+TAVOX_EXPORT void DownFileBlockU(int32_t channel, const uint8_t* data, int32_t address,
+                                 int32_t count, int32_t* result, char* text) {
     DownFile(channel, Area::UserRow, data, address, count, result, text);
 }
-TAVOX_EXPORT void DownFileBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text) {
+TAVOX_EXPORT void DownFileBlockE(int32_t channel, const uint8_t* data, int32_t address,
+                                 int32_t count, int32_t* result, char* text) {
     DownFile(channel, Area::EEprom, data, address, count, result, text);
 }
-TAVOX_EXPORT void DownFileBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text) {
+TAVOX_EXPORT void DownFileBlockF(int32_t channel, const uint8_t* data, int32_t address,
+                                 int32_t count, int32_t* result, char* text) {
     DownFile(channel, Area::Flash, data, address, count, result, text);
 }
-TAVOX_EXPORT void DownOverBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text) {
+TAVOX_EXPORT void DownOverBlockU(int32_t channel, const uint8_t* data, int32_t address,
+                                 int32_t count, int32_t* result, char* text) {
     DownOver(channel, Area::UserRow, data, address, count, result, text);
 }
-TAVOX_EXPORT void DownOverBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text) {
+TAVOX_EXPORT void DownOverBlockE(int32_t channel, const uint8_t* data, int32_t address,
+                                 int32_t count, int32_t* result, char* text) {
     DownOver(channel, Area::EEprom, data, address, count, result, text);
 }
-TAVOX_EXPORT void DownOverBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text) {
+TAVOX_EXPORT void DownOverBlockF(int32_t channel, const uint8_t* data, int32_t address,
+                                 int32_t count, int32_t* result, char* text) {
     DownOver(channel, Area::Flash, data, address, count, result, text);
 }
-TAVOX_EXPORT void DownProgBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t* result, char* text) {
+TAVOX_EXPORT void DownProgBlockU(int32_t channel, const uint8_t* data, int32_t address,
+                                 int32_t* result, char* text) {
     DownProg(channel, Area::UserRow, data, address, kChipBlock, true, result, text);
 }
-TAVOX_EXPORT void DownProgBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text) {
+TAVOX_EXPORT void DownProgBlockE(int32_t channel, const uint8_t* data, int32_t address,
+                                 int32_t count, int32_t* result, char* text) {
     DownProg(channel, Area::EEprom, data, address, count, ChipBlockCountOk(count), result, text);
 }
-TAVOX_EXPORT void DownProgBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t* result, char* text) {
+TAVOX_EXPORT void DownProgBlockF(int32_t channel, const uint8_t* data, int32_t address,
+                                 int32_t* result, char* text) {
     DownProg(channel, Area::Flash, data, address, kChipBlock, true, result, text);
 }
-TAVOX_EXPORT void ReadBackChipU(int32_t channel, uint8_t* data, int32_t address, int32_t* result, char* text) {
+TAVOX_EXPORT void ReadBackChipU(int32_t channel, uint8_t* data, int32_t address, int32_t* result,
+                                char* text) {
     ReadBack(channel, Area::UserRow, data, address, kChipBlock, true, result, text);
 }
-TAVOX_EXPORT void ReadBackChipE(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text) {
+TAVOX_EXPORT void ReadBackChipE(int32_t channel, uint8_t* data, int32_t address, int32_t count,
+                                int32_t* result, char* text) {
     ReadBack(channel, Area::EEprom, data, address, count, ChipBlockCountOk(count), result, text);
 }
-TAVOX_EXPORT void ReadBackChipF(int32_t channel, uint8_t* data, int32_t address, int32_t* result, char* text) {
+TAVOX_EXPORT void ReadBackChipF(int32_t channel, uint8_t* data, int32_t address, int32_t* result,
+                                char* text) {
     ReadBack(channel, Area::Flash, data, address, kChipBlock, true, result, text);
 }
 
@@ -164,27 +180,54 @@ TAVOX_EXPORT void GetProgStatus(int32_t channel, int32_t* result, char* text) {
     tavox::CopyText(message, text);
 }
 
-TAVOX_EXPORT void VerifyEEpromOnly(int32_t channel, int32_t* result, char* text) { Cycle_(channel, Cycle::VerifyEEpromOnly, result, text); }
-TAVOX_EXPORT void VerifyFlashOnly(int32_t channel, int32_t* result, char* text) { Cycle_(channel, Cycle::VerifyFlashOnly, result, text); }
-TAVOX_EXPORT void ProgLockBits(int32_t channel, int32_t* result, char* text) { Cycle_(channel, Cycle::ProgLockBits, result, text); }
+TAVOX_EXPORT void VerifyEEpromOnly(int32_t channel, int32_t* result, char* text) {
+    Cycle_(channel, Cycle::VerifyEEpromOnly, result, text);
+}
+TAVOX_EXPORT void VerifyFlashOnly(int32_t channel, int32_t* result, char* text) {
+    Cycle_(channel, Cycle::VerifyFlashOnly, result, text);
+}
+TAVOX_EXPORT void ProgLockBits(int32_t channel, int32_t* result, char* text) {
+    Cycle_(channel, Cycle::ProgLockBits, result, text);
+}
 
-TAVOX_EXPORT void GetFuses(int32_t channel, uint32_t selector, int32_t* value, int32_t* result, char* text) {
+TAVOX_EXPORT void GetFuses(int32_t channel, uint32_t selector, int32_t* value, int32_t* result,
+                           char* text) {
     RunChannelFunction(channel, result, text, true, [=](TUSBreader& ch, auto& r, auto& t) {
         std::int32_t ignored = 0;
         op::GetFuses(ch, selector, value != nullptr ? *value : ignored, r, t);
     });
 }
 
-TAVOX_EXPORT void ProgUsrRow(int32_t channel, int32_t* result, char* text) { Cycle_(channel, Cycle::ProgUsrRow, result, text); }
-TAVOX_EXPORT void ProgFuses(int32_t channel, int32_t* result, char* text) { Cycle_(channel, Cycle::ProgFuses, result, text); }
-TAVOX_EXPORT void ProgEEprom(int32_t channel, int32_t* result, char* text) { Cycle_(channel, Cycle::ProgEEprom, result, text); }
-TAVOX_EXPORT void ProgFlash(int32_t channel, int32_t* result, char* text) { Cycle_(channel, Cycle::ProgFlash, result, text); }
-TAVOX_EXPORT void EraseDeviceUsr(int32_t channel, int32_t* result, char* text) { Erase_(channel, Erase::DeviceUsr, result, text); }
-TAVOX_EXPORT void EraseDeviceX(int32_t channel, int32_t* result, char* text) { Erase_(channel, Erase::DeviceX, result, text); }
-TAVOX_EXPORT void EraseDevice(int32_t channel, int32_t* result, char* text) { Erase_(channel, Erase::Device, result, text); }
-TAVOX_EXPORT void VerifyDevice(int32_t channel, int32_t* result, char* text) { Cycle_(channel, Cycle::VerifyDevice, result, text); }
-TAVOX_EXPORT void ProgDevice(int32_t channel, int32_t* result, char* text) { Cycle_(channel, Cycle::ProgDevice, result, text); }
-TAVOX_EXPORT void CheckDevice(int32_t channel, int32_t* result, char* text) { Plain<op::CheckDevice>(channel, result, text); }
+TAVOX_EXPORT void ProgUsrRow(int32_t channel, int32_t* result, char* text) {
+    Cycle_(channel, Cycle::ProgUsrRow, result, text);
+}
+TAVOX_EXPORT void ProgFuses(int32_t channel, int32_t* result, char* text) {
+    Cycle_(channel, Cycle::ProgFuses, result, text);
+}
+TAVOX_EXPORT void ProgEEprom(int32_t channel, int32_t* result, char* text) {
+    Cycle_(channel, Cycle::ProgEEprom, result, text);
+}
+TAVOX_EXPORT void ProgFlash(int32_t channel, int32_t* result, char* text) {
+    Cycle_(channel, Cycle::ProgFlash, result, text);
+}
+TAVOX_EXPORT void EraseDeviceUsr(int32_t channel, int32_t* result, char* text) {
+    Erase_(channel, Erase::DeviceUsr, result, text);
+}
+TAVOX_EXPORT void EraseDeviceX(int32_t channel, int32_t* result, char* text) {
+    Erase_(channel, Erase::DeviceX, result, text);
+}
+TAVOX_EXPORT void EraseDevice(int32_t channel, int32_t* result, char* text) {
+    Erase_(channel, Erase::Device, result, text);
+}
+TAVOX_EXPORT void VerifyDevice(int32_t channel, int32_t* result, char* text) {
+    Cycle_(channel, Cycle::VerifyDevice, result, text);
+}
+TAVOX_EXPORT void ProgDevice(int32_t channel, int32_t* result, char* text) {
+    Cycle_(channel, Cycle::ProgDevice, result, text);
+}
+TAVOX_EXPORT void CheckDevice(int32_t channel, int32_t* result, char* text) {
+    Plain<op::CheckDevice>(channel, result, text);
+}
 
 TAVOX_EXPORT void GetTargVolt(int32_t channel, int32_t* voltage, int32_t* result, char* text) {
     RunChannelFunction(channel, result, text, true, [=](TUSBreader& ch, auto& r, auto& t) {
@@ -193,25 +236,47 @@ TAVOX_EXPORT void GetTargVolt(int32_t channel, int32_t* voltage, int32_t* result
     });
 }
 
-TAVOX_EXPORT void CloseAfile(int32_t channel, int32_t* result, char* text) { Plain<op::CloseAfile>(channel, result, text); }
-TAVOX_EXPORT void GetFileState(int32_t channel, int32_t* result, char* text) { Plain<op::GetFileState>(channel, result, text); }
-TAVOX_EXPORT void GetProjParams(int32_t channel, const char* fileName, int32_t* result, char* text) { Named<op::GetProjParams>(channel, fileName, result, text); }
-TAVOX_EXPORT void OpenAfile(int32_t channel, const char* fileName, int32_t* result, char* text) { Named<op::OpenAfile>(channel, fileName, result, text); }
-TAVOX_EXPORT void CheckAfile(int32_t channel, const char* fileName, int32_t* result, char* text) { Named<op::CheckAfile>(channel, fileName, result, text); }
-
-TAVOX_EXPORT void CheckProgrammer(int32_t channel, int32_t* result, char* text) {
-    RunChannelFunction(channel, result, text, true, [](TUSBreader& ch, std::int32_t& r, std::string& t) {
-        // Only the card states reach the caller; the operation produces no other codes.
-        std::int32_t code = r;
-        op::CheckProgrammer(ch, code, t);
-        if (code == MMCok || (code >= MMCmissing && code <= MMCprogBusy)) r = code;
-    });
+TAVOX_EXPORT void CloseAfile(int32_t channel, int32_t* result, char* text) {
+    Plain<op::CloseAfile>(channel, result, text);
+}
+TAVOX_EXPORT void GetFileState(int32_t channel, int32_t* result, char* text) {
+    Plain<op::GetFileState>(channel, result, text);
+}
+TAVOX_EXPORT void GetProjParams(int32_t channel, const char* fileName, int32_t* result,
+                                char* text) {
+    Named<op::GetProjParams>(channel, fileName, result, text);
+}
+TAVOX_EXPORT void OpenAfile(int32_t channel, const char* fileName, int32_t* result, char* text) {
+    Named<op::OpenAfile>(channel, fileName, result, text);
+}
+TAVOX_EXPORT void CheckAfile(int32_t channel, const char* fileName, int32_t* result, char* text) {
+    Named<op::CheckAfile>(channel, fileName, result, text);
 }
 
-TAVOX_EXPORT void GetFileNames(int32_t channel, int32_t* result, char* text) { Plain<op::GetFileNames>(channel, result, text); }
-TAVOX_EXPORT void DeleteAfile(int32_t channel, const char* fileName, int32_t* result, char* text) { Named<op::DeleteAfile>(channel, fileName, result, text); }
-TAVOX_EXPORT void DownloadFile(int32_t channel, const char* fileName, int32_t* result, char* text) { Named<op::DownloadFile>(channel, fileName, result, text); }
-TAVOX_EXPORT void ReleaseTarget(int32_t channel, int32_t* result, char* text) { Plain<op::ReleaseTarget>(channel, result, text); }
+TAVOX_EXPORT void CheckProgrammer(int32_t channel, int32_t* result, char* text) {
+    RunChannelFunction(channel, result, text, true,
+                       [](TUSBreader& ch, std::int32_t& r, std::string& t) {
+                           // Only the card states reach the caller; the operation produces no other
+                           // codes.
+                           std::int32_t code = r;
+                           op::CheckProgrammer(ch, code, t);
+                           if (code == MMCok || (code >= MMCmissing && code <= MMCprogBusy))
+                               r = code;
+                       });
+}
+
+TAVOX_EXPORT void GetFileNames(int32_t channel, int32_t* result, char* text) {
+    Plain<op::GetFileNames>(channel, result, text);
+}
+TAVOX_EXPORT void DeleteAfile(int32_t channel, const char* fileName, int32_t* result, char* text) {
+    Named<op::DeleteAfile>(channel, fileName, result, text);
+}
+TAVOX_EXPORT void DownloadFile(int32_t channel, const char* fileName, int32_t* result, char* text) {
+    Named<op::DownloadFile>(channel, fileName, result, text);
+}
+TAVOX_EXPORT void ReleaseTarget(int32_t channel, int32_t* result, char* text) {
+    Plain<op::ReleaseTarget>(channel, result, text);
+}
 
 TAVOX_EXPORT void ClosePort(int32_t channel, int32_t* result, char* text) {
     std::int32_t ignored = 0;
@@ -226,7 +291,9 @@ TAVOX_EXPORT void ClosePort(int32_t channel, int32_t* result, char* text) {
     tavox::CopyText("port closed", text);
 }
 
-TAVOX_EXPORT void InitChannel(int32_t channel, int32_t* result, char* text) { Plain<op::InitChannel>(channel, result, text); }
+TAVOX_EXPORT void InitChannel(int32_t channel, int32_t* result, char* text) {
+    Plain<op::InitChannel>(channel, result, text);
+}
 
 TAVOX_EXPORT void GetProgIDs(int32_t* count, char* text) {
     std::int32_t ignored = 0;
@@ -236,7 +303,8 @@ TAVOX_EXPORT void GetProgIDs(int32_t* count, char* text) {
     if (const tavox::TUSBRdrLst* list = tavox::CurrentChannels()) {
         for (int i = 0; i < list->ChannelCount(); ++i) {
             const std::string serial = list->ChannelAt(i)->SerialText();
-            if (serial.empty()) continue;
+            if (serial.empty())
+                continue;
             lines += serial;
             lines += "\r\n";
             ++listed;
@@ -253,32 +321,56 @@ TAVOX_EXPORT void AbortAll(void) {
     }
 }
 
-TAVOX_EXPORT void TavoxLinkSetMessagePump(TavoxMessagePump pump) { tavox::SetMessagePump(pump); }
+TAVOX_EXPORT void TavoxLinkSetMessagePump(TavoxMessagePump pump) {
+    tavox::SetMessagePump(pump);
+}
 
 const void* const TavoxLinkOrdinals[TAVOX_ORDINAL_COUNT + 1] = {
     nullptr,
-    reinterpret_cast<const void*>(&UpFileBlockU),     reinterpret_cast<const void*>(&UpFileBlockE),
-    reinterpret_cast<const void*>(&UpFileBlockF),     reinterpret_cast<const void*>(&DownFileBlockU),
-    reinterpret_cast<const void*>(&DownFileBlockE),   reinterpret_cast<const void*>(&DownFileBlockF),
-    reinterpret_cast<const void*>(&DownOverBlockU),   reinterpret_cast<const void*>(&DownOverBlockE),
-    reinterpret_cast<const void*>(&DownOverBlockF),   reinterpret_cast<const void*>(&DownProgBlockU),
-    reinterpret_cast<const void*>(&DownProgBlockE),   reinterpret_cast<const void*>(&DownProgBlockF),
-    reinterpret_cast<const void*>(&ReadBackChipU),    reinterpret_cast<const void*>(&ReadBackChipE),
-    reinterpret_cast<const void*>(&ReadBackChipF),    reinterpret_cast<const void*>(&GetProgStatus),
-    reinterpret_cast<const void*>(&VerifyEEpromOnly), reinterpret_cast<const void*>(&VerifyFlashOnly),
-    reinterpret_cast<const void*>(&ProgLockBits),     reinterpret_cast<const void*>(&GetFuses),
-    reinterpret_cast<const void*>(&ProgUsrRow),       reinterpret_cast<const void*>(&ProgFuses),
-    reinterpret_cast<const void*>(&ProgEEprom),       reinterpret_cast<const void*>(&ProgFlash),
-    reinterpret_cast<const void*>(&EraseDeviceUsr),   reinterpret_cast<const void*>(&EraseDeviceX),
-    reinterpret_cast<const void*>(&EraseDevice),      reinterpret_cast<const void*>(&VerifyDevice),
-    reinterpret_cast<const void*>(&ProgDevice),       reinterpret_cast<const void*>(&CheckDevice),
-    reinterpret_cast<const void*>(&GetTargVolt),      reinterpret_cast<const void*>(&CloseAfile),
-    reinterpret_cast<const void*>(&GetFileState),     reinterpret_cast<const void*>(&GetProjParams),
-    reinterpret_cast<const void*>(&OpenAfile),        reinterpret_cast<const void*>(&CheckAfile),
-    reinterpret_cast<const void*>(&CheckProgrammer),  reinterpret_cast<const void*>(&GetFileNames),
-    reinterpret_cast<const void*>(&DeleteAfile),      reinterpret_cast<const void*>(&DownloadFile),
-    reinterpret_cast<const void*>(&ReleaseTarget),    reinterpret_cast<const void*>(&ClosePort),
-    reinterpret_cast<const void*>(&InitChannel),      reinterpret_cast<const void*>(&GetProgIDs),
+    reinterpret_cast<const void*>(&UpFileBlockU),
+    reinterpret_cast<const void*>(&UpFileBlockE),
+    reinterpret_cast<const void*>(&UpFileBlockF),
+    reinterpret_cast<const void*>(&DownFileBlockU),
+    reinterpret_cast<const void*>(&DownFileBlockE),
+    reinterpret_cast<const void*>(&DownFileBlockF),
+    reinterpret_cast<const void*>(&DownOverBlockU),
+    reinterpret_cast<const void*>(&DownOverBlockE),
+    reinterpret_cast<const void*>(&DownOverBlockF),
+    reinterpret_cast<const void*>(&DownProgBlockU),
+    reinterpret_cast<const void*>(&DownProgBlockE),
+    reinterpret_cast<const void*>(&DownProgBlockF),
+    reinterpret_cast<const void*>(&ReadBackChipU),
+    reinterpret_cast<const void*>(&ReadBackChipE),
+    reinterpret_cast<const void*>(&ReadBackChipF),
+    reinterpret_cast<const void*>(&GetProgStatus),
+    reinterpret_cast<const void*>(&VerifyEEpromOnly),
+    reinterpret_cast<const void*>(&VerifyFlashOnly),
+    reinterpret_cast<const void*>(&ProgLockBits),
+    reinterpret_cast<const void*>(&GetFuses),
+    reinterpret_cast<const void*>(&ProgUsrRow),
+    reinterpret_cast<const void*>(&ProgFuses),
+    reinterpret_cast<const void*>(&ProgEEprom),
+    reinterpret_cast<const void*>(&ProgFlash),
+    reinterpret_cast<const void*>(&EraseDeviceUsr),
+    reinterpret_cast<const void*>(&EraseDeviceX),
+    reinterpret_cast<const void*>(&EraseDevice),
+    reinterpret_cast<const void*>(&VerifyDevice),
+    reinterpret_cast<const void*>(&ProgDevice),
+    reinterpret_cast<const void*>(&CheckDevice),
+    reinterpret_cast<const void*>(&GetTargVolt),
+    reinterpret_cast<const void*>(&CloseAfile),
+    reinterpret_cast<const void*>(&GetFileState),
+    reinterpret_cast<const void*>(&GetProjParams),
+    reinterpret_cast<const void*>(&OpenAfile),
+    reinterpret_cast<const void*>(&CheckAfile),
+    reinterpret_cast<const void*>(&CheckProgrammer),
+    reinterpret_cast<const void*>(&GetFileNames),
+    reinterpret_cast<const void*>(&DeleteAfile),
+    reinterpret_cast<const void*>(&DownloadFile),
+    reinterpret_cast<const void*>(&ReleaseTarget),
+    reinterpret_cast<const void*>(&ClosePort),
+    reinterpret_cast<const void*>(&InitChannel),
+    reinterpret_cast<const void*>(&GetProgIDs),
     reinterpret_cast<const void*>(&AbortAll),
 };
 

@@ -82,34 +82,47 @@ typedef enum TPrgResult {
 /* The name of a result code ("resOk"), or "?" for a value outside the enumeration. */
 static inline const char* TPrgResultName(int32_t code) {
     static const char* const names[TAVOX_RESULT_COUNT] = {
-        "resNone",      "resOk",         "progDone",       "noProg",         "progFound",
-        "progBusy",     "progDefect",    "progIdle",       "progComErr",     "progTimeOutErr",
-        "PwrDownErr",   "PwrSupplyErr",  "SignatureErr",   "invPassword",    "limitExc",
-        "eraChip",      "eraFlash",      "eraEEp",         "eraUsrRow",      "ProtectedErr",
-        "NotEmptyErr",  "prgFlash",      "prgEEp",         "prgUsrRow",      "verifyFlash",
-        "verifyEEp",    "verifyUsrRow",  "VerifyErr",      "dwnLoading",     "ParmErr",
-        "dwnLoadErrF",  "dwnLoadErrE",   "dwnLoadErrU",    "invFile",        "invFName",
-        "FileExist",    "FileNotFound",  "FileErr",        "FileDwnErr",     "MMCok",
-        "MMCprotected", "MMCnoMedia",    "MMCmissing",     "MMCinitFailed",  "MMCresetFailed",
-        "MMCcheckFailed", "MMCnoProg",   "MMCprogBusy"};
+        "resNone",        "resOk",        "progDone",     "noProg",        "progFound",
+        "progBusy",       "progDefect",   "progIdle",     "progComErr",    "progTimeOutErr",
+        "PwrDownErr",     "PwrSupplyErr", "SignatureErr", "invPassword",   "limitExc",
+        "eraChip",        "eraFlash",     "eraEEp",       "eraUsrRow",     "ProtectedErr",
+        "NotEmptyErr",    "prgFlash",     "prgEEp",       "prgUsrRow",     "verifyFlash",
+        "verifyEEp",      "verifyUsrRow", "VerifyErr",    "dwnLoading",    "ParmErr",
+        "dwnLoadErrF",    "dwnLoadErrE",  "dwnLoadErrU",  "invFile",       "invFName",
+        "FileExist",      "FileNotFound", "FileErr",      "FileDwnErr",    "MMCok",
+        "MMCprotected",   "MMCnoMedia",   "MMCmissing",   "MMCinitFailed", "MMCresetFailed",
+        "MMCcheckFailed", "MMCnoProg",    "MMCprogBusy"};
     return (code >= 0 && code < TAVOX_RESULT_COUNT) ? names[code] : "?";
 }
 
 /* Ordinal 1 to 15: block transfers (F Flash, E EEprom, U user row). */
-void UpFileBlockU(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
-void UpFileBlockE(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
-void UpFileBlockF(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
-void DownFileBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
-void DownFileBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
-void DownFileBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
-void DownOverBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
-void DownOverBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
-void DownOverBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
-void DownProgBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t* result, char* text);
-void DownProgBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
-void DownProgBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t* result, char* text);
+void UpFileBlockU(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result,
+                  char* text);
+void UpFileBlockE(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result,
+                  char* text);
+void UpFileBlockF(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result,
+                  char* text);
+void DownFileBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t count,
+                    int32_t* result, char* text);
+void DownFileBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count,
+                    int32_t* result, char* text);
+void DownFileBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t count,
+                    int32_t* result, char* text);
+void DownOverBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t count,
+                    int32_t* result, char* text);
+void DownOverBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count,
+                    int32_t* result, char* text);
+void DownOverBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t count,
+                    int32_t* result, char* text);
+void DownProgBlockU(int32_t channel, const uint8_t* data, int32_t address, int32_t* result,
+                    char* text);
+void DownProgBlockE(int32_t channel, const uint8_t* data, int32_t address, int32_t count,
+                    int32_t* result, char* text);
+void DownProgBlockF(int32_t channel, const uint8_t* data, int32_t address, int32_t* result,
+                    char* text);
 void ReadBackChipU(int32_t channel, uint8_t* data, int32_t address, int32_t* result, char* text);
-void ReadBackChipE(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result, char* text);
+void ReadBackChipE(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result,
+                   char* text);
 void ReadBackChipF(int32_t channel, uint8_t* data, int32_t address, int32_t* result, char* text);
 
 /* Ordinal 16 to 31: cycles, erase, fuses, voltage. */

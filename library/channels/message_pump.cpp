@@ -7,10 +7,13 @@ namespace {
 std::atomic<TavoxMessagePump> registered{nullptr};
 }
 
-void SetMessagePump(TavoxMessagePump pump) { registered.store(pump); }
+void SetMessagePump(TavoxMessagePump pump) {
+    registered.store(pump);
+}
 
 void PumpMessages() {
-    if (TavoxMessagePump pump = registered.load()) pump();
+    if (TavoxMessagePump pump = registered.load())
+        pump();
 }
 
 }  // namespace tavox

@@ -10,7 +10,8 @@ std::size_t TMsgQueue::Count() const {
 }
 
 void TMsgQueue::Put(const std::uint8_t* bytes, std::size_t n) {
-    if (n == 0) return;
+    if (n == 0)
+        return;
     {
         std::scoped_lock lock(mutex_);
         packets_.emplace_back(bytes, bytes + n);

@@ -13,7 +13,7 @@
 namespace tavox {
 
 class TMsgQueue {
-public:
+  public:
     // Number of packets waiting.
     std::size_t Count() const;
 
@@ -32,7 +32,7 @@ public:
     // Waits up to `timeout` for the packet signal; true when it is set.
     bool WaitForPacket(Millis timeout);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable signalled_;
     std::deque<std::vector<std::uint8_t>> packets_;

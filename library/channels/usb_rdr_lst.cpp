@@ -22,8 +22,9 @@ bool IsTavoxProduct(const std::array<std::uint8_t, kIdentRecordSize>& record) {
     const std::size_t length = record[0];
     const std::string_view name(reinterpret_cast<const char*>(record.data()) + 1,
                                 std::min<std::size_t>(length, kIdentRecordSize - 1));
-    return std::any_of(std::begin(kProductNames), std::end(kProductNames),
-                       [&](std::string_view product) { return product == name && product.size() == length; });
+    return std::any_of(
+        std::begin(kProductNames), std::end(kProductNames),
+        [&](std::string_view product) { return product == name && product.size() == length; });
 }
 
 TUSBRdrLst::TUSBRdrLst(std::shared_ptr<usb::Bus> bus) : bus_(bus), listener_(std::move(bus)) {}
@@ -34,20 +35,25 @@ TUSBRdrLst::~TUSBRdrLst() {
 }
 
 TUSBreader* TUSBRdrLst::ChannelAt(int n) const {
-    if (n < 0 || n >= ChannelCount()) return nullptr;
+    if (n < 0 || n >= ChannelCount())
+        return nullptr;
     return readers_[static_cast<std::size_t>(n)].get();
 }
 
 void TUSBRdrLst::StopAll() {
-    for (auto& reader : readers_) reader->StopReader();
-    for (auto& reader : readers_) reader->Join();
+    for (auto& reader : readers_)
+        reader->StopReader();
+    for (auto& reader : readers_)
+        reader->Join();
 }
 
 TUSBRdrLst::Probe TUSBRdrLst::Identify(TUSBreader& reader, int index) {
     for (int attempt = 1;; ++attempt) {
-        if (!reader.OpenDevice(index)) return Probe::Drop;
+        if (!reader.OpenDevice(index))
+            return Probe::Drop;
         if (!reader.SendCommand(0, 'I')) {
-            if (attempt >= kAttempts) break;
+            if (attempt >= kAttempts)
+                break;
             reader.ResetDevice();
             TUSBreader::Pause(kPauseAfterFailedSend);
             reader.CloseDevice();
@@ -57,7 +63,8 @@ TUSBRdrLst::Probe TUSBRdrLst::Identify(TUSBreader& reader, int index) {
         std::uint16_t n = kIdentRecordSize;
         reader.ReceiveFrame(reader.IdentRecord.data(), n);
         if (n < kIdentRecordSize) {
-            if (attempt >= kAttempts) break;
+            if (attempt >= kAttempts)
+                break;
             reader.ResetDevice();
             TUSBreader::Pause(kPauseAfterShortAnswer);
             reader.CloseDevice();

@@ -13,7 +13,7 @@ namespace tavox {
 inline constexpr int kMaxChannels = 16;
 
 class TUSBRdrLst {
-public:
+  public:
     explicit TUSBRdrLst(std::shared_ptr<usb::Bus> bus);
     ~TUSBRdrLst();  // frees every reader still in the list
     TUSBRdrLst(const TUSBRdrLst&) = delete;
@@ -30,7 +30,7 @@ public:
 
     usb::TComponentUSB& Listener() { return listener_; }
 
-private:
+  private:
     enum class Probe { Keep, Drop, EndSearch };
     Probe Identify(TUSBreader& reader, int index);
 

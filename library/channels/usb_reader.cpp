@@ -85,10 +85,12 @@ void TUSBreader::CloseDevice() {
 }
 
 bool TUSBreader::ResetDevice() {
-    if (device_ == nullptr) return false;
+    if (device_ == nullptr)
+        return false;
     const usb::IoResult r =
         device_->ControlOut(usb::kResetRequestType, usb::kResetRequest, 0, 0, RequestTimeout);
-    if (!r.ok()) LastError = r.error;
+    if (!r.ok())
+        LastError = r.error;
     return r.ok();
 }
 
@@ -97,11 +99,13 @@ bool TUSBreader::ResetDevice() {
 void TUSBreader::StopReader() {
     reader_.request_stop();
     std::scoped_lock lock(deviceMutex_);
-    if (device_ != nullptr) device_->Interrupt();
+    if (device_ != nullptr)
+        device_->Interrupt();
 }
 
 void TUSBreader::Join() {
-    if (reader_.joinable()) reader_.join();
+    if (reader_.joinable())
+        reader_.join();
 }
 
 void TUSBreader::Rest(const std::stop_token& stop, Millis duration, bool untilOpen) {
@@ -134,7 +138,8 @@ void TUSBreader::ReaderLoop(std::stop_token stop) {
         if (r.ok()) {
             // A packet is queued as soon as it arrives; two bytes or less carry nothing.
             const std::size_t n = std::min(r.bytes, buffer.size());
-            if (n > 2) queue_.Put(buffer.data(), n);
+            if (n > 2)
+                queue_.Put(buffer.data(), n);
         } else if (r.status != usb::IoStatus::Interrupted) {
             // An unplugged or failing device keeps failing: rest instead of spinning.
             Rest(stop, kReaderIdle, false);
@@ -144,18 +149,23 @@ void TUSBreader::ReaderLoop(std::stop_token stop) {
 
 // ---------------------------------------------------------------- send primitives
 
-void TUSBreader::FlushQueue() { queue_.Clear(); }
+void TUSBreader::FlushQueue() {
+    queue_.Clear();
+}
 
 bool TUSBreader::WriteChunk(const std::uint8_t* bytes, std::size_t count) {
     const usb::IoResult r = device_->Write({bytes, count}, kWriteTimeout);
     WrittenCount = static_cast<std::uint32_t>(r.bytes);
-    if (!r.ok()) LastError = r.error;
+    if (!r.ok())
+        LastError = r.error;
     return r.ok();
 }
 
 bool TUSBreader::SendFrame(const std::uint8_t* buffer, std::size_t n) {
-    if (n == 0) return true;
-    if (device_ == nullptr || n > kMaxPayload) return false;
+    if (n == 0)
+        return true;
+    if (device_ == nullptr || n > kMaxPayload)
+        return false;
     std::array<std::uint8_t, kMaxPayload + 2> packet{};
     packet[0] = static_cast<std::uint8_t>(n & 0xFF);
     packet[1] = static_cast<std::uint8_t>(n >> 8);
@@ -163,14 +173,18 @@ bool TUSBreader::SendFrame(const std::uint8_t* buffer, std::size_t n) {
     std::size_t done = 0;
     const std::size_t total = n + 2;
     while (done < total) {
-        if (!WriteChunk(packet.data() + done, total - done)) return false;
-        if (WrittenCount == 0) return false;  // a device that takes nothing would loop forever
+        if (!WriteChunk(packet.data() + done, total - done))
+            return false;
+        if (WrittenCount == 0)
+            return false;  // a device that takes nothing would loop forever
         done += std::min<std::size_t>(WrittenCount, total - done);
     }
     return true;
 }
 
-bool TUSBreader::SendByte(std::uint8_t b) { return SendFrame(&b, 1); }
+bool TUSBreader::SendByte(std::uint8_t b) {
+    return SendFrame(&b, 1);
+}
 
 bool TUSBreader::SendCommand(std::uint8_t group, std::uint8_t letter) {
     const std::uint8_t payload[2] = {group, letter};
@@ -192,7 +206,8 @@ bool TUSBreader::SendLong(std::uint32_t x) {
 
 bool TUSBreader::SendShortString(std::string_view s) {
     const std::size_t m = std::min(s.size(), kMaxShortString);
-    if (!SendWord(static_cast<std::uint16_t>(m + 1))) return false;
+    if (!SendWord(static_cast<std::uint16_t>(m + 1)))
+        return false;
     std::array<std::uint8_t, kMaxShortString + 1> payload{};
     payload[0] = static_cast<std::uint8_t>(m);
     std::memcpy(payload.data() + 1, s.data(), m);
@@ -221,7 +236,8 @@ bool TUSBreader::ReceiveAck(std::uint8_t& b) {
     NoReply = false;
     b = NAK;
     std::uint16_t n = 1;
-    if (ReceiveFrame(&b, n)) return n > 0;
+    if (ReceiveFrame(&b, n))
+        return n > 0;
     b = NAK;
     NoReply = true;
     return false;
@@ -242,7 +258,9 @@ bool TUSBreader::ReceiveWord(std::uint16_t& w) {
     return ok && n == 2;
 }
 
-void TUSBreader::Pause(Millis duration) { ActiveClock().SleepFor(duration); }
+void TUSBreader::Pause(Millis duration) {
+    ActiveClock().SleepFor(duration);
+}
 
 // ---------------------------------------------------------------- identification
 
@@ -255,7 +273,8 @@ std::uint32_t TUSBreader::SerialNumber() const {
 
 std::string TUSBreader::SerialText() const {
     const std::uint32_t serial = SerialNumber();
-    if (serial == 0) return {};
+    if (serial == 0)
+        return {};
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08X", serial);
     return digits;

@@ -40,7 +40,7 @@ inline constexpr std::size_t kBlockAnswerSize = 65;
 enum CycleKinds : std::uint8_t { kNoCycle = 0, kProgramming = 1, kVerifying = 2 };
 
 class TUSBreader {
-public:
+  public:
     TUSBreader(TUSBRdrLst* owner, std::shared_ptr<usb::Bus> bus);
     ~TUSBreader();  // stops the reader thread, waits for it, closes the device
     TUSBreader(const TUSBreader&) = delete;
@@ -106,7 +106,7 @@ public:
 
     TMsgQueue& Queue() { return queue_; }
 
-private:
+  private:
     void ReaderLoop(std::stop_token stop);
     bool WriteChunk(const std::uint8_t* bytes, std::size_t count);
     // Rests the reader thread; a stop request, or an opened device when `untilOpen`, ends it.

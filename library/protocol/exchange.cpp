@@ -5,7 +5,8 @@
 namespace tavox::protocol {
 
 bool PassesStatusGuard(const TUSBreader& ch, std::int32_t& result, std::string& text) {
-    if (ch.StatusCode != 0 && ch.StatusCode != noProg) return true;
+    if (ch.StatusCode != 0 && ch.StatusCode != noProg)
+        return true;
     text = "Tavo not found";
     result = noProg;
     return false;
@@ -13,41 +14,48 @@ bool PassesStatusGuard(const TUSBreader& ch, std::int32_t& result, std::string& 
 
 std::uint16_t WordSum(std::span<const std::uint8_t> data) {
     return static_cast<std::uint16_t>(
-        std::accumulate(data.begin(), data.end(), 0u, [](unsigned sum, std::uint8_t b) {
-            return (sum + b) & 0xFFFFu;
-        }));
+        std::accumulate(data.begin(), data.end(), 0u,
+                        [](unsigned sum, std::uint8_t b) { return (sum + b) & 0xFFFFu; }));
 }
 
 std::uint8_t ByteSum(std::span<const std::uint8_t> data) {
     return static_cast<std::uint8_t>(
-        std::accumulate(data.begin(), data.end(), 0u, [](unsigned sum, std::uint8_t b) {
-            return (sum + b) & 0xFFu;
-        }));
+        std::accumulate(data.begin(), data.end(), 0u,
+                        [](unsigned sum, std::uint8_t b) { return (sum + b) & 0xFFu; }));
 }
 
 std::uint8_t MemoryLetter(Area area) {
     switch (area) {
-        case Area::Flash: return 'f';
-        case Area::EEprom: return 'e';
-        case Area::UserRow: return 'u';
+        case Area::Flash:
+            return 'f';
+        case Area::EEprom:
+            return 'e';
+        case Area::UserRow:
+            return 'u';
     }
     return 'f';
 }
 
 std::uint8_t AreaLetter(Area area) {
     switch (area) {
-        case Area::Flash: return 'F';
-        case Area::EEprom: return 'E';
-        case Area::UserRow: return 'U';
+        case Area::Flash:
+            return 'F';
+        case Area::EEprom:
+            return 'E';
+        case Area::UserRow:
+            return 'U';
     }
     return 'F';
 }
 
 std::int32_t BlockErrorCode(Area area) {
     switch (area) {
-        case Area::Flash: return dwnLoadErrF;
-        case Area::EEprom: return dwnLoadErrE;
-        case Area::UserRow: return dwnLoadErrU;
+        case Area::Flash:
+            return dwnLoadErrF;
+        case Area::EEprom:
+            return dwnLoadErrE;
+        case Area::UserRow:
+            return dwnLoadErrU;
     }
     return dwnLoadErrF;
 }

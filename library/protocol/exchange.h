@@ -17,13 +17,13 @@ bool PassesStatusGuard(const TUSBreader& ch, std::int32_t& result, std::string& 
 
 // Sets a reply time-out for the answers of one step and puts the default back on every way out.
 class ReplyTimeoutScope {
-public:
+  public:
     ReplyTimeoutScope(TUSBreader& ch, Millis timeout) : ch_(ch) { ch_.SetReplyTimeout(timeout); }
     ~ReplyTimeoutScope() { ch_.SetReplyTimeout(kDefaultReplyTimeout); }
     ReplyTimeoutScope(const ReplyTimeoutScope&) = delete;
     ReplyTimeoutScope& operator=(const ReplyTimeoutScope&) = delete;
 
-private:
+  private:
     TUSBreader& ch_;
 };
 

@@ -35,17 +35,21 @@ void CheckProgrammer(TUSBreader& ch, std::int32_t& result, std::string& text);
 
 // Project files on the memory card.
 void GetFileNames(TUSBreader& ch, std::int32_t& result, std::string& text);
-void CheckAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result, std::string& text);
-void OpenAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result, std::string& text);
+void CheckAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
+                std::string& text);
+void OpenAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
+               std::string& text);
 void GetFileState(TUSBreader& ch, std::int32_t& result, std::string& text);
 void CloseAfile(TUSBreader& ch, std::int32_t& result, std::string& text);
-void DeleteAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result, std::string& text);
+void DeleteAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
+                 std::string& text);
 
 // Download of a project file from the PC.
 void DownloadFile(TUSBreader& ch, const std::string& path, std::int32_t& result, std::string& text);
 
 // Parameter record of a project file.
-void GetProjParams(TUSBreader& ch, const std::string& fileName, std::int32_t& result, std::string& text);
+void GetProjParams(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
+                   std::string& text);
 
 // Cycles, erase and blank check; the status poll updates StatusCode and StatusText.
 void StartCycle(TUSBreader& ch, Cycle cycle, std::int32_t& result, std::string& text);

@@ -16,7 +16,8 @@ bool processBusChosen = false;
 // Virtual programmers only when TAVOX_SIM asks for them; the library never simulates otherwise.
 std::shared_ptr<Bus> ChooseProcessBus() {
     const char* sim = std::getenv("TAVOX_SIM");
-    if (sim != nullptr && *sim != '\0') return sim::CreateBus(sim);
+    if (sim != nullptr && *sim != '\0')
+        return sim::CreateBus(sim);
     return CreateLibusbBus();
 }
 
@@ -24,7 +25,8 @@ std::shared_ptr<Bus> ChooseProcessBus() {
 
 std::shared_ptr<Bus> ActiveBus() {
     std::scoped_lock lock(busMutex);
-    if (testBus != nullptr) return testBus;
+    if (testBus != nullptr)
+        return testBus;
     // The bus lives as long as the process, so that virtual programmers keep their cards from
     // one search to the next.
     if (!processBusChosen) {

@@ -9,14 +9,15 @@ namespace {
 
 // Real time. Scheduled actions run on one timer thread that starts with the first schedule.
 class SteadyClock final : public Clock {
-public:
+  public:
     ~SteadyClock() override {
         {
             std::scoped_lock lock(mutex_);
             stopping_ = true;
         }
         changed_.notify_all();
-        if (timer_.joinable()) timer_.join();
+        if (timer_.joinable())
+            timer_.join();
     }
 
     std::chrono::nanoseconds Now() override {
@@ -24,7 +25,8 @@ public:
     }
 
     void SleepFor(Millis duration) override {
-        if (duration.count() > 0) std::this_thread::sleep_for(duration);
+        if (duration.count() > 0)
+            std::this_thread::sleep_for(duration);
     }
 
     bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis timeout,
@@ -37,7 +39,8 @@ public:
         const TimerId id = ++lastId_;
         const auto due = std::chrono::steady_clock::now() + delay;
         timers_.emplace(std::make_pair(due, id), std::move(action));
-        if (!timer_.joinable()) timer_ = std::thread([this] { RunTimers(); });
+        if (!timer_.joinable())
+            timer_ = std::thread([this] { RunTimers(); });
         changed_.notify_all();
         return id;
     }
@@ -47,7 +50,7 @@ public:
         std::erase_if(timers_, [id](const auto& entry) { return entry.first.second == id; });
     }
 
-private:
+  private:
     using Key = std::pair<std::chrono::steady_clock::time_point, TimerId>;
 
     void RunTimers() {
@@ -93,6 +96,8 @@ Clock& ActiveClock() {
     return clock != nullptr ? *clock : SystemClock();
 }
 
-void SetActiveClock(Clock* clock) { active.store(clock, std::memory_order_release); }
+void SetActiveClock(Clock* clock) {
+    active.store(clock, std::memory_order_release);
+}
 
 }  // namespace tavox

@@ -19,13 +19,13 @@ using Millis = std::chrono::milliseconds;
 // jump forward while every watched source is idle, so an answer that is already on its way is
 // never mistaken for a time-out.
 class ActivitySource {
-public:
+  public:
     virtual ~ActivitySource() = default;
     virtual bool Idle() const = 0;
 };
 
 class Clock {
-public:
+  public:
     using TimerId = std::uint64_t;
 
     virtual ~Clock() = default;

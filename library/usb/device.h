@@ -32,8 +32,8 @@ enum class IoStatus {
 
 struct IoResult {
     IoStatus status = IoStatus::Failed;
-    std::size_t bytes = 0;     // bytes transferred, also on failure
-    std::uint32_t error = 0;   // the transport's own error code, for diagnosis
+    std::size_t bytes = 0;    // bytes transferred, also on failure
+    std::uint32_t error = 0;  // the transport's own error code, for diagnosis
     bool ok() const { return status == IoStatus::Ok; }
 };
 
@@ -43,7 +43,7 @@ struct IoResult {
 // channel's reader thread only, and Interrupt may be called from any thread while a Read runs.
 // Destroying a device closes it; it is destroyed only when no call on it runs any more.
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     // One bulk OUT transfer; a transfer still running when `timeout` expires is cancelled and
@@ -59,8 +59,8 @@ public:
     virtual void Interrupt() = 0;
 
     // A control request without data stage, host to device.
-    virtual IoResult ControlOut(std::uint8_t requestType, std::uint8_t request,
-                                std::uint16_t value, std::uint16_t index, Millis timeout) = 0;
+    virtual IoResult ControlOut(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                                std::uint16_t index, Millis timeout) = 0;
 };
 
 struct OpenResult {
@@ -72,7 +72,7 @@ enum class BusEvent { Arrival, Removal };
 
 // The programmers on the bus, in a stable enumeration order.
 class Bus {
-public:
+  public:
     virtual ~Bus() = default;
 
     // Opens device number `index` of the enumeration; fails when there is none.

@@ -4,9 +4,13 @@
 
 namespace tavox::usb {
 
-PacketPipe::PacketPipe() : clock_(&ActiveClock()) { clock_->Watch(this); }
+PacketPipe::PacketPipe() : clock_(&ActiveClock()) {
+    clock_->Watch(this);
+}
 
-PacketPipe::~PacketPipe() { clock_->Unwatch(this); }
+PacketPipe::~PacketPipe() {
+    clock_->Unwatch(this);
+}
 
 void PacketPipe::Push(std::vector<std::uint8_t> packet) {
     {
@@ -21,11 +25,12 @@ IoResult PacketPipe::Read(std::span<std::uint8_t> buffer) {
     // The previous packet has been dealt with by the time the reader asks for the next one.
     handingOver_ = false;
     changed_.notify_all();
-    changed_.wait(lock, [this] {
-        return interrupted_ || failure_ != IoStatus::Ok || !packets_.empty();
-    });
-    if (interrupted_) return {IoStatus::Interrupted, 0, 0};
-    if (failure_ != IoStatus::Ok) return {failure_, 0, 0};
+    changed_.wait(lock,
+                  [this] { return interrupted_ || failure_ != IoStatus::Ok || !packets_.empty(); });
+    if (interrupted_)
+        return {IoStatus::Interrupted, 0, 0};
+    if (failure_ != IoStatus::Ok)
+        return {failure_, 0, 0};
     std::vector<std::uint8_t> packet = std::move(packets_.front());
     packets_.pop_front();
     const std::size_t n = std::min(packet.size(), buffer.size());
@@ -65,7 +70,8 @@ void PacketPipe::Clear() {
 
 bool PacketPipe::Idle() const {
     std::scoped_lock lock(mutex_);
-    if (interrupted_ || failure_ != IoStatus::Ok) return true;
+    if (interrupted_ || failure_ != IoStatus::Ok)
+        return true;
     return packets_.empty() && !handingOver_;
 }
 

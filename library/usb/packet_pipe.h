@@ -15,7 +15,7 @@
 namespace tavox::usb {
 
 class PacketPipe final : public ActivitySource {
-public:
+  public:
     PacketPipe();
     ~PacketPipe() override;
     PacketPipe(const PacketPipe&) = delete;
@@ -40,7 +40,7 @@ public:
     // Idle while nothing waits to be read and the last packet read is back in the host's hands.
     bool Idle() const override;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<std::uint8_t>> packets_;

@@ -6,14 +6,17 @@
 
 namespace tavox::test {
 
-ChannelFixture::ChannelFixture() { usb::SetBusForTesting(bus_); }
+ChannelFixture::ChannelFixture() {
+    usb::SetBusForTesting(bus_);
+}
 
 ChannelFixture::~ChannelFixture() {
     DropChannels();
     usb::SetBusForTesting(nullptr);
 }
 
-ScriptedProgrammer& ChannelFixture::AddProgrammer(std::uint32_t serial, const std::string& product) {
+ScriptedProgrammer& ChannelFixture::AddProgrammer(std::uint32_t serial,
+                                                  const std::string& product) {
     return AddDevice(IdentRecord(product, serial));
 }
 
@@ -36,10 +39,13 @@ void ChannelFixture::Search() {
 
 TUSBreader& ChannelFixture::Channel(int n) {
     TUSBRdrLst* list = CurrentChannels();
-    if (list == nullptr || list->ChannelAt(n) == nullptr) throw std::out_of_range("no such channel");
+    if (list == nullptr || list->ChannelAt(n) == nullptr)
+        throw std::out_of_range("no such channel");
     return *list->ChannelAt(n);
 }
 
-TextBuffer::TextBuffer() { std::memset(data, 'x', sizeof data); }
+TextBuffer::TextBuffer() {
+    std::memset(data, 'x', sizeof data);
+}
 
 }  // namespace tavox::test

@@ -15,7 +15,7 @@
 namespace tavox::test {
 
 class ChannelFixture : public ::testing::Test {
-protected:
+  protected:
     ChannelFixture();
     ~ChannelFixture() override;
 

@@ -18,7 +18,8 @@ Bytes IdentRecord(const std::string& product, std::uint32_t serial, bool firmwar
     Bytes record(std::max<std::size_t>(size, 41), 0);
     record[0] = static_cast<std::uint8_t>(product.size());
     std::copy(product.begin(), product.end(), record.begin() + 1);
-    for (int i = 0; i < 4; ++i) record[27 + i] = static_cast<std::uint8_t>(serial >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        record[27 + i] = static_cast<std::uint8_t>(serial >> (8 * i));
     record[39] = firmwareLost ? 1 : 0;
     record.resize(size);
     return record;
@@ -27,13 +28,14 @@ Bytes IdentRecord(const std::string& product, std::uint32_t serial, bool firmwar
 // ------------------------------------------------------------------ handle
 
 class ScriptedHandle final : public usb::Device {
-public:
+  public:
     ScriptedHandle(ScriptedProgrammer& programmer, std::shared_ptr<usb::PacketPipe> pipe)
         : programmer_(programmer), pipe_(std::move(pipe)) {}
 
     ~ScriptedHandle() override {
         std::scoped_lock lock(programmer_.mutex_);
-        if (programmer_.pipe_ == pipe_) programmer_.pipe_.reset();
+        if (programmer_.pipe_ == pipe_)
+            programmer_.pipe_.reset();
     }
 
     usb::IoResult Write(std::span<const std::uint8_t> data, Millis timeout) override {
@@ -46,7 +48,7 @@ public:
         return programmer_.HandleControl({type, request, value, index});
     }
 
-private:
+  private:
     ScriptedProgrammer& programmer_;
     std::shared_ptr<usb::PacketPipe> pipe_;
 };
@@ -59,7 +61,8 @@ void ScriptedProgrammer::OnNextWrite(Reaction reaction) {
 }
 
 void ScriptedProgrammer::OnNextWrites(std::size_t count, const Reaction& reaction) {
-    for (std::size_t i = 0; i < count; ++i) OnNextWrite(reaction);
+    for (std::size_t i = 0; i < count; ++i)
+        OnNextWrite(reaction);
 }
 
 void ScriptedProgrammer::SetResponder(std::function<Reaction(const Bytes&)> responder) {
@@ -67,24 +70,30 @@ void ScriptedProgrammer::SetResponder(std::function<Reaction(const Bytes&)> resp
     responder_ = std::move(responder);
 }
 
-void ScriptedProgrammer::Send(const Bytes& raw) { Deliver({raw}, Millis{0}); }
+void ScriptedProgrammer::Send(const Bytes& raw) {
+    Deliver({raw}, Millis{0});
+}
 
 void ScriptedProgrammer::Deliver(std::vector<Bytes> packets, Millis delay) {
-    if (packets.empty()) return;
+    if (packets.empty())
+        return;
     std::shared_ptr<usb::PacketPipe> pipe;
     {
         std::scoped_lock lock(mutex_);
         pipe = pipe_;
     }
-    if (pipe == nullptr) return;
+    if (pipe == nullptr)
+        return;
     if (delay.count() == 0) {
-        for (Bytes& p : packets) pipe->Push(std::move(p));
+        for (Bytes& p : packets)
+            pipe->Push(std::move(p));
         return;
     }
     std::weak_ptr<usb::PacketPipe> target = pipe;
     ActiveClock().Schedule(delay, [target, packets = std::move(packets)]() mutable {
         if (auto alive = target.lock()) {
-            for (Bytes& p : packets) alive->Push(std::move(p));
+            for (Bytes& p : packets)
+                alive->Push(std::move(p));
         }
     });
 }
@@ -93,10 +102,12 @@ usb::IoResult ScriptedProgrammer::HandleWrite(std::span<const std::uint8_t> data
     Reaction reaction;
     {
         std::scoped_lock lock(mutex_);
-        if (unplugged_) return {usb::IoStatus::NoDevice, 0, 0};
+        if (unplugged_)
+            return {usb::IoStatus::NoDevice, 0, 0};
         WrittenPacket packet;
         packet.raw.assign(data.begin(), data.end());
-        if (data.size() >= 2) packet.payload.assign(data.begin() + 2, data.end());
+        if (data.size() >= 2)
+            packet.payload.assign(data.begin() + 2, data.end());
         packet.atMs = std::chrono::duration_cast<Millis>(ActiveClock().Now()).count();
         written_.push_back(packet);
         if (!script_.empty()) {
@@ -110,14 +121,16 @@ usb::IoResult ScriptedProgrammer::HandleWrite(std::span<const std::uint8_t> data
         ActiveClock().SleepFor(timeout);
         return {usb::IoStatus::Timeout, 0, 0};
     }
-    if (reaction.failWrite) return {usb::IoStatus::Failed, 0, 0};
+    if (reaction.failWrite)
+        return {usb::IoStatus::Failed, 0, 0};
     Deliver(std::move(reaction.packets), reaction.delay);
     return {usb::IoStatus::Ok, data.size(), 0};
 }
 
 usb::IoResult ScriptedProgrammer::HandleControl(const ControlRequest& request) {
     std::scoped_lock lock(mutex_);
-    if (unplugged_) return {usb::IoStatus::NoDevice, 0, 0};
+    if (unplugged_)
+        return {usb::IoStatus::NoDevice, 0, 0};
     controls_.push_back(request);
     return {usb::IoStatus::Ok, 0, 0};
 }
@@ -130,7 +143,8 @@ std::vector<WrittenPacket> ScriptedProgrammer::Written() const {
 std::vector<Bytes> ScriptedProgrammer::Payloads() const {
     std::scoped_lock lock(mutex_);
     std::vector<Bytes> payloads;
-    for (const WrittenPacket& p : written_) payloads.push_back(p.payload);
+    for (const WrittenPacket& p : written_)
+        payloads.push_back(p.payload);
     return payloads;
 }
 
@@ -162,7 +176,8 @@ void ScriptedProgrammer::Unplug() {
         unplugged_ = true;
         pipe = pipe_;
     }
-    if (pipe) pipe->Fail(usb::IoStatus::NoDevice);
+    if (pipe)
+        pipe->Fail(usb::IoStatus::NoDevice);
 }
 
 // ------------------------------------------------------------------ bus
@@ -173,10 +188,12 @@ ScriptedProgrammer& ScriptedBus::Add() {
 }
 
 usb::OpenResult ScriptedBus::Open(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= programmers_.size()) return {nullptr, 2};
+    if (index < 0 || static_cast<std::size_t>(index) >= programmers_.size())
+        return {nullptr, 2};
     ScriptedProgrammer& programmer = *programmers_[static_cast<std::size_t>(index)];
     std::scoped_lock lock(programmer.mutex_);
-    if (programmer.openFails || programmer.unplugged_) return {nullptr, programmer.openError + 3};
+    if (programmer.openFails || programmer.unplugged_)
+        return {nullptr, programmer.openError + 3};
     auto pipe = std::make_shared<usb::PacketPipe>();
     programmer.pipe_ = pipe;
     ++programmer.opens_;
@@ -190,7 +207,8 @@ void ScriptedBus::SetEventHandler(std::function<void(usb::BusEvent)> handler) {
 
 void ScriptedBus::Raise(usb::BusEvent event) {
     std::scoped_lock lock(handlerMutex_);
-    if (handler_) handler_(event);
+    if (handler_)
+        handler_(event);
 }
 
 }  // namespace tavox::test

@@ -27,9 +27,9 @@ Bytes IdentRecord(const std::string& product, std::uint32_t serial, bool firmwar
                   std::size_t size = 41);
 
 struct WrittenPacket {
-    Bytes payload;       // without the two length bytes
-    Bytes raw;           // as written, length bytes included
-    std::int64_t atMs;   // clock time of the write
+    Bytes payload;      // without the two length bytes
+    Bytes raw;          // as written, length bytes included
+    std::int64_t atMs;  // clock time of the write
 };
 
 struct ControlRequest {
@@ -63,7 +63,7 @@ inline Reaction Answer(std::vector<Bytes> packets, Millis delay = Millis{0}) {
 }
 
 class ScriptedProgrammer {
-public:
+  public:
     // Answers queued for the next writes, one reaction per written packet, in order. A write
     // with no reaction left gets no answer.
     void OnNextWrite(Reaction reaction);
@@ -92,7 +92,7 @@ public:
     // Unplugs the programmer: every read and write fails from now on.
     void Unplug();
 
-private:
+  private:
     friend class ScriptedBus;
     friend class ScriptedHandle;
     usb::IoResult HandleWrite(std::span<const std::uint8_t> data, Millis timeout);
@@ -111,7 +111,7 @@ private:
 
 // A bus of scripted programmers at device indexes 0, 1, ...
 class ScriptedBus final : public usb::Bus {
-public:
+  public:
     ScriptedProgrammer& Add();
     ScriptedProgrammer& At(std::size_t index) { return *programmers_.at(index); }
 
@@ -119,7 +119,7 @@ public:
     void SetEventHandler(std::function<void(usb::BusEvent)> handler) override;
     void Raise(usb::BusEvent event);
 
-private:
+  private:
     std::vector<std::unique_ptr<ScriptedProgrammer>> programmers_;
     std::mutex handlerMutex_;
     std::function<void(usb::BusEvent)> handler_;

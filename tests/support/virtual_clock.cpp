@@ -10,7 +10,8 @@ constexpr auto kRealPoll = std::chrono::microseconds(200);
 bool VirtualClock::AllIdle() {
     std::scoped_lock lock(mutex_);
     for (const ActivitySource* source : sources_) {
-        if (!source->Idle()) return false;
+        if (!source->Idle())
+            return false;
     }
     return true;
 }
@@ -19,9 +20,11 @@ bool VirtualClock::FireNextUpTo(std::int64_t limit) {
     std::function<void()> action;
     {
         std::scoped_lock lock(mutex_);
-        if (events_.empty() || events_.begin()->first.first > limit) return false;
+        if (events_.empty() || events_.begin()->first.first > limit)
+            return false;
         const std::int64_t due = events_.begin()->first.first;
-        if (due > now_.load()) now_.store(due);
+        if (due > now_.load())
+            now_.store(due);
         action = std::move(events_.begin()->second);
         events_.erase(events_.begin());
     }
@@ -30,22 +33,26 @@ bool VirtualClock::FireNextUpTo(std::int64_t limit) {
 }
 
 void VirtualClock::WaitUntilIdle() {
-    while (!AllIdle()) std::this_thread::sleep_for(kRealPoll);
+    while (!AllIdle())
+        std::this_thread::sleep_for(kRealPoll);
 }
 
 void VirtualClock::SleepFor(Millis duration) {
     const std::int64_t until = now_.load() + std::chrono::nanoseconds(duration).count();
     // What is already in flight lands before time moves on.
     WaitUntilIdle();
-    while (FireNextUpTo(until)) WaitUntilIdle();
-    if (until > now_.load()) now_.store(until);
+    while (FireNextUpTo(until))
+        WaitUntilIdle();
+    if (until > now_.load())
+        now_.store(until);
 }
 
 bool VirtualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                            Millis timeout, const std::function<bool()>& ready) {
     const std::int64_t deadline = now_.load() + std::chrono::nanoseconds(timeout).count();
     while (true) {
-        if (ready()) return true;
+        if (ready())
+            return true;
         if (!AllIdle()) {
             cv.wait_for(lock, kRealPoll);
             continue;
@@ -53,9 +60,12 @@ bool VirtualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_va
         lock.unlock();
         const bool fired = FireNextUpTo(deadline);
         lock.lock();
-        if (fired) continue;
-        if (ready()) return true;
-        if (deadline > now_.load()) now_.store(deadline);
+        if (fired)
+            continue;
+        if (ready())
+            return true;
+        if (deadline > now_.load())
+            now_.store(deadline);
         return false;
     }
 }

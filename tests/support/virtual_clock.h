@@ -14,7 +14,7 @@
 namespace tavox::test {
 
 class VirtualClock final : public Clock {
-public:
+  public:
     std::chrono::nanoseconds Now() override { return std::chrono::nanoseconds(now_.load()); }
     void SleepFor(Millis duration) override;
     bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis timeout,
@@ -26,7 +26,7 @@ public:
 
     Millis Elapsed() { return std::chrono::duration_cast<Millis>(Now()); }
 
-private:
+  private:
     using Key = std::pair<std::int64_t, TimerId>;
 
     bool AllIdle();
@@ -43,13 +43,13 @@ private:
 
 // Installs a virtual clock for the lifetime of the object.
 class ScopedVirtualClock {
-public:
+  public:
     ScopedVirtualClock() { SetActiveClock(&clock_); }
     ~ScopedVirtualClock() { SetActiveClock(nullptr); }
     VirtualClock& operator*() { return clock_; }
     VirtualClock* operator->() { return &clock_; }
 
-private:
+  private:
     VirtualClock clock_;
 };
 

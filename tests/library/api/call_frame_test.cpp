@@ -60,7 +60,8 @@ std::vector<Guarded> AllGuarded() {
         {"CheckProgrammer", [](auto c, auto r, auto t) { CheckProgrammer(c, r, t); }},
         {"GetFileNames", [](auto c, auto r, auto t) { GetFileNames(c, r, t); }},
         {"DeleteAfile", [](auto c, auto r, auto t) { DeleteAfile(c, "A.PACK", r, t); }},
-        {"DownloadFile", [](auto c, auto r, auto t) { DownloadFile(c, "/nonexistent.pack", r, t); }},
+        {"DownloadFile",
+         [](auto c, auto r, auto t) { DownloadFile(c, "/nonexistent.pack", r, t); }},
         {"ReleaseTarget", [](auto c, auto r, auto t) { ReleaseTarget(c, r, t); }},
         {"InitChannel", [](auto c, auto r, auto t) { InitChannel(c, r, t); }},
     };
@@ -120,17 +121,28 @@ TEST_F(CallFrame, BlockSizeAndPageRulesAreCheckedBeforeAnythingIsSent) {
         bool refused;
     };
     const Case cases[] = {
-        {"DownProgBlockE count 0", [&](auto r, auto t) { DownProgBlockE(0, data, 0, 0, r, t); }, true},
-        {"DownProgBlockE count 257", [&](auto r, auto t) { DownProgBlockE(0, data, 0, 257, r, t); }, true},
-        {"ReadBackChipE count 0", [&](auto r, auto t) { ReadBackChipE(0, data, 0, 0, r, t); }, true},
-        {"ReadBackChipE count 257", [&](auto r, auto t) { ReadBackChipE(0, data, 0, 257, r, t); }, true},
-        {"ReadBackChipE count -1", [&](auto r, auto t) { ReadBackChipE(0, data, 0, -1, r, t); }, true},
-        {"DownOverBlockF 224+32", [&](auto r, auto t) { DownOverBlockF(0, data, 224, 32, r, t); }, false},
-        {"DownOverBlockF 250+10", [&](auto r, auto t) { DownOverBlockF(0, data, 250, 10, r, t); }, true},
-        {"DownOverBlockE count 33", [&](auto r, auto t) { DownOverBlockE(0, data, 0, 33, r, t); }, true},
-        {"DownOverBlockU count 0", [&](auto r, auto t) { DownOverBlockU(0, data, 0, 0, r, t); }, true},
-        {"DownOverBlockF at the end of the address range", [&](auto r, auto t) { DownOverBlockF(0, data, INT32_MAX, 2, r, t); }, true},
-        {"DownOverBlockF negative page", [&](auto r, auto t) { DownOverBlockF(0, data, -10, 5, r, t); }, false},
+        {"DownProgBlockE count 0", [&](auto r, auto t) { DownProgBlockE(0, data, 0, 0, r, t); },
+         true},
+        {"DownProgBlockE count 257", [&](auto r, auto t) { DownProgBlockE(0, data, 0, 257, r, t); },
+         true},
+        {"ReadBackChipE count 0", [&](auto r, auto t) { ReadBackChipE(0, data, 0, 0, r, t); },
+         true},
+        {"ReadBackChipE count 257", [&](auto r, auto t) { ReadBackChipE(0, data, 0, 257, r, t); },
+         true},
+        {"ReadBackChipE count -1", [&](auto r, auto t) { ReadBackChipE(0, data, 0, -1, r, t); },
+         true},
+        {"DownOverBlockF 224+32", [&](auto r, auto t) { DownOverBlockF(0, data, 224, 32, r, t); },
+         false},
+        {"DownOverBlockF 250+10", [&](auto r, auto t) { DownOverBlockF(0, data, 250, 10, r, t); },
+         true},
+        {"DownOverBlockE count 33", [&](auto r, auto t) { DownOverBlockE(0, data, 0, 33, r, t); },
+         true},
+        {"DownOverBlockU count 0", [&](auto r, auto t) { DownOverBlockU(0, data, 0, 0, r, t); },
+         true},
+        {"DownOverBlockF at the end of the address range",
+         [&](auto r, auto t) { DownOverBlockF(0, data, INT32_MAX, 2, r, t); }, true},
+        {"DownOverBlockF negative page",
+         [&](auto r, auto t) { DownOverBlockF(0, data, -10, 5, r, t); }, false},
     };
     for (const Case& c : cases) {
         bus_->At(0).ClearLog();
@@ -244,7 +256,8 @@ TEST(Ordinals, TheTableHoldsEveryFunctionAtItsOrdinal) {
     for (int ordinal = 1; ordinal <= TAVOX_ORDINAL_COUNT; ++ordinal) {
         EXPECT_NE(TavoxLinkOrdinals[ordinal], nullptr) << "ordinal " << ordinal;
         for (int other = 1; other < ordinal; ++other) {
-            EXPECT_NE(TavoxLinkOrdinals[ordinal], TavoxLinkOrdinals[other]) << ordinal << " " << other;
+            EXPECT_NE(TavoxLinkOrdinals[ordinal], TavoxLinkOrdinals[other])
+                << ordinal << " " << other;
         }
     }
 }

@@ -9,7 +9,7 @@ namespace tavox::test {
 namespace {
 
 class Primitives : public ChannelFixture {
-protected:
+  protected:
     void SetUp() override {
         programmer_ = &AddProgrammer();
         Search();
@@ -145,7 +145,8 @@ TEST_F(Primitives, ReceiveWordNeedsTwoBytes) {
         bool ok;
         std::uint16_t low16;
     };
-    const Case cases[] = {{{0xF4, 0x01}, true, 0x01F4}, {{0x07}, false, 0}, {{1, 2, 3}, true, 0x0201}};
+    const Case cases[] = {
+        {{0xF4, 0x01}, true, 0x01F4}, {{0x07}, false, 0}, {{1, 2, 3}, true, 0x0201}};
     for (const Case& c : cases) {
         programmer_->Reply(c.payload);
         ch_->SendByte(0);
@@ -159,7 +160,8 @@ TEST_F(Primitives, ReceiveWordNeedsTwoBytes) {
 
 TEST_F(Primitives, ReceiveBlockZeroesItsBufferAndTakesAtMost65Bytes) {
     Bytes big(300);
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i + 1);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<std::uint8_t>(i + 1);
     programmer_->Reply(big);
     ch_->SendByte(0);
     std::uint8_t buffer[80];

@@ -15,7 +15,7 @@ namespace {
 // A device whose reads never complete until interrupted; it notes when it is destroyed and
 // whether a read was still running then.
 class BlockingDevice final : public usb::Device {
-public:
+  public:
     explicit BlockingDevice(std::atomic<int>& reads, std::atomic<bool>& destroyedDuringRead)
         : reads_(reads), destroyedDuringRead_(destroyedDuringRead) {}
     ~BlockingDevice() override { destroyedDuringRead_ = destroyedDuringRead_ || inRead_.load(); }
@@ -36,7 +36,7 @@ public:
         return {usb::IoStatus::Ok, 0, 0};
     }
 
-private:
+  private:
     usb::PacketPipe pipe_;
     std::atomic<int>& reads_;
     std::atomic<bool>& destroyedDuringRead_;
@@ -44,7 +44,7 @@ private:
 };
 
 class BlockingBus final : public usb::Bus {
-public:
+  public:
     usb::OpenResult Open(int) override {
         return {std::make_shared<BlockingDevice>(reads, destroyedDuringRead), 0};
     }
@@ -54,7 +54,8 @@ public:
 };
 
 void WaitForRead(const BlockingBus& bus) {
-    while (bus.reads.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (bus.reads.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST(ReaderThread, FreeingAReaderWithAPendingReadEndsItsThreadPromptly) {
