@@ -19,7 +19,8 @@ struct Guarded {
 
 std::vector<Guarded> AllGuarded() {
     static std::uint8_t data[512];
-    std::int32_t* const out = new std::int32_t(0);  // value out-parameter, shared by the table
+    static std::int32_t value = 0;  // value out-parameter, shared by the table
+    std::int32_t* const out = &value;
     return {
         {"UpFileBlockU", [](auto c, auto r, auto t) { UpFileBlockU(c, data, 0, 16, r, t); }},
         {"UpFileBlockE", [](auto c, auto r, auto t) { UpFileBlockE(c, data, 0, 16, r, t); }},

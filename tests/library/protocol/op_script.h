@@ -1,0 +1,69 @@
+// Scripts for one operation against the scripted programmer, and what to look at afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "channel_fixture.h"
+
+namespace tavox::test {
+
+// The programmer's answers after a number of packets the library writes: `writes` packets more
+// (counted from the previous step) and, with the last of them, these answers at once.
+struct Step {
+    std::size_t writes;
+    std::vector<Bytes> answers;
+    Millis delay{0};
+};
+
+// Replaces whatever was planned before, so that a case never sees answers left from another.
+inline void Play(ScriptedProgrammer& programmer, std::initializer_list<Step> steps) {
+    auto plan = std::make_shared<std::map<std::size_t, Reaction>>();
+    std::size_t at = 0;
+    for (const Step& step : steps) {
+        at += step.writes;
+        std::vector<Bytes> packets;
+        for (const Bytes& payload : step.answers) packets.push_back(Packet(payload));
+        (*plan)[at] = Answer(packets, step.delay);
+    }
+    auto written = std::make_shared<std::size_t>(0);
+    programmer.SetResponder([plan, written](const Bytes&) {
+        const auto found = plan->find(++*written);
+        return found == plan->end() ? Reaction{} : found->second;
+    });
+}
+
+// Payloads of one byte each, for answers given as a list of bytes.
+inline std::vector<Bytes> Bytewise(std::initializer_list<std::uint8_t> bytes) {
+    std::vector<Bytes> answers;
+    for (const std::uint8_t b : bytes) answers.push_back({b});
+    return answers;
+}
+
+// Times of the packets written, relative to `start`, in milliseconds.
+inline std::vector<std::int64_t> WriteTimes(const ScriptedProgrammer& programmer, Millis start) {
+    std::vector<std::int64_t> times;
+    for (const WrittenPacket& p : programmer.Written()) times.push_back(p.atMs - start.count());
+    return times;
+}
+
+// A fixture with one programmer found by the search, as every protocol test starts.
+class OneProgrammer : public ChannelFixture {
+protected:
+    void SetUp() override {
+        AddProgrammer();
+        Search();
+    }
+    ScriptedProgrammer& Device() { return bus_->At(0); }
+    TUSBreader& Ch() { return Channel(0); }
+    // Lets every packet the programmer has sent so far reach the channel's queue.
+    void Settle() { clock_->SleepFor(Millis{0}); }
+    std::size_t Queued() { return Ch().Queue().Count(); }
+};
+
+}  // namespace tavox::test
