@@ -150,11 +150,13 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
         line.raw = line.raw.left(line.raw.indexOf('=')).trimmed() + '=' + value.toUtf8();
         return;
     }
-    // After the section's last non-blank line, so that blank lines before the next section
-    // stay where they are.
-    std::size_t insertAt = range->end;
-    while (insertAt > range->header + 1 && lines_[insertAt - 1].raw.trimmed().isEmpty()) {
-        --insertAt;
+    // After the section's last entry: comment and blank lines that end a section usually
+    // belong to the next one.
+    std::size_t insertAt = range->header + 1;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        if (lines_[i].kind == Kind::entry) {
+            insertAt = i + 1;
+        }
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
                   classify(key.trimmed().toUtf8() + '=' + value.toUtf8()));

@@ -12,7 +12,7 @@ namespace {
 TEST(FrameGeometry, BandPolygonsMeetOnTheDiagonals) {
     const BandPolygons band = bandPolygons({10, 20, 110, 70}, 3);
     const std::array<QPoint, 6> topLeft{QPoint(10, 20), QPoint(110, 20), QPoint(107, 23),
-                                        QPoint(13, 23),  QPoint(13, 67),  QPoint(10, 70)};
+                                        QPoint(13, 23), QPoint(13, 67),  QPoint(10, 70)};
     const std::array<QPoint, 6> bottomRight{QPoint(110, 70), QPoint(110, 20), QPoint(107, 23),
                                             QPoint(107, 67), QPoint(13, 67),  QPoint(10, 70)};
     EXPECT_EQ(band.topLeft, topLeft);
@@ -103,7 +103,7 @@ TEST(Rahmen, SideWithoutBorderShowsNoBevelAndTheInnerAreaReachesTheEdge) {
 
 // TRahmen's button modes are set by derived controls.
 class ButtonFrame : public TRahmen {
-public:
+  public:
     using TRahmen::ButtonMode;
     void mode(ButtonMode m) { setButtonMode(m); }
 };

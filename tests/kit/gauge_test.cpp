@@ -32,8 +32,8 @@ TEST(GaugeGeometry, SegmentCountOnABarOf100Pixels) {
         int gap;
         int count;
     };
-    for (const Case c : {Case{50, 8, 1, 6}, Case{0, 8, 1, 0}, Case{100, 8, 1, 11},
-                         Case{5, 1, 1, 2}, Case{49.4, 8, 1, 5}}) {
+    for (const Case c : {Case{50, 8, 1, 6}, Case{0, 8, 1, 0}, Case{100, 8, 1, 11}, Case{5, 1, 1, 2},
+                         Case{49.4, 8, 1, 5}}) {
         EXPECT_EQ(segmentCount(inner, c.shown, {c.width, c.gap, kHorizontal}), c.count)
             << c.shown << "% with segments " << c.width << "+" << c.gap;
     }
@@ -85,11 +85,10 @@ TEST(GaugeGeometry, SizeRule) {
         TOrientation orientation;
         QSize out;
     };
-    for (const Case& c : {Case{{20, 169}, kVertical, {20, 169}},
-                          Case{{100, 120}, kVertical, {100, 120}},
-                          Case{{200, 150}, kHorizontal, {200, 100}},
-                          Case{{8, 40}, kVertical, {12, 40}}, Case{{50, 5}, kHorizontal, {50, 12}},
-                          Case{{30, 30}, kHorizontal, {30, 30}}}) {
+    for (const Case& c :
+         {Case{{20, 169}, kVertical, {20, 169}}, Case{{100, 120}, kVertical, {100, 120}},
+          Case{{200, 150}, kHorizontal, {200, 100}}, Case{{8, 40}, kVertical, {12, 40}},
+          Case{{50, 5}, kHorizontal, {50, 12}}, Case{{30, 30}, kHorizontal, {30, 30}}}) {
         const GaugeShape shape = gaugeShapeFor(c.in);
         EXPECT_EQ(shape.orientation, c.orientation) << c.in.width() << "x" << c.in.height();
         EXPECT_EQ(shape.size, c.out) << c.in.width() << "x" << c.in.height();
@@ -97,7 +96,7 @@ TEST(GaugeGeometry, SizeRule) {
 }
 
 class GaugeTest : public ::testing::Test {
-protected:
+  protected:
     TickService ticks;
     TGaugeGp gauge{nullptr, ticks};
 };

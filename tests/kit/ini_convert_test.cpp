@@ -14,11 +14,11 @@ TEST(IniConvert, BoolIsTrueOnlyForTrueYesOrOne) {
         const char* text;
         bool value;
     };
-    for (const Case c : {Case{"TRUE", true}, Case{"true", true}, Case{"tRuE", true},
-                         Case{"YES", true}, Case{"yes", true}, Case{"Yes", true}, Case{"1", true},
-                         Case{"TRUE ", false}, Case{" yes", false}, Case{"01", false},
-                         Case{"2", false}, Case{"on", false}, Case{"", false},
-                         Case{"False", false}}) {
+    for (const Case c :
+         {Case{"TRUE", true}, Case{"true", true}, Case{"tRuE", true}, Case{"YES", true},
+          Case{"yes", true}, Case{"Yes", true}, Case{"1", true}, Case{"TRUE ", false},
+          Case{" yes", false}, Case{"01", false}, Case{"2", false}, Case{"on", false},
+          Case{"", false}, Case{"False", false}}) {
         EXPECT_EQ(textToBool(QString::fromLatin1(c.text)), c.value) << '"' << c.text << '"';
     }
     EXPECT_EQ(boolToText(true), QStringLiteral("True"));

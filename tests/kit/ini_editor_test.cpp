@@ -13,7 +13,7 @@ namespace {
 
 // An editor on a file in a fresh folder, named with its full path.
 class IniEditorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("Tavo_DLLdemo.ini"));

@@ -8,7 +8,9 @@
 namespace tavox::kit::test {
 
 // The widget as it paints itself now.
-inline QImage render(QWidget& widget) { return widget.grab().toImage(); }
+inline QImage render(QWidget& widget) {
+    return widget.grab().toImage();
+}
 
 inline void sendMouse(QWidget& widget, QEvent::Type type) {
     const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
@@ -17,16 +19,20 @@ inline void sendMouse(QWidget& widget, QEvent::Type type) {
                       Qt::NoModifier);
     QApplication::sendEvent(&widget, &event);
 }
-inline void press(QWidget& widget) { sendMouse(widget, QEvent::MouseButtonPress); }
-inline void release(QWidget& widget) { sendMouse(widget, QEvent::MouseButtonRelease); }
+inline void press(QWidget& widget) {
+    sendMouse(widget, QEvent::MouseButtonPress);
+}
+inline void release(QWidget& widget) {
+    sendMouse(widget, QEvent::MouseButtonRelease);
+}
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
-public:
+  public:
     explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
     int count = 0;
 
-protected:
+  protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++count;

@@ -59,7 +59,7 @@ TEST(LedGeometry, MinimumSizeCountsTheBevelsInUse) {
 }
 
 class LedTest : public ::testing::Test {
-protected:
+  protected:
     QColor pixelAtCentre() {
         const LedLayout layout = led.ledLayout();
         return QColor(test::render(led).pixel(layout.centreX, layout.centreY));
@@ -181,7 +181,7 @@ TEST_F(LedTest, BlinksWithTheGlobalPhaseOnlyWhileChecked) {
 
 // Three radio LEDs of one group on one parent.
 class RadioGroupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (auto*& led : leds) {
             led = new TLedCheck(&parent, ticks);

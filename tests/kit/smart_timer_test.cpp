@@ -18,7 +18,7 @@ struct Event {
 
 // A timer on its own tick service, recording every event with the tick it came on.
 class SmartTimerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QObject::connect(&timer, &TSmartTimer::TimerEvent, [this](TSmartTimer* sender, bool high) {
             events.push_back({ticks, sender->Cycles(), high});
