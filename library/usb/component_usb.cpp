@@ -1,11 +1,20 @@
 #include "usb/component_usb.h"
 
+#include <cstdio>
+#include <exception>
+
+#include "channels/message_pump.h"
+
 namespace tavox::usb {
 
 TComponentUSB::TComponentUSB(std::shared_ptr<Bus> bus) : bus_(std::move(bus)) {
-    if (bus_ == nullptr) return;
-    // The bus reports on a thread of its own; the events wait in the inbox until the host's
-    // thread collects them.
+    // Other threads that pump (channels driven from several threads) leave the events alone.
+    pumpHook_ = AddPumpHook([this, host = hostThread_] {
+        if (std::this_thread::get_id() == host)
+            DeliverPending();
+    });
+    if (bus_ == nullptr)
+        return;
     bus_->SetEventHandler([inbox = inbox_](BusEvent event) {
         std::scoped_lock lock(inbox->mutex);
         inbox->events.push_back(event);
@@ -13,7 +22,14 @@ TComponentUSB::TComponentUSB(std::shared_ptr<Bus> bus) : bus_(std::move(bus)) {
 }
 
 TComponentUSB::~TComponentUSB() {
-    if (bus_ != nullptr) bus_->SetEventHandler({});
+    RemovePumpHook(pumpHook_);
+    if (bus_ != nullptr)
+        bus_->SetEventHandler({});
+}
+
+std::size_t TComponentUSB::Pending() const {
+    std::scoped_lock lock(inbox_->mutex);
+    return inbox_->events.size();
 }
 
 void TComponentUSB::DeliverPending() {
@@ -24,7 +40,15 @@ void TComponentUSB::DeliverPending() {
     }
     for (const BusEvent event : events) {
         const Notify& handler = event == BusEvent::Arrival ? OnUSBArrival : OnUSBRemove;
-        if (handler) handler(*this);
+        if (!handler)
+            continue;
+        try {
+            handler(*this);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "tavoxlink: device-change handler failed: %s\n", error.what());
+        } catch (...) {
+            std::fprintf(stderr, "tavoxlink: device-change handler failed\n");
+        }
     }
 }
 

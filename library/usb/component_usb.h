@@ -1,10 +1,17 @@
 // The device-change listener the channel list owns: raises OnUSBArrival and OnUSBRemove when a
-// device comes or goes. The events are delivered on the host's thread, from PumpMessages().
+// programmer comes or goes.
+//
+// The bus reports on a thread of its own (libusb's event thread); the events wait in an inbox
+// until the thread that created the listener (the host's) lets its messages run: the library's
+// PumpMessages() delivers them there, never on another thread. Create and destroy the listener
+// on that thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "usb/device.h"
@@ -12,7 +19,7 @@
 namespace tavox::usb {
 
 class TComponentUSB {
-public:
+  public:
     using Notify = std::function<void(TComponentUSB&)>;
 
     explicit TComponentUSB(std::shared_ptr<Bus> bus);
@@ -23,17 +30,23 @@ public:
     Notify OnUSBArrival;
     Notify OnUSBRemove;
 
-    // Raises the events that arrived since the last call, on the calling thread.
+    // Raises the events that arrived since the last call, on the calling thread. A handler
+    // that throws is reported on stderr; its error goes no further.
     void DeliverPending();
 
-private:
+    // Events waiting for delivery.
+    std::size_t Pending() const;
+
+  private:
     struct Inbox {
-        std::mutex mutex;
+        mutable std::mutex mutex;
         std::vector<BusEvent> events;
     };
 
     std::shared_ptr<Bus> bus_;
     std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
+    const std::thread::id hostThread_ = std::this_thread::get_id();
+    std::uint64_t pumpHook_ = 0;
 };
 
 }  // namespace tavox::usb

@@ -27,8 +27,8 @@ void RequireUmockdevPreload(int argc, char** argv);
 
 // What the device's interface 0 offers.
 enum class InterfaceShape {
-    Programmer,      // vendor-specific, bulk IN 0x81 and bulk OUT 0x01
-    ExtraEndpoint,   // the same plus an interrupt IN endpoint 0x83
+    Programmer,     // vendor-specific, bulk IN 0x81 and bulk OUT 0x01
+    ExtraEndpoint,  // the same plus an interrupt IN endpoint 0x83
 };
 
 struct DeviceLayout {
@@ -51,7 +51,7 @@ class Testbed;
 // (bulk OUT data, control requests) goes to `inner` in order on a worker thread, as a real
 // device would take it.
 class EmulatedDevice {
-public:
+  public:
     EmulatedDevice(UMockdevTestbed* testbed, const DeviceLayout& layout,
                    std::shared_ptr<usb::Device> inner);
     ~EmulatedDevice();
@@ -63,14 +63,14 @@ public:
     void Unplug();
 
     // Everything the host did to the device.
-    std::vector<Bytes> BulkOut() const;       // data of every completed bulk OUT URB
+    std::vector<Bytes> BulkOut() const;         // data of every completed bulk OUT URB
     std::vector<SetupPacket> Controls() const;  // setup packets of the control URBs
-    int Requests() const;                      // ioctls of any kind, opens included
+    int Requests() const;                       // ioctls of any kind, opens included
     std::vector<unsigned long> UnknownRequests() const;
 
     const std::string& SysPath() const { return sysPath_; }
 
-private:
+  private:
     struct Urb;
     struct Action;
 
@@ -94,9 +94,9 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable actionsChanged_;
-    std::deque<std::unique_ptr<Urb>> pendingIn_;
+    std::deque<std::unique_ptr<Urb>> pending_;  // submitted, not yet completed
     std::deque<std::unique_ptr<Urb>> completed_;
-    std::deque<std::unique_ptr<Action>> actions_;   // OUT and control URBs for the worker
+    std::deque<std::unique_ptr<Action>> actions_;  // OUT and control URBs for the worker
     std::deque<Bytes> toHost_;
     std::vector<Bytes> bulkOut_;
     std::vector<SetupPacket> controls_;
@@ -113,7 +113,7 @@ private:
 // A umockdev testbed. Create it before libusb is initialised; the libusb context must be gone
 // before it is destroyed.
 class Testbed {
-public:
+  public:
     Testbed();
     ~Testbed();
     Testbed(const Testbed&) = delete;
@@ -123,7 +123,7 @@ public:
     // Adds the device after libusb started and tells the host ("add" uevent).
     EmulatedDevice& Plug(const DeviceLayout& layout, std::shared_ptr<usb::Device> inner);
 
-private:
+  private:
     UMockdevTestbed* testbed_;
     std::vector<std::unique_ptr<EmulatedDevice>> devices_;
 };
