@@ -38,6 +38,15 @@ std::shared_ptr<usb::Bus> UsbFixture::Libusb() {
     return libusb_;
 }
 
+DeviceLayout Layout(int bus, const std::string& ports, int address, InterfaceShape shape) {
+    DeviceLayout layout;
+    layout.bus = bus;
+    layout.ports = ports;
+    layout.address = address;
+    layout.shape = shape;
+    return layout;
+}
+
 bool Eventually(const std::function<bool()>& condition, Millis limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

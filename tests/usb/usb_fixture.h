@@ -37,6 +37,10 @@ class UsbFixture : public ::testing::Test {
     int scriptedCount_ = 0;
 };
 
+// A device at bus `bus`, port path `ports` (e.g. "3"), with the given address.
+DeviceLayout Layout(int bus, const std::string& ports, int address,
+                    InterfaceShape shape = InterfaceShape::Programmer);
+
 // Waits up to `limit` for `condition`, polling.
 bool Eventually(const std::function<bool()>& condition, Millis limit = Millis{3000});
 
