@@ -1,19 +1,226 @@
-// Placeholder: these operations are not built yet.
+// The project files on the programmer's memory card: list, check, open, state, close, delete.
+#include <array>
+
+#include "protocol/exchange.h"
 #include "protocol/operations.h"
+#include "protocol/text_fields.h"
 
 namespace tavox::protocol {
 namespace {
-void NotBuilt(std::int32_t& result, std::string& text) {
-    result = progTimeOutErr;
-    text = "not supported";
+
+constexpr std::uint8_t kCardPasses = 4;
+constexpr std::uint8_t kCardPassesToo = 0xFF;
+constexpr int kNameSlots = 15;
+constexpr int kTriesPerSlot = 10;
+constexpr int kCloseReads = 5;
+
+constexpr Millis kCardCheckPause{500};
+constexpr Millis kListCommandPause{10};
+constexpr Millis kListPatternPause{50};
+constexpr Millis kNameTryPause{100};
+constexpr Millis kCheckPause{50};
+constexpr Millis kOpenPause{20};
+
+// Condition bytes of the target chip, as the last answer of an open reports them.
+enum Condition : std::uint8_t {
+    kPowerDown = 1,
+    kWrongDevice = 3,
+    kProtected = 4,
+    kCommError = 7,
+    kCommErrorToo = 8,
+};
+
+std::uint8_t ReadAnswer(TUSBreader& ch) {
+    std::uint8_t b = NAK;
+    ch.ReceiveAck(b);
+    return b;
 }
+
+// One name packet: a length byte and at most 64 characters.
+std::string ReceiveName(TUSBreader& ch, bool& came) {
+    std::array<std::uint8_t, kBlockAnswerSize> packet{};
+    came = ch.ReceiveBlock(packet.data());
+    return ShortStringAt(packet, 0, kMaxShortString);
+}
+
+// The name of one slot of the list; empty when no packet came in ten tries.
+std::string ReceiveSlotName(TUSBreader& ch) {
+    for (int attempt = 0; attempt < kTriesPerSlot; ++attempt) {
+        TUSBreader::Pause(kNameTryPause);
+        bool came = false;
+        std::string name = ReceiveName(ch, came);
+        if (came)
+            return name;
+    }
+    return {};
+}
+
 }  // namespace
 
-void GetFileNames(TUSBreader&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
-void CheckAfile(TUSBreader&, const std::string&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
-void OpenAfile(TUSBreader&, const std::string&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
-void GetFileState(TUSBreader&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
-void CloseAfile(TUSBreader&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
-void DeleteAfile(TUSBreader&, const std::string&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
+void GetFileNames(TUSBreader& ch, std::int32_t& result, std::string& text) {
+    if (!PassesStatusGuard(ch, result, text))
+        return;
+    ch.FlushQueue();
+    ch.SendCommand(2, 'C');
+    TUSBreader::Pause(kCardCheckPause);
+    const std::uint8_t card = ReadAnswer(ch);
+    if (card != kCardPasses && card != kCardPassesToo) {
+        text = "MMC check failed";
+        result = FileErr;
+        ch.StatusCode = FileErr;
+        return;
+    }
+
+    ch.FlushQueue();
+    ch.SendCommand(2, 'l');
+    TUSBreader::Pause(kListCommandPause);
+    ch.SendShortString("*.*");
+    TUSBreader::Pause(kListPatternPause);
+    ch.SetReplyTimeout(kDefaultReplyTimeout);
+    std::string list;
+    for (int slot = 1; slot <= kNameSlots; ++slot) {
+        const std::string name = ReceiveSlotName(ch);
+        if (slot < kNameSlots)
+            ReadAnswer(ch);  // the programmer's separator, not used
+        list += TrimBlanks(name) + "\r\n";
+    }
+    ReadAnswer(ch);  // the end of the list
+    text = std::move(list);
+    result = resOk;
+    ch.StatusCode = resOk;
+}
+
+void CheckAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
+                std::string& text) {
+    ch.FlushQueue();
+    ch.SendCommand(2, 'c');
+    TUSBreader::Pause(kCheckPause);
+    ch.SendShortString(TrimBlanks(fileName));
+    TUSBreader::Pause(kCheckPause);
+    if (ReadAnswer(ch) == NAK) {
+        text = "MMC File Exist";
+        result = FileExist;
+        return;
+    }
+    TUSBreader::Pause(kCheckPause);
+    const std::uint8_t verdict = ReadAnswer(ch);
+    if (verdict == NAK) {
+        text = "File check failed";
+        result = invFile;
+    } else if (verdict == ACK) {
+        text = "File check ok";
+        result = resOk;
+    }
+}
+
+void OpenAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
+               std::string& text) {
+    ch.FlushQueue();
+    ch.SendCommand(2, 'Q');
+    ch.SendByte('O');
+    TUSBreader::Pause(kOpenPause);
+    ch.SendShortString(fileName);
+    if (ReadAnswer(ch) == NAK) {
+        text = "file not found";
+        result = FileNotFound;
+        return;
+    }
+    for (int step = 0; step < 2; ++step) {
+        if (ReadAnswer(ch) == NAK) {
+            text = "invalide file";
+            result = invFile;
+            return;
+        }
+    }
+    switch (ReadAnswer(ch)) {
+        case kPowerDown:
+            text = "device power down";
+            result = PwrDownErr;
+            break;
+        case kWrongDevice:
+            text = "wrong device ID";
+            result = SignatureErr;
+            break;
+        case kProtected:
+            text = "device protected";
+            result = ProtectedErr;
+            break;
+        case kCommError:
+        case kCommErrorToo:
+            text = "communication error";
+            result = progTimeOutErr;
+            break;
+        default:
+            text = "file open";
+            result = resOk;
+            break;
+    }
+}
+
+void GetFileState(TUSBreader& ch, std::int32_t& result, std::string& text) {
+    if (!PassesStatusGuard(ch, result, text)) {
+        ch.StatusCode = noProg;
+        return;
+    }
+    ch.FlushQueue();
+    result = resOk;
+    ch.SendCommand(2, 'Q');
+    ch.SendByte('s');
+    if (ReadAnswer(ch) == NAK) {
+        // No file is open.
+        text = "file closed";
+        result = invFName;
+        return;
+    }
+    ch.SendCommand(2, 'Q');
+    ch.SendByte('N');
+    if (ReadAnswer(ch) != ACK) {
+        text.clear();
+        result = FileNotFound;
+        ReadAnswer(ch);
+        return;
+    }
+    ReadAnswer(ch);
+    bool came = false;
+    text = ReceiveName(ch, came);
+    result = resOk;
+}
+
+void CloseAfile(TUSBreader& ch, std::int32_t& result, std::string& text) {
+    if (!PassesStatusGuard(ch, result, text)) {
+        ch.StatusCode = noProg;
+        return;
+    }
+    ch.FlushQueue();
+    ch.StatusCode = resOk;
+    ch.SendCommand(2, 'Q');
+    ch.SendByte('C');
+    // Any byte at all confirms the close.
+    for (int read = 0; read < kCloseReads; ++read) {
+        std::uint8_t b = NAK;
+        if (ch.ReceiveAck(b)) {
+            ch.CycleKind = kNoCycle;
+            text = "file closed";
+            result = resOk;
+            return;
+        }
+    }
+    text = "communication error";
+    result = progTimeOutErr;
+}
+
+void DeleteAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
+                 std::string& text) {
+    ch.FlushQueue();
+    ch.SendCommand(2, 'e');
+    ch.SendShortString(fileName);
+    if (ReadAnswer(ch) == ACK) {
+        text = "File deleted";
+        result = resOk;
+    } else {
+        text = "delete failed";
+        result = FileErr;
+    }
+}
 
 }  // namespace tavox::protocol

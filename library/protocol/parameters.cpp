@@ -1,14 +1,80 @@
-// Placeholder: these operations are not built yet.
+// The parameter record of a project file on the card, turned into its twelve-line text.
+#include <array>
+
+#include "protocol/dos_time.h"
+#include "protocol/exchange.h"
 #include "protocol/operations.h"
+#include "protocol/param_text.h"
+#include "protocol/text_fields.h"
 
 namespace tavox::protocol {
 namespace {
-void NotBuilt(std::int32_t& result, std::string& text) {
-    result = progTimeOutErr;
-    text = "not supported";
+
+constexpr std::uint8_t kNoProtection = '?';
+constexpr Millis kParamReplyTimeout{4000};
+constexpr Millis kRequestPause{10};
+constexpr Millis kRecordPause{20};
+
+// Every length one byte can announce fits; the name fields' length bytes can reach at most
+// 255 characters past their own offsets, which this room covers as well.
+constexpr std::size_t kRecordRoom = 320;
+
+void QueryProtection(TUSBreader& ch) {
+    ch.FlushQueue();
+    ch.SendCommand(2, 'a');
+    std::uint8_t flags = NAK;
+    ch.ReceiveAck(flags);
+    std::uint16_t unused = 0;
+    ch.ReceiveWord(unused);
+    ch.ProtectionByte = (flags == NAK || flags == kNoProtection) ? 0 : flags;
 }
+
 }  // namespace
 
-void GetProjParams(TUSBreader&, const std::string&, std::int32_t& r, std::string& t) { NotBuilt(r, t); }
+void GetProjParams(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
+                   std::string& text) {
+    QueryProtection(ch);
+
+    ch.FlushQueue();
+    ch.SendCommand(2, 'A');
+    TUSBreader::Pause(kRequestPause);
+    ch.SendShortString(TrimBlanks(fileName));
+    const ReplyTimeoutScope slowAnswers(ch, kParamReplyTimeout);
+
+    std::uint8_t answer = NAK;
+    ch.ReceiveAck(answer);
+    if (answer == NAK) {
+        text = "File not found";
+        result = FileNotFound;
+        return;
+    }
+    ch.ReceiveAck(answer);
+    if (answer == NAK) {
+        text = "File check error";
+        result = invFile;
+        return;
+    }
+    ch.ReceiveAck(answer);
+    if (answer == NAK) {
+        text = "communication error";
+        result = progTimeOutErr;
+        return;
+    }
+    std::uint8_t announced = 0;
+    ch.ReceiveAck(announced);
+
+    TUSBreader::Pause(kRecordPause);
+    std::array<std::uint8_t, kRecordRoom> record{};
+    static_assert(kRecordRoom >= 255 + 1 && kRecordRoom >= 21 + 1 + 255);
+    std::uint16_t received = announced;
+    ch.ReceiveFrame(record.data(), received);
+    if (received != announced) {
+        text = "communication error";
+        result = progTimeOutErr;
+        return;
+    }
+    text = ParamText(record, ch.ProtectionByte, LocalNow());
+    result = resOk;
+}
 
 }  // namespace tavox::protocol
