@@ -1,0 +1,64 @@
+// The target chip in the programmer's socket: its memories, fuses, lock bits, calibration
+// bytes, signature and supply, and the faults a bench gives it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "sim/bytes.h"
+#include "sim/programmer_config.h"
+#include "sim/project.h"
+
+namespace tavox::sim {
+
+enum class Area { Flash, Eeprom, UserRow };
+
+class TargetChip {
+  public:
+    TargetChip(const TargetConfig& config, const FaultConfig& faults);
+
+    // What the chip answers when the programmer connects to it for a project: 0, or power
+    // down, wrong signature or protected.
+    std::uint8_t Condition(const Project& project) const;
+    // The supply voltage in 10 mV: the programmer's when the project has it supply the
+    // target, else the target's own.
+    std::uint16_t Voltage(const Project* project) const;
+
+    std::size_t Size(Area area) const { return Memory(area).size(); }
+    bool Fits(Area area, std::uint64_t address, std::uint64_t count) const {
+        return address + count <= Size(area);
+    }
+    // Bytes from `address`; beyond the end the chip reads as erased (0xFF).
+    Bytes Read(Area area, std::uint64_t address, std::size_t count) const;
+    // Flash and user row cells can only be cleared by programming (an erase sets them); the
+    // EEprom erases each byte as it writes it. Bytes beyond the end are dropped.
+    void Write(Area area, std::uint64_t address, std::span<const std::uint8_t> data);
+    // True when the chip holds `data` at `address`.
+    bool Holds(Area area, std::uint64_t address, std::span<const std::uint8_t> data) const;
+
+    // Chip erase: Flash, EEprom and lock bits. False when the chip cannot be erased.
+    bool Erase();
+    bool EraseUserRow();
+    bool Blank() const;
+    bool FlashBlank() const;
+    // Lock bits set against reading and writing the memories.
+    bool Locked() const { return (lockBits_ & 0x03) != 0x03; }
+
+    std::uint8_t& Fuse(std::size_t n) { return fuses_[n]; }
+    std::uint8_t& LockBits() { return lockBits_; }
+    std::uint8_t Calibration(std::size_t n) const { return calibration_[n]; }
+
+  private:
+    const Bytes& Memory(Area area) const;
+    Bytes& Memory(Area area);
+
+    TargetConfig config_;
+    FaultConfig faults_;
+    Bytes flash_, eeprom_, userRow_;
+    std::array<std::uint8_t, 6> fuses_;
+    std::uint8_t lockBits_;
+    std::array<std::uint8_t, 4> calibration_;
+};
+
+}  // namespace tavox::sim

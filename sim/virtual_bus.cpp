@@ -1,0 +1,95 @@
+#include "sim/virtual_bus.h"
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "sim/demo_projects.h"
+#include "sim/dos_time.h"
+#include "sim/virtual_programmer.h"
+
+namespace tavox::sim {
+namespace {
+
+class SimBus final : public usb::Bus {
+  public:
+    explicit SimBus(std::vector<std::shared_ptr<VirtualProgrammer>> programmers)
+        : programmers_(std::move(programmers)), handler_(std::make_shared<Handler>()) {
+        for (const auto& p : programmers_) {
+            std::weak_ptr<Handler> handler = handler_;
+            p->SetRemovalHandler([handler] {
+                if (const auto h = handler.lock())
+                    h->Raise(usb::BusEvent::Removal);
+            });
+        }
+    }
+
+    usb::OpenResult Open(int index) override {
+        constexpr std::uint32_t kNoSuchDevice = 2;
+        if (index < 0 || static_cast<std::size_t>(index) >= programmers_.size()) {
+            return {nullptr, kNoSuchDevice};
+        }
+        return programmers_[static_cast<std::size_t>(index)]->Open();
+    }
+
+    void SetEventHandler(std::function<void(usb::BusEvent)> handler) override {
+        std::scoped_lock lock(handler_->mutex);
+        handler_->function = std::move(handler);
+    }
+
+  private:
+    struct Handler {
+        std::mutex mutex;
+        std::function<void(usb::BusEvent)> function;
+        void Raise(usb::BusEvent event) {
+            std::scoped_lock lock(mutex);
+            if (function)
+                function(event);
+        }
+    };
+
+    std::vector<std::shared_ptr<VirtualProgrammer>> programmers_;
+    std::shared_ptr<Handler> handler_;
+};
+
+std::optional<CardFile> ReadCardFile(const std::filesystem::path& path, std::int32_t day,
+                                     std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string name = path.filename().string();
+    if (!in || !MemoryCard::ValidName(name)) {
+        error = "card file " + path.string() + " cannot be read or has no valid card name";
+        return std::nullopt;
+    }
+    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return CardFile{name, std::move(data), day, 0};
+}
+
+}  // namespace
+
+std::shared_ptr<usb::Bus> MakeVirtualBus(std::vector<ProgrammerConfig> configs,
+                                         std::optional<std::chrono::milliseconds> benchLatency,
+                                         std::chrono::milliseconds defaultLatency,
+                                         std::string& error) {
+    const std::int32_t today = DayCountTimes100(LocalTime(std::chrono::system_clock::now()));
+    std::vector<std::shared_ptr<VirtualProgrammer>> programmers;
+    for (ProgrammerConfig& config : configs) {
+        std::vector<CardFile> files;
+        if (config.card.demoProjects)
+            files = DemoCardFiles(today);
+        for (const auto& path : config.card.files) {
+            std::optional<CardFile> file = ReadCardFile(path, today, error);
+            if (!file)
+                return nullptr;
+            files.push_back(std::move(*file));
+        }
+        const auto latency = config.latency.value_or(benchLatency.value_or(defaultLatency));
+        auto programmer =
+            VirtualProgrammer::Create(std::move(config), latency, std::move(files), error);
+        if (programmer == nullptr)
+            return nullptr;
+        programmers.push_back(std::move(programmer));
+    }
+    return std::make_shared<SimBus>(std::move(programmers));
+}
+
+}  // namespace tavox::sim
