@@ -69,6 +69,7 @@ class EmulatedDevice {
     std::vector<unsigned long> UnknownRequests() const;
 
     const std::string& SysPath() const { return sysPath_; }
+    const std::string& DevNode() const { return devNode_; }
 
   private:
     struct Urb;
