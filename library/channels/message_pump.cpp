@@ -10,9 +10,17 @@ namespace tavox {
 namespace {
 std::atomic<TavoxMessagePump> registered{nullptr};
 
-std::mutex hooksMutex;
-std::map<std::uint64_t, std::shared_ptr<const std::function<void()>>> hooks;
-std::uint64_t lastHookId = 0;
+struct HookRegistry {
+    std::mutex mutex;
+    std::map<std::uint64_t, std::shared_ptr<const std::function<void()>>> hooks;
+    std::uint64_t lastId = 0;
+};
+
+// Never destroyed: listeners still unregister while the library unloads.
+HookRegistry& Hooks() {
+    static HookRegistry* const registry = new HookRegistry;
+    return *registry;
+}
 }  // namespace
 
 void SetMessagePump(TavoxMessagePump pump) {
@@ -25,8 +33,9 @@ void PumpMessages() {
     // Run outside the lock: a hook may call back into the library.
     std::vector<std::shared_ptr<const std::function<void()>>> current;
     {
-        std::scoped_lock lock(hooksMutex);
-        for (const auto& entry : hooks)
+        HookRegistry& registry = Hooks();
+        std::scoped_lock lock(registry.mutex);
+        for (const auto& entry : registry.hooks)
             current.push_back(entry.second);
     }
     for (const auto& hook : current)
@@ -34,14 +43,17 @@ void PumpMessages() {
 }
 
 std::uint64_t AddPumpHook(std::function<void()> hook) {
-    std::scoped_lock lock(hooksMutex);
-    hooks.emplace(++lastHookId, std::make_shared<const std::function<void()>>(std::move(hook)));
-    return lastHookId;
+    HookRegistry& registry = Hooks();
+    std::scoped_lock lock(registry.mutex);
+    registry.hooks.emplace(++registry.lastId,
+                           std::make_shared<const std::function<void()>>(std::move(hook)));
+    return registry.lastId;
 }
 
 void RemovePumpHook(std::uint64_t id) {
-    std::scoped_lock lock(hooksMutex);
-    hooks.erase(id);
+    HookRegistry& registry = Hooks();
+    std::scoped_lock lock(registry.mutex);
+    registry.hooks.erase(id);
 }
 
 }  // namespace tavox
