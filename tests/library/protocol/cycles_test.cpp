@@ -1,6 +1,7 @@
 // Cycle starts, the status poll, the erase operations and the blank check, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,10 @@ struct StartAnswer {
 };
 
 class CycleStartTest : public OneProgrammer {
-protected:
+  protected:
     // Runs one start with the programmer answering its last packet as given.
-    std::int32_t Run(const StartCase& start, const std::vector<Bytes>& answers,
-                     std::int32_t before, std::string& text) {
+    std::int32_t Run(const StartCase& start, const std::vector<Bytes>& answers, std::int32_t before,
+                     std::string& text) {
         Device().ClearLog();
         Play(Device(), {{start.packets.size(), answers}});
         std::int32_t result = before;
@@ -167,16 +168,18 @@ TEST_F(CycleStartTest, AMissingProgrammerIsRefusedWithoutAPacket) {
 // ---------------------------------------------------------------- status poll
 
 class StatusPollTest : public OneProgrammer {
-protected:
+  protected:
     void Queue(std::uint8_t b, int times = 1) {
-        for (int i = 0; i < times; ++i) Device().Send(Packet({b}));
+        for (int i = 0; i < times; ++i)
+            Device().Send(Packet({b}));
         Settle();
     }
     std::int32_t Poll(std::string* text = nullptr) {
         std::int32_t result = kCallerValue;
         TextBuffer buffer;
         GetProgStatus(0, &result, buffer);
-        if (text != nullptr) *text = buffer.str();
+        if (text != nullptr)
+            *text = buffer.str();
         return result;
     }
     void Start(ExportedCall call) {
@@ -286,7 +289,7 @@ TEST_F(StatusPollTest, EveryStatusByteUnderEveryCycleKind) {
             EXPECT_EQ(result, prog ? row.progCode : row.otherCode);
             EXPECT_EQ(text, prog ? row.progText : row.otherText);
             EXPECT_EQ(Ch().StatusCode, result);
-            EXPECT_EQ(Ch().CycleKind, row.endsCycle ? kNoCycle : kind);
+            EXPECT_EQ(Ch().CycleKind, row.endsCycle ? std::uint8_t{kNoCycle} : kind);
             EXPECT_EQ(Ch().LastStatusByte, row.byte);
         }
     }
@@ -367,7 +370,7 @@ struct EraseAnswers {
 };
 
 class EraseTest : public OneProgrammer {
-protected:
+  protected:
     const EraseKind kinds_[3] = {
         {"EraseDevice", EraseDevice, 'E'},
         {"EraseDeviceX", EraseDeviceX, 'G'},
@@ -446,7 +449,91 @@ TEST_F(EraseTest, AMissingProgrammerIsRefusedAndKeepsItsStatus) {
 
 // ---------------------------------------------------------------- blank check
 
-TEST_F(OneProgrammerBlankCheck, Placeholder) {}
+struct BlankCheckCase {
+    std::vector<Bytes> answers;
+    std::int32_t code;  // kCallerValue: left unchanged
+    const char* text;
+};
+
+class BlankCheckTest : public OneProgrammer {};
+
+TEST_F(BlankCheckTest, EveryAnswerPath) {
+    const BlankCheckCase cases[] = {
+        {{}, FileErr, "File error"},
+        {{{NAK}}, FileErr, "File error"},
+        {{{1}}, PwrDownErr, "power down"},
+        {{{0}}, PwrDownErr, "power down"},
+        {{{ACK}, {0}}, resOk, "empty"},
+        {{{ACK}, {1}}, PwrDownErr, "power down"},
+        {{{ACK}, {3}}, SignatureErr, "wrong ID"},
+        {{{ACK}, {4}}, ProtectedErr, "protected"},
+        {{{ACK}, {5}}, NotEmptyErr, "not empty"},
+        {{{ACK}, {2}}, kCallerValue, ""},
+        {{{ACK}, {6}}, kCallerValue, ""},
+        {{{ACK}, {NAK}}, kCallerValue, ""},
+        {{{ACK}}, kCallerValue, ""},
+    };
+    for (const BlankCheckCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.answers.size()) + " answers, " + c.text);
+        Device().ClearLog();
+        Ch().StatusCode = progFound;
+        Play(Device(), {{2, c.answers}});
+        std::int32_t result = kCallerValue;
+        TextBuffer text;
+        CheckDevice(0, &result, text);
+        EXPECT_EQ(result, c.code);
+        EXPECT_EQ(text.str(), c.text);
+        EXPECT_EQ(Ch().StatusCode, progFound);
+        EXPECT_EQ(Device().Payloads(), (std::vector<Bytes>{{2, 'Q'}, {'c'}}));
+    }
+}
+
+TEST_F(BlankCheckTest, StaleBytesAreFlushedFirst) {
+    Device().Send(Packet({NAK}));
+    Settle();
+    Play(Device(), {{2, {{ACK}, {0}}}});
+    std::int32_t result = kCallerValue;
+    TextBuffer text;
+    CheckDevice(0, &result, text);
+    EXPECT_EQ(text.str(), "empty");
+}
+
+// ---------------------------------------------------------------- hostile programmer
+
+TEST_F(CycleStartTest, AnswersOfAnyLengthKeepEveryCallInItsBounds) {
+    struct Op {
+        const char* name;
+        ExportedCall call;
+        std::int64_t boundMs;  // the reads the operation may wait for, at their time-outs
+    };
+    const Op ops[] = {
+        {"ProgDevice", ProgDevice, 3000},       {"ProgFlash", ProgFlash, 3000},
+        {"VerifyDevice", VerifyDevice, 3000},   {"EraseDevice", EraseDevice, 3 * 2000},
+        {"CheckDevice", CheckDevice, 2 * 2000}, {"GetProgStatus", GetProgStatus, 121 * 50},
+    };
+    for (const std::size_t length : kHostileLengths) {
+        for (const std::uint8_t fill : kHostileFills) {
+            for (const Op& op : ops) {
+                SCOPED_TRACE(std::string(op.name) + " length " + std::to_string(length) + " fill " +
+                             std::to_string(fill));
+                AnswerEveryWrite(Device(), length, fill);
+                // Status bytes for the poll, unasked, of the same shape.
+                for (int i = 0; i < 130; ++i)
+                    Device().Send(Packet(Bytes(length, fill)));
+                Settle();
+                Ch().StatusCode = progFound;
+                const Millis t0 = Now();
+                std::int32_t result = kCallerValue;
+                TextBuffer text;
+                op.call(0, &result, text);
+                EXPECT_LE((Now() - t0).count(), op.boundMs);
+                EXPECT_LT(std::strlen(text), std::size_t{TAVOX_TEXT_MAX});
+                EXPECT_EQ(Ch().ReplyTimeout, Millis{2000});
+                Ch().FlushQueue();
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tavox::test

@@ -22,13 +22,14 @@ struct Step {
 };
 
 // Replaces whatever was planned before, so that a case never sees answers left from another.
-inline void Play(ScriptedProgrammer& programmer, std::initializer_list<Step> steps) {
+inline void Play(ScriptedProgrammer& programmer, const std::vector<Step>& steps) {
     auto plan = std::make_shared<std::map<std::size_t, Reaction>>();
     std::size_t at = 0;
     for (const Step& step : steps) {
         at += step.writes;
         std::vector<Bytes> packets;
-        for (const Bytes& payload : step.answers) packets.push_back(Packet(payload));
+        for (const Bytes& payload : step.answers)
+            packets.push_back(Packet(payload));
         (*plan)[at] = Answer(packets, step.delay);
     }
     auto written = std::make_shared<std::size_t>(0);
@@ -38,23 +39,37 @@ inline void Play(ScriptedProgrammer& programmer, std::initializer_list<Step> ste
     });
 }
 
+// Answer lengths and contents a hostile programmer sends at every step. An answer of 0 bytes
+// never reaches the queue; 512 is more than one read can carry.
+inline constexpr std::size_t kHostileLengths[] = {0, 1, 65, 255, 512};
+inline constexpr std::uint8_t kHostileFills[] = {0x00, ACK, CR, NAK, 0xFF};
+
+// Answers every packet the library writes with one packet of `length` bytes of `fill`.
+inline void AnswerEveryWrite(ScriptedProgrammer& programmer, std::size_t length,
+                             std::uint8_t fill) {
+    programmer.SetResponder(
+        [length, fill](const Bytes&) { return Answer({Packet(Bytes(length, fill))}); });
+}
+
 // Payloads of one byte each, for answers given as a list of bytes.
 inline std::vector<Bytes> Bytewise(std::initializer_list<std::uint8_t> bytes) {
     std::vector<Bytes> answers;
-    for (const std::uint8_t b : bytes) answers.push_back({b});
+    for (const std::uint8_t b : bytes)
+        answers.push_back({b});
     return answers;
 }
 
 // Times of the packets written, relative to `start`, in milliseconds.
 inline std::vector<std::int64_t> WriteTimes(const ScriptedProgrammer& programmer, Millis start) {
     std::vector<std::int64_t> times;
-    for (const WrittenPacket& p : programmer.Written()) times.push_back(p.atMs - start.count());
+    for (const WrittenPacket& p : programmer.Written())
+        times.push_back(p.atMs - start.count());
     return times;
 }
 
 // A fixture with one programmer found by the search, as every protocol test starts.
 class OneProgrammer : public ChannelFixture {
-protected:
+  protected:
     void SetUp() override {
         AddProgrammer();
         Search();
