@@ -15,4 +15,7 @@ namespace tavox::sim {
 std::optional<Bytes> ReadIntelHex(const std::filesystem::path& path, std::size_t maxSize,
                                   std::string& error);
 
+// Writes `image` as an Intel HEX file from address `origin` on; false when it cannot be written.
+bool WriteIntelHex(const std::filesystem::path& path, const Bytes& image, std::uint32_t origin = 0);
+
 }  // namespace tavox::sim
