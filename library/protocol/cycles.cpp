@@ -1,7 +1,6 @@
 // Programming and verify cycles: their start, the status poll that follows them, the erase
 // operations (which wait for their end) and the blank check.
 #include <array>
-#include <initializer_list>
 
 #include "protocol/exchange.h"
 #include "protocol/operations.h"

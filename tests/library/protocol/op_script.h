@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -49,14 +48,6 @@ inline void AnswerEveryWrite(ScriptedProgrammer& programmer, std::size_t length,
                              std::uint8_t fill) {
     programmer.SetResponder(
         [length, fill](const Bytes&) { return Answer({Packet(Bytes(length, fill))}); });
-}
-
-// Payloads of one byte each, for answers given as a list of bytes.
-inline std::vector<Bytes> Bytewise(std::initializer_list<std::uint8_t> bytes) {
-    std::vector<Bytes> answers;
-    for (const std::uint8_t b : bytes)
-        answers.push_back({b});
-    return answers;
 }
 
 // Times of the packets written, relative to `start`, in milliseconds.
