@@ -143,6 +143,11 @@ BENCHMARK(BM_PausesAlone)
     ->Iterations(30)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PausesAlone)
+    ->Args({100, 15})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------------ identification
 
