@@ -180,6 +180,15 @@ void ScriptedProgrammer::Unplug() {
         pipe->Fail(usb::IoStatus::NoDevice);
 }
 
+void AnswerByWriteNumber(ScriptedProgrammer& programmer, std::map<std::size_t, Reaction> plan) {
+    auto shared = std::make_shared<const std::map<std::size_t, Reaction>>(std::move(plan));
+    auto written = std::make_shared<std::size_t>(0);
+    programmer.SetResponder([shared, written](const Bytes&) {
+        const auto found = shared->find(++*written);
+        return found == shared->end() ? Reaction{} : found->second;
+    });
+}
+
 // ------------------------------------------------------------------ bus
 
 ScriptedProgrammer& ScriptedBus::Add() {

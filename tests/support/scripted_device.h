@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,6 +109,11 @@ class ScriptedProgrammer {
     int opens_ = 0;
     bool unplugged_ = false;
 };
+
+// Answers the packets the library writes by their number, counted from 1 from this call on; a
+// packet without an entry gets no answer. Replaces every answer planned before, so that a case
+// never sees answers left from another.
+void AnswerByWriteNumber(ScriptedProgrammer& programmer, std::map<std::size_t, Reaction> plan);
 
 // A bus of scripted programmers at device indexes 0, 1, ...
 class ScriptedBus final : public usb::Bus {

@@ -31,18 +31,14 @@ struct Step {
 
 // Replaces every answer planned before.
 inline void Script(ScriptedProgrammer& programmer, const std::vector<Step>& steps) {
-    auto plan = std::make_shared<std::map<std::size_t, Reaction>>();
+    std::map<std::size_t, Reaction> plan;
     for (const Step& step : steps) {
         std::vector<Bytes> packets;
         for (const Bytes& payload : step.answers)
             packets.push_back(Packet(payload));
-        (*plan)[step.write] = Answer(packets, step.delay);
+        plan[step.write] = Answer(packets, step.delay);
     }
-    auto written = std::make_shared<std::size_t>(0);
-    programmer.SetResponder([plan, written](const Bytes&) {
-        const auto found = plan->find(++*written);
-        return found == plan->end() ? Reaction{} : found->second;
-    });
+    AnswerByWriteNumber(programmer, std::move(plan));
 }
 
 // One-byte answers.

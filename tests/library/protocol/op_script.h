@@ -22,20 +22,16 @@ struct Step {
 
 // Replaces whatever was planned before, so that a case never sees answers left from another.
 inline void Play(ScriptedProgrammer& programmer, const std::vector<Step>& steps) {
-    auto plan = std::make_shared<std::map<std::size_t, Reaction>>();
+    std::map<std::size_t, Reaction> plan;
     std::size_t at = 0;
     for (const Step& step : steps) {
         at += step.writes;
         std::vector<Bytes> packets;
         for (const Bytes& payload : step.answers)
             packets.push_back(Packet(payload));
-        (*plan)[at] = Answer(packets, step.delay);
+        plan[at] = Answer(packets, step.delay);
     }
-    auto written = std::make_shared<std::size_t>(0);
-    programmer.SetResponder([plan, written](const Bytes&) {
-        const auto found = plan->find(++*written);
-        return found == plan->end() ? Reaction{} : found->second;
-    });
+    AnswerByWriteNumber(programmer, std::move(plan));
 }
 
 // Answer lengths and contents a hostile programmer sends at every step. An answer of 0 bytes
