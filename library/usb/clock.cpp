@@ -7,6 +7,8 @@
 namespace tavox {
 namespace {
 
+constexpr auto kWakeMargin = std::chrono::microseconds(200);
+
 // Real time. Scheduled actions run on one timer thread that starts with the first schedule.
 class SteadyClock final : public Clock {
   public:
@@ -24,9 +26,17 @@ class SteadyClock final : public Clock {
         return std::chrono::steady_clock::now().time_since_epoch();
     }
 
+    // The kernel wakes a sleeper late by its timer slack and scheduling latency, which on a 5 ms
+    // pause between two packets is several percent. Sleep to just short of the end and yield
+    // for the rest.
     void SleepFor(Millis duration) override {
-        if (duration.count() > 0)
-            std::this_thread::sleep_for(duration);
+        if (duration.count() <= 0)
+            return;
+        const auto end = std::chrono::steady_clock::now() + duration;
+        if (duration > kWakeMargin)
+            std::this_thread::sleep_until(end - kWakeMargin);
+        while (std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
     }
 
     bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis timeout,
