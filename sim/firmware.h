@@ -96,6 +96,9 @@ class Firmware {
 
     // --- block transfers (firmware_blocks.cpp) ---
     Task<> BlockTransfer();
+    // The target's condition for a direct read or write of its memory: locked counts as
+    // protected.
+    std::uint8_t DirectAccessCondition() const;
     Task<> ProgramBlock();
     Task<> OverwriteBlock();
     Task<> WriteFileBlock(Area area);

@@ -63,11 +63,16 @@ Task<> Firmware::BlockTransfer() {
     }
 }
 
+std::uint8_t Firmware::DirectAccessCondition() const {
+    const std::uint8_t condition = state_.chip.Condition(*OpenProject());
+    if (condition == kTargetOk && state_.chip.Locked())
+        return kProtected;
+    return condition;
+}
+
 Task<> Firmware::ProgramBlock() {
     Answer(kAck);
-    std::uint8_t condition = state_.chip.Condition(*OpenProject());
-    if (condition == kTargetOk && state_.chip.Locked())
-        condition = kProtected;
+    const std::uint8_t condition = DirectAccessCondition();
     Answer(condition == kTargetOk ? kAck : condition);
     if (condition != kTargetOk)
         co_return;
@@ -210,9 +215,7 @@ Task<> Firmware::ReadBackChip() {
         co_return;
     }
     Answer(kAck);
-    std::uint8_t condition = state_.chip.Condition(*OpenProject());
-    if (condition == kTargetOk && state_.chip.Locked())
-        condition = kProtected;
+    const std::uint8_t condition = DirectAccessCondition();
     Answer(condition == kTargetOk ? kAck : condition);
     if (condition != kTargetOk)
         co_return;
