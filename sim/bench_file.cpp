@@ -180,25 +180,53 @@ void ReadTarget(const json& j, const std::string& where, TargetConfig& t) {
 
 void ReadTiming(const json& j, const std::string& where, TimingConfig& t) {
     OnlyKeys(j, where,
-             {"erase_ms", "flash_page_ms", "verify_page_ms", "eeprom_page_ms", "userrow_ms",
-              "fuses_ms"});
+             {"erase_ms", "flash_kib_ms", "verify_kib_ms", "flash_page_ms", "verify_page_ms",
+              "eeprom_page_ms", "userrow_ms", "fuses_ms"});
     const auto take = [&](const char* key, std::chrono::milliseconds& into) {
         if (j.contains(key))
             into = Ms(j[key], where + "." + key);
     };
+    const auto takeOptional = [&](const char* key, std::optional<std::chrono::milliseconds>& into) {
+        if (j.contains(key))
+            into = Ms(j[key], where + "." + key);
+    };
     take("erase_ms", t.erase);
-    take("flash_page_ms", t.flashPage);
-    take("verify_page_ms", t.verifyPage);
+    take("flash_kib_ms", t.flashKiB);
+    take("verify_kib_ms", t.verifyKiB);
+    takeOptional("flash_page_ms", t.flashPage);
+    takeOptional("verify_page_ms", t.verifyPage);
     take("eeprom_page_ms", t.eepromPage);
     take("userrow_ms", t.userRow);
     take("fuses_ms", t.fuses);
 }
 
+std::uint8_t ByteOf(const json& v, const std::string& where) {
+    return static_cast<std::uint8_t>(HexOrNumber(v, where, 0xFF));
+}
+
 void ReadFaults(const json& j, const std::string& where, FaultConfig& f) {
     OnlyKeys(j, where,
-             {"short_ident", "no_supply", "wrong_signature", "protected", "not_empty",
-              "verify_error", "limit_exceeded", "count_exhausted", "start", "erase", "block",
-              "unplug_after_ms", "unplug_after_packets"});
+             {"short_ident",
+              "no_supply",
+              "wrong_signature",
+              "protected",
+              "not_empty",
+              "verify_error",
+              "limit_exceeded",
+              "count_exhausted",
+              "target_comm",
+              "start_answer",
+              "cycle_error",
+              "low_voltage",
+              "checksum_errors",
+              "file_name_refused",
+              "time_stamp_refused",
+              "param_record",
+              "start",
+              "erase",
+              "block",
+              "unplug_after_ms",
+              "unplug_after_packets"});
     f.shortIdent = Flag(j, "short_ident", where);
     f.noSupply = Flag(j, "no_supply", where);
     f.wrongSignature = Flag(j, "wrong_signature", where);
@@ -207,6 +235,34 @@ void ReadFaults(const json& j, const std::string& where, FaultConfig& f) {
     f.verifyError = Flag(j, "verify_error", where);
     f.limitExceeded = Flag(j, "limit_exceeded", where);
     f.countExhausted = Flag(j, "count_exhausted", where);
+    f.lowVoltage = Flag(j, "low_voltage", where);
+    f.checksumErrors = Flag(j, "checksum_errors", where);
+    f.fileNameRefused = Flag(j, "file_name_refused", where);
+    f.timeStampRefused = Flag(j, "time_stamp_refused", where);
+    if (j.contains("target_comm")) {
+        f.targetComm = ByteOf(j["target_comm"], where + ".target_comm");
+        if (*f.targetComm != 7 && *f.targetComm != 8)
+            Reject(where + ".target_comm", "expected 7 or 8");
+    }
+    if (j.contains("start_answer"))
+        f.startAnswer = ByteOf(j["start_answer"], where + ".start_answer");
+    if (j.contains("cycle_error")) {
+        f.cycleError = ByteOf(j["cycle_error"], where + ".cycle_error");
+        if (*f.cycleError == 'c' || *f.cycleError == 'F' || *f.cycleError == 'E' ||
+            *f.cycleError == 'U') {
+            Reject(where + ".cycle_error", "expected a status byte that ends a cycle");
+        }
+    }
+    if (j.contains("param_record")) {
+        const std::string s = Text(j["param_record"], where + ".param_record");
+        if (s == "refused") {
+            f.paramRecord = FaultConfig::RecordFault::Refused;
+        } else if (s == "short") {
+            f.paramRecord = FaultConfig::RecordFault::Short;
+        } else {
+            Reject(where + ".param_record", "expected refused or short");
+        }
+    }
     // "late" is just past the wait of the host for that answer.
     if (j.contains("start"))
         f.start = Timing(j["start"], where + ".start", std::chrono::milliseconds{3500});

@@ -18,7 +18,7 @@ void Cycle::Run(Steps steps, std::chrono::milliseconds delay) {
     next_ = 0;
     running_ = true;
     due_ = ActiveClock().Now() + std::chrono::nanoseconds(delay);
-    ScheduleNext();
+    At(due_, &Cycle::Begin);
 }
 
 void Cycle::Stop() {
@@ -27,30 +27,41 @@ void Cycle::Stop() {
     steps_.clear();
 }
 
-void Cycle::ScheduleNext() {
+void Cycle::At(std::chrono::nanoseconds due, void (Cycle::*what)(std::uint64_t)) {
+    const std::uint64_t generation = generation_;
+    const auto wait = std::max(due - ActiveClock().Now(), std::chrono::nanoseconds(0));
+    if (wait.count() == 0) {
+        (this->*what)(generation);
+        return;
+    }
+    later_(std::chrono::ceil<std::chrono::milliseconds>(wait),
+           [this, what, generation] { (this->*what)(generation); });
+}
+
+void Cycle::Begin(std::uint64_t generation) {
+    if (generation != generation_ || !running_)
+        return;
     if (next_ >= steps_.size()) {
         running_ = false;
         return;
     }
-    due_ += steps_[next_].duration;
-    const auto wait = std::max(due_ - ActiveClock().Now(), std::chrono::nanoseconds(0));
-    const std::uint64_t generation = generation_;
-    later_(std::chrono::ceil<std::chrono::milliseconds>(wait),
-           [this, generation] { RunStep(generation); });
+    const Step& step = steps_[next_];
+    if (step.phase)
+        send_(*step.phase);
+    due_ += step.duration;
+    At(due_, &Cycle::Finish);
 }
 
-void Cycle::RunStep(std::uint64_t generation) {
+void Cycle::Finish(std::uint64_t generation) {
     if (generation != generation_ || !running_)
         return;
-    const std::optional<std::uint8_t> status = steps_[next_++].action();
-    if (status) {
-        send_(*status);
-        if (!IsPhaseByte(*status)) {
-            running_ = false;
-            return;
-        }
+    const std::optional<std::uint8_t> end = steps_[next_++].action();
+    if (end) {
+        running_ = false;
+        send_(*end);
+        return;
     }
-    ScheduleNext();
+    Begin(generation);
 }
 
 }  // namespace tavox::sim

@@ -1,6 +1,7 @@
-// A cycle the programmer runs on its own: a list of timed steps, each doing its work on the
-// chip and sending a status byte, until one sends an end or error byte. The steps are paced
-// from the cycle's start on the clock, so a long cycle does not drift.
+// A cycle the programmer runs on its own: a list of timed steps. Each step announces its phase
+// with a status byte when it begins, does its work on the chip when its time is up, and may end
+// the cycle with an end or error byte. The steps are paced from the cycle's start on the clock,
+// so a long cycle does not drift.
 #pragma once
 
 #include <chrono>
@@ -16,9 +17,11 @@ namespace tavox::sim {
 class Cycle {
   public:
     struct Step {
+        // Sent when the step begins ('c', 'F', 'E', 'U'), if any.
+        std::optional<std::uint8_t> phase;
         std::chrono::milliseconds duration;
-        // The work done at the step's end; its status byte, if any. A byte other than a phase
-        // byte ('c', 'F', 'E', 'U') ends the cycle.
+        // The work done at the step's end. A byte it returns ends the cycle (the end byte 0 or
+        // an error byte); nothing lets the cycle go on.
         std::function<std::optional<std::uint8_t>()> action;
     };
     using Steps = std::vector<Step>;
@@ -32,8 +35,9 @@ class Cycle {
     bool Running() const { return running_; }
 
   private:
-    void ScheduleNext();
-    void RunStep(std::uint64_t generation);
+    void At(std::chrono::nanoseconds due, void (Cycle::*what)(std::uint64_t));
+    void Begin(std::uint64_t generation);
+    void Finish(std::uint64_t generation);
 
     Later later_;
     std::function<void(std::uint8_t)> send_;

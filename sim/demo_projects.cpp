@@ -39,20 +39,21 @@ ProjectParams Params(const char* name, const char* cpu, std::int32_t clockHz, In
 }  // namespace
 
 std::vector<std::pair<std::string, Project>> DemoProjects() {
+    // Image sizes as a compiler leaves them: up to the last byte of code or data.
     Project mega{Params("Demo 328P", "ATmega328P", 16000000, Interface::Spi, 0x01F4),
-                 Pattern(8 * 1024, 328),
-                 Pattern(256, 3280),
+                 Pattern(7822, 328),
+                 Pattern(190, 3280),
                  {}};
     mega.params.autoRelease = true;
     mega.params.fuseMask = 0x07;
     mega.params.fuses = {0xFF, 0xDA, 0xFD, 0xFF, 0xFF, 0xFF};
 
     Project xmega{Params("Demo XMega", "ATxmega128A1", 32000000, Interface::Pdi, 0x054A),
-                  Pattern(16 * 1024, 128), Pattern(512, 1280), Pattern(64, 12800)};
+                  Pattern(14950, 128), Pattern(460, 1280), Pattern(64, 12800)};
 
     Project secure{Params("Demo Secure", "ATmega2560", 14745600, Interface::Jtag, 0x09F4),
-                   Pattern(4 * 1024, 2560),
-                   Pattern(128, 25600),
+                   Pattern(3390, 2560),
+                   Pattern(96, 25600),
                    {}};
     secure.params.encryption = Encryption::AesPwd;
     secure.params.deviceLimit = 100;

@@ -54,6 +54,7 @@ Firmware::Firmware(ProgrammerState& state, Later later)
 void Firmware::Boot() {
     cycle_.Stop();
     state_.open.reset();
+    lastNamed_.reset();
     waiting_ = {};
     incoming_.reset();
     ++waitId_;

@@ -93,6 +93,9 @@ class Firmware {
     std::uint8_t StartCondition(std::uint8_t sub) const;
     Cycle::Steps ProgrammingSteps(std::uint8_t sub);
     Cycle::Steps VerifySteps(std::uint8_t sub);
+    // The open project's fuses and lock bits into the chip; false when it names none.
+    bool WriteFuses();
+    bool WriteLockBits();
 
     // --- block transfers (firmware_blocks.cpp) ---
     Task<> BlockTransfer();
@@ -105,6 +108,9 @@ class Firmware {
     Task<> ReadFileBlock();
     Task<> ReadBackChip();
     Task<std::optional<Bytes>> ReceiveData(std::size_t count);
+    // Block checksums, as the checksum fault leaves them.
+    bool ChecksumMatches(std::span<const std::uint8_t> data, std::uint16_t sum) const;
+    std::uint16_t ChecksumOf(std::span<const std::uint8_t> data) const;
 
     // --- target (firmware_target.cpp) ---
     Task<> ReadFuse();
@@ -124,6 +130,8 @@ class Firmware {
     bool atCommand_ = true;  // waiting for the first packet of a command
     std::chrono::nanoseconds lastPacketAt_{0};
     std::uint16_t downloadTime_ = 0;  // time half of the last time stamp
+    // The card file the host named last, for the protection query.
+    std::optional<std::string> lastNamed_;
 };
 
 // A memory area from its letter ('f', 'e', 'u' or 'F', 'E', 'U').

@@ -13,6 +13,28 @@ Bytes WordPacket(std::uint16_t w) {
     return p;
 }
 
+// A project image holds the data up to its last programmed byte; the part's memory goes on
+// beyond it, unprogrammed (0xFF).
+Bytes ImageBytes(const Bytes& image, std::uint64_t address, std::size_t count) {
+    Bytes out(count, 0xFF);
+    for (std::size_t i = 0; i < count && address + i < image.size(); ++i)
+        out[i] = image[address + i];
+    return out;
+}
+
+// Puts a block into an image, which grows (filled with 0xFF) as far as the block programs bytes
+// beyond its end.
+void PutIntoImage(Bytes& image, std::uint64_t address, std::span<const std::uint8_t> data) {
+    std::uint64_t end = image.size();
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (data[i] != 0xFF)
+            end = std::max<std::uint64_t>(end, address + i + 1);
+    }
+    image.resize(end, 0xFF);
+    for (std::size_t i = 0; i < data.size() && address + i < image.size(); ++i)
+        image[address + i] = data[i];
+}
+
 }  // namespace
 
 Task<std::optional<Bytes>> Firmware::ReceiveData(std::size_t count) {
@@ -63,6 +85,15 @@ Task<> Firmware::BlockTransfer() {
     }
 }
 
+bool Firmware::ChecksumMatches(std::span<const std::uint8_t> data, std::uint16_t sum) const {
+    return !state_.config.faults.checksumErrors && sum == Sum16(data);
+}
+
+std::uint16_t Firmware::ChecksumOf(std::span<const std::uint8_t> data) const {
+    const std::uint16_t sum = Sum16(data);
+    return state_.config.faults.checksumErrors ? static_cast<std::uint16_t>(sum + 1) : sum;
+}
+
 std::uint8_t Firmware::DirectAccessCondition() const {
     const std::uint8_t condition = state_.chip.Condition(*OpenProject());
     if (condition == kTargetOk && state_.chip.Locked())
@@ -99,13 +130,21 @@ Task<> Firmware::ProgramBlock() {
     const std::optional<std::uint16_t> sum = co_await ReceiveWord();
     if (!data || !sum)
         co_return;
-    if (*sum != Sum16(*data)) {
+    if (!ChecksumMatches(*data, *sum)) {
         Answer(kNak);
         co_return;
     }
     Answer(kCr);
-    state_.chip.Write(*area, *address, *data);
-    Answer(state_.chip.Holds(*area, *address, *data) ? kTargetOk : kVerifyError);
+    if (*area == Area::UserRow) {
+        state_.chip.RewriteUserRow(*address, *data);
+    } else {
+        state_.chip.Write(*area, *address, *data);
+    }
+    if (state_.config.faults.lowVoltage) {
+        Answer(kPowerDown);
+    } else {
+        Answer(state_.chip.Holds(*area, *address, *data) ? kTargetOk : kVerifyError);
+    }
 }
 
 Task<> Firmware::OverwriteBlock() {
@@ -124,9 +163,10 @@ Task<> Firmware::OverwriteBlock() {
     const std::optional<std::uint8_t> count = co_await ReceiveByte();
     if (!address || !count)
         co_return;
-    Bytes& image = ProjectImage(state_.open->project, *area);
+    // Anywhere in the part's memory, within one page.
     const std::uint64_t end = std::uint64_t{*address} + *count;
-    const bool valid = *count >= 1 && *count <= kMaxOverwrite && end <= image.size() &&
+    const bool valid = *count >= 1 && *count <= kMaxOverwrite &&
+                       state_.chip.Fits(*area, *address, *count) &&
                        *address / kChipBlockSize == (end - 1) / kChipBlockSize;
     if (!valid) {
         Answer(kNak);
@@ -137,12 +177,12 @@ Task<> Firmware::OverwriteBlock() {
     const std::optional<std::uint16_t> sum = co_await ReceiveWord();
     if (!data || !sum)
         co_return;
-    if (*sum != Sum16(*data)) {
+    if (!ChecksumMatches(*data, *sum)) {
         Answer(kNak);
         co_return;
     }
     // Only the open copy changes: the next cycles program it, the card file stays as it was.
-    std::copy(data->begin(), data->end(), image.begin() + *address);
+    PutIntoImage(ProjectImage(state_.open->project, *area), *address, *data);
     Answer(kAck);
 }
 
@@ -156,8 +196,7 @@ Task<> Firmware::WriteFileBlock(Area area) {
     const std::optional<std::uint16_t> count = co_await ReceiveWord();
     if (!address || !count)
         co_return;
-    const Bytes& image = ProjectImage(state_.open->project, area);
-    if (std::uint64_t{*address} + *count > image.size()) {
+    if (!state_.chip.Fits(area, *address, *count)) {
         Answer(kNak);
         co_return;
     }
@@ -166,20 +205,19 @@ Task<> Firmware::WriteFileBlock(Area area) {
     const std::optional<std::uint16_t> sum = co_await ReceiveWord();
     if (!data || !sum)
         co_return;
-    if (*sum != Sum16(*data)) {
+    if (!ChecksumMatches(*data, *sum)) {
         Answer(kNak);
         co_return;
     }
     // The card file changes, and so does the open copy.
     CardFile* file = state_.card.Find(state_.open->name);
     std::optional<Project> stored = file ? UnpackProject(file->data) : std::nullopt;
-    if (!stored || ProjectImage(*stored, area).size() != image.size()) {
+    if (!stored) {
         Answer(kNak);
         co_return;
     }
-    for (Project* p : {&*stored, &state_.open->project}) {
-        std::copy(data->begin(), data->end(), ProjectImage(*p, area).begin() + *address);
-    }
+    for (Project* p : {&*stored, &state_.open->project})
+        PutIntoImage(ProjectImage(*p, area), *address, *data);
     Answer(state_.card.Replace(state_.open->name, PackProject(*stored)) ? kCr : kNak);
 }
 
@@ -195,17 +233,15 @@ Task<> Firmware::ReadFileBlock() {
     if (!letter || !address || !count)
         co_return;
     const std::optional<Area> area = AreaFromLetter(*letter);
-    if (!area ||
-        std::uint64_t{*address} + *count > ProjectImage(state_.open->project, *area).size()) {
+    if (!area || !state_.chip.Fits(*area, *address, *count)) {
         Answer(kNak);
         co_return;
     }
     Answer(kCr);
-    const Bytes& image = ProjectImage(state_.open->project, *area);
-    const std::span<const std::uint8_t> data(image.data() + *address, *count);
+    const Bytes data = ImageBytes(ProjectImage(state_.open->project, *area), *address, *count);
     for (const std::uint8_t b : data)
         Answer(b);
-    AnswerPacket(WordPacket(Sum16(data)));
+    AnswerPacket(WordPacket(ChecksumOf(data)));
 }
 
 Task<> Firmware::ReadBackChip() {
@@ -236,7 +272,7 @@ Task<> Firmware::ReadBackChip() {
     }
     const Bytes data = state_.chip.Read(*area, *address, count);
     AnswerPacket(data);
-    AnswerPacket(WordPacket(Sum16(data)));
+    AnswerPacket(WordPacket(ChecksumOf(data)));
 }
 
 }  // namespace tavox::sim

@@ -1,5 +1,6 @@
 // Programming and verify cycles, erase and the blank check.
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "sim/firmware.h"
@@ -17,24 +18,41 @@ bool CountsDevice(std::uint8_t sub) {
     return sub == 'P' || sub == 'f' || sub == 'e' || sub == 'U';
 }
 
-// One step per page of an image: write (or only compare) the page, then report the phase.
+// One step per page of an image: the phase byte as the page begins, then the page is written
+// (or only compared) and checked when its time is up.
 void AddPages(Cycle::Steps& steps, TargetChip& chip, std::shared_ptr<const Project> project,
-              Area area, std::size_t pageSize, std::chrono::milliseconds duration, bool write,
-              std::uint8_t phase) {
+              Area area, std::size_t pageSize, const std::function<Millis(std::size_t)>& duration,
+              bool write, std::uint8_t phase) {
     const Bytes& image = area == Area::Flash    ? project->flash
                          : area == Area::Eeprom ? project->eeprom
                                                 : project->userRow;
     for (std::size_t at = 0; at < image.size(); at += pageSize) {
-        steps.push_back({duration,
-                         [&chip, project, &image, at, pageSize, area, write,
-                          phase]() -> std::optional<std::uint8_t> {
-                             const std::size_t n = std::min(pageSize, image.size() - at);
-                             const std::span<const std::uint8_t> page(image.data() + at, n);
-                             if (write)
-                                 chip.Write(area, at, page);
-                             return chip.Holds(area, at, page) ? phase : kVerifyError;
-                         }});
+        const std::size_t n = std::min(pageSize, image.size() - at);
+        steps.push_back(
+            {phase, duration(n),
+             [&chip, project, &image, at, n, area, write]() -> std::optional<std::uint8_t> {
+                 const std::span<const std::uint8_t> page(image.data() + at, n);
+                 if (write)
+                     chip.Write(area, at, page);
+                 if (chip.Holds(area, at, page))
+                     return std::nullopt;
+                 return kVerifyError;
+             }});
     }
+}
+
+// A cycle that breaks off: its first page ends with `status` instead of its work.
+void BreakOff(Cycle::Steps& steps, std::uint8_t status) {
+    auto page = std::find_if(steps.begin(), steps.end(),
+                             [](const Cycle::Step& s) { return s.phase && *s.phase != kErasing; });
+    if (page == steps.end())
+        page = steps.begin();
+    if (page != steps.end())
+        page->action = [status]() -> std::optional<std::uint8_t> { return status; };
+}
+
+Cycle::Step EndsWith(std::uint8_t status) {
+    return {std::nullopt, Millis{0}, [status]() -> std::optional<std::uint8_t> { return status; }};
 }
 
 }  // namespace
@@ -43,6 +61,8 @@ std::uint8_t Firmware::StartCondition(std::uint8_t sub) const {
     const Project* project = OpenProject();
     if (project == nullptr || cycle_.Running())
         return kNak;
+    if (state_.config.faults.startAnswer)
+        return *state_.config.faults.startAnswer;
     const std::uint8_t condition = state_.chip.Condition(*project);
     if (condition != kTargetOk)
         return condition;
@@ -61,13 +81,39 @@ Task<> Firmware::StartCycle(std::uint8_t sub) {
             co_return;
     }
     const std::uint8_t answer = StartCondition(sub);
-    const bool runs = answer == kAck || (answer == kNotEmpty && sub != 'f');
+    const bool runs = !state_.config.faults.startAnswer &&
+                      (answer == kAck || (answer == kNotEmpty && sub != 'f'));
     const AnswerTiming& timing = state_.config.faults.start;
+    if (runs && (sub == 'F' || sub == 'L')) {
+        // Fuses and lock bits are a short job: the start answer comes when it is done.
+        const bool work = sub == 'F' ? WriteFuses() : WriteLockBits();
+        AnswerTimed(answer, timing, work ? state_.config.timing.fuses : Millis{0});
+        co_return;
+    }
     if (!AnswerTimed(answer, timing) || !runs)
         co_return;
     const auto delay =
         timing.mode == AnswerTiming::Mode::Late ? timing.delay : std::chrono::milliseconds{0};
-    cycle_.Run(IsVerify(sub) ? VerifySteps(sub) : ProgrammingSteps(sub), delay);
+    Cycle::Steps steps = IsVerify(sub) ? VerifySteps(sub) : ProgrammingSteps(sub);
+    if (const auto status = state_.config.faults.cycleError)
+        BreakOff(steps, *status);
+    cycle_.Run(std::move(steps), delay);
+}
+
+bool Firmware::WriteFuses() {
+    const Project& project = *OpenProject();
+    for (std::size_t n = 0; n < kFuseCount; ++n) {
+        if (project.params.fuseMask & (1u << n))
+            state_.chip.Fuse(n) = project.params.fuses[n];
+    }
+    return project.params.fuseMask != 0;
+}
+
+bool Firmware::WriteLockBits() {
+    const Project& project = *OpenProject();
+    if (project.params.lockBits)
+        state_.chip.LockBits() = *project.params.lockBits;
+    return project.params.lockBits.has_value();
 }
 
 Cycle::Steps Firmware::ProgrammingSteps(std::uint8_t sub) {
@@ -81,58 +127,55 @@ Cycle::Steps Firmware::ProgrammingSteps(std::uint8_t sub) {
     if (CountsDevice(sub)) {
         const CardFile* file = state_.card.Find(fileName);
         const std::uint32_t limit = project->params.deviceLimit;
-        if (faults.countExhausted) {
-            steps.push_back({std::chrono::milliseconds{0},
-                             []() -> std::optional<std::uint8_t> { return kCountExceeded; }});
-            return steps;
-        }
-        if (faults.limitExceeded || (limit != 0 && file != nullptr && file->programmed >= limit)) {
-            steps.push_back({std::chrono::milliseconds{0},
-                             []() -> std::optional<std::uint8_t> { return kLimitExceeded; }});
-            return steps;
-        }
+        if (faults.countExhausted)
+            return {EndsWith(kCountExceeded)};
+        if (faults.limitExceeded || (limit != 0 && file != nullptr && file->programmed >= limit))
+            return {EndsWith(kLimitExceeded)};
     }
     const bool userRow = project->params.iface == Interface::Pdi && !project->userRow.empty();
     if (sub == 'P') {
-        steps.push_back({t.erase, [&chip]() -> std::optional<std::uint8_t> {
-                             return chip.Erase() ? kErasing : kNotEmpty;
+        steps.push_back({kErasing, t.erase, [&chip]() -> std::optional<std::uint8_t> {
+                             if (chip.Erase())
+                                 return std::nullopt;
+                             return kNotEmpty;
                          }});
     }
     if (sub == 'P' || sub == 'f') {
-        AddPages(steps, chip, project, Area::Flash, project->params.flashPageSize, t.flashPage,
-                 true, kFlashPage);
+        // Each page is written, then read back.
+        AddPages(
+            steps, chip, project, Area::Flash, project->params.flashPageSize,
+            [&t](std::size_t n) { return t.FlashPage(n) + t.VerifyPage(n); }, true, kFlashPage);
     }
     if (sub == 'P' || sub == 'e') {
-        AddPages(steps, chip, project, Area::Eeprom, kEepromPageSize, t.eepromPage, true,
-                 kEepromPage);
+        AddPages(
+            steps, chip, project, Area::Eeprom, kEepromPageSize,
+            [&t](std::size_t) { return t.eepromPage; }, true, kEepromPage);
     }
     if ((sub == 'P' || sub == 'U') && userRow) {
-        steps.push_back({t.userRow, [&chip]() -> std::optional<std::uint8_t> {
-                             return chip.EraseUserRow() ? std::nullopt
-                                                        : std::optional<std::uint8_t>(kNotEmpty);
+        steps.push_back({kUserRow, t.userRow, [&chip, project]() -> std::optional<std::uint8_t> {
+                             if (!chip.EraseUserRow())
+                                 return kNotEmpty;
+                             chip.Write(Area::UserRow, 0, project->userRow);
+                             if (chip.Holds(Area::UserRow, 0, project->userRow))
+                                 return std::nullopt;
+                             return kVerifyError;
                          }});
-        AddPages(steps, chip, project, Area::UserRow, project->userRow.size(),
-                 std::chrono::milliseconds{0}, true, kUserRow);
     }
-    if ((sub == 'P' || sub == 'F') && project->params.fuseMask != 0) {
-        steps.push_back({t.fuses, [&chip, project]() -> std::optional<std::uint8_t> {
-                             for (std::size_t n = 0; n < kFuseCount; ++n) {
-                                 if (project->params.fuseMask & (1u << n)) {
-                                     chip.Fuse(n) = project->params.fuses[n];
-                                 }
-                             }
+    if (sub == 'P' && project->params.fuseMask != 0) {
+        steps.push_back({std::nullopt, t.fuses, [this]() -> std::optional<std::uint8_t> {
+                             WriteFuses();
                              return std::nullopt;
                          }});
     }
-    if ((sub == 'P' || sub == 'L') && project->params.lockBits) {
-        steps.push_back({t.fuses, [&chip, project]() -> std::optional<std::uint8_t> {
-                             chip.LockBits() = *project->params.lockBits;
+    if (sub == 'P' && project->params.lockBits) {
+        steps.push_back({std::nullopt, t.fuses, [this]() -> std::optional<std::uint8_t> {
+                             WriteLockBits();
                              return std::nullopt;
                          }});
     }
     const bool counts = CountsDevice(sub);
     steps.push_back(
-        {std::chrono::milliseconds{0}, [this, fileName, counts]() -> std::optional<std::uint8_t> {
+        {std::nullopt, Millis{0}, [this, fileName, counts]() -> std::optional<std::uint8_t> {
              if (counts) {
                  if (CardFile* file = state_.card.Find(fileName))
                      ++file->programmed;
@@ -147,21 +190,20 @@ Cycle::Steps Firmware::VerifySteps(std::uint8_t sub) {
     const TimingConfig& t = state_.config.timing;
     auto project = std::make_shared<const Project>(*OpenProject());
     TargetChip& chip = state_.chip;
+    const auto read = [&t](std::size_t n) { return t.VerifyPage(n); };
     Cycle::Steps steps;
     if (sub == 'V' || sub == 'v') {
-        AddPages(steps, chip, project, Area::Flash, project->params.flashPageSize, t.verifyPage,
-                 false, kFlashPage);
+        AddPages(steps, chip, project, Area::Flash, project->params.flashPageSize, read, false,
+                 kFlashPage);
     }
     if (sub == 'V' || sub == 'd') {
-        AddPages(steps, chip, project, Area::Eeprom, kEepromPageSize, t.verifyPage, false,
-                 kEepromPage);
+        AddPages(steps, chip, project, Area::Eeprom, kEepromPageSize, read, false, kEepromPage);
     }
     if (sub == 'V' && project->params.iface == Interface::Pdi && !project->userRow.empty()) {
-        AddPages(steps, chip, project, Area::UserRow, project->userRow.size(), t.verifyPage, false,
+        AddPages(steps, chip, project, Area::UserRow, project->userRow.size(), read, false,
                  kUserRow);
     }
-    steps.push_back(
-        {std::chrono::milliseconds{0}, []() -> std::optional<std::uint8_t> { return kCycleDone; }});
+    steps.push_back(EndsWith(kCycleDone));
     return steps;
 }
 
@@ -194,8 +236,13 @@ void Firmware::BlankCheck() {
         Answer(kNak);
         return;
     }
-    Answer(kAck);
     const std::uint8_t condition = state_.chip.Condition(*project);
+    // Without supply the check cannot begin: the answer says so at once.
+    if (condition == kPowerDown) {
+        Answer(kPowerDown);
+        return;
+    }
+    Answer(kAck);
     if (condition != kTargetOk) {
         Answer(condition);
     } else {

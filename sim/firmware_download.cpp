@@ -30,6 +30,10 @@ Task<> Firmware::TimeStamp() {
     const std::optional<std::uint16_t> high = co_await ReceiveWord();
     if (!high)
         co_return;
+    if (state_.config.faults.timeStampRefused) {
+        Answer(kNak);
+        co_return;
+    }
     downloadTime_ = static_cast<std::uint16_t>((*low & 0xFF) | ((*high & 0xFF) << 8));
     Answer(kAck);
 }

@@ -41,6 +41,7 @@ Task<> Firmware::CheckFile() {
     const std::optional<std::string> name = co_await ReceiveName();
     if (!name)
         co_return;
+    lastNamed_ = *name;
     const CardFile* file = CardReady() ? state_.card.Find(*name) : nullptr;
     if (file == nullptr) {
         Answer(kNak);
@@ -54,6 +55,7 @@ Task<> Firmware::DeleteFile() {
     const std::optional<std::string> name = co_await ReceiveName();
     if (!name)
         co_return;
+    lastNamed_ = *name;
     // The open project stays: it has to be closed first.
     const CardFile* file = state_.card.Find(*name);
     const bool isOpen =
@@ -66,6 +68,7 @@ Task<> Firmware::OpenFileCommand() {
     const std::optional<std::string> name = co_await ReceiveName();
     if (!name)
         co_return;
+    lastNamed_ = *name;
     const CardFile* file = CardReady() ? state_.card.Find(*name) : nullptr;
     if (file == nullptr) {
         Answer(kNak);
@@ -98,7 +101,7 @@ void Firmware::FileState() {
 }
 
 void Firmware::FileName() {
-    if (!state_.open) {
+    if (!state_.open || state_.config.faults.fileNameRefused) {
         Answer(kNak);
         Answer(kNak);
         return;
@@ -117,16 +120,27 @@ void Firmware::CloseFile() {
 }
 
 void Firmware::Protection() {
-    // The open project's protection, and how many devices it may still program.
+    // The command names no file: it describes the card file last named by a check, open,
+    // parameter or delete command, or else the open one. The protection byte and how many
+    // devices the project may still program; '?' when there is no such project.
     constexpr std::uint8_t kNoProject = '?';
     Bytes word(2, 0);
-    if (!state_.open) {
+    std::optional<Project> named;
+    const CardFile* file = nullptr;
+    if (lastNamed_) {
+        file = CardReady() ? state_.card.Find(*lastNamed_) : nullptr;
+        if (file != nullptr)
+            named = UnpackProject(file->data);
+    } else if (state_.open) {
+        file = state_.card.Find(state_.open->name);
+        named = state_.open->project;
+    }
+    if (!named) {
         Answer(kNoProject);
         AnswerPacket(word);
         return;
     }
-    const ProjectParams& p = state_.open->project.params;
-    const CardFile* file = state_.card.Find(state_.open->name);
+    const ProjectParams& p = named->params;
     const std::uint32_t used = file != nullptr ? file->programmed : 0;
     const std::uint32_t left =
         p.deviceLimit == 0 ? 0xFFFF : (used >= p.deviceLimit ? 0 : p.deviceLimit - used);
@@ -139,6 +153,7 @@ Task<> Firmware::Parameters() {
     const std::optional<std::string> name = co_await ReceiveName();
     if (!name)
         co_return;
+    lastNamed_ = *name;
     const CardFile* file = CardReady() ? state_.card.Find(*name) : nullptr;
     if (file == nullptr) {
         Answer(kNak);
@@ -151,9 +166,16 @@ Task<> Firmware::Parameters() {
         co_return;
     }
     Answer(kAck);
+    const FaultConfig::RecordFault fault = state_.config.faults.paramRecord;
+    if (fault == FaultConfig::RecordFault::Refused) {
+        Answer(kNak);
+        co_return;
+    }
     Answer(kAck);
-    const Bytes record = BuildParamRecord(*project, {file->downloaded, file->programmed});
+    Bytes record = BuildParamRecord(*project, {file->downloaded, file->programmed});
     Answer(static_cast<std::uint8_t>(record.size()));
+    if (fault == FaultConfig::RecordFault::Short)
+        record.resize(record.size() / 2);
     AnswerPacket(record);
 }
 

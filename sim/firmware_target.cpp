@@ -16,9 +16,10 @@ Task<> Firmware::ReadFuse() {
         co_return;
     const Project* project = OpenProject();
     if (project == nullptr) {
-        // The programmer knows the part from the open project only.
+        // The programmer knows the part from the open project only; it still tells a target
+        // it cannot reach.
         Answer(kNak);
-        Answer(kTargetOk);
+        Answer(state_.chip.Condition());
         co_return;
     }
     Answer(kCr);

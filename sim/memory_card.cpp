@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "sim/dos_time.h"
 #include "sim/wire.h"
 
 namespace tavox::sim {
@@ -27,6 +28,16 @@ std::optional<Bytes> ReadFile(const std::filesystem::path& path) {
     if (in.bad())
         return std::nullopt;
     return data;
+}
+
+// When a file in the card's folder was last written, as the card's day count.
+std::int32_t ModifiedDay(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    const auto when = ec ? std::chrono::system_clock::now()
+                         : std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                               std::chrono::file_clock::to_sys(written));
+    return DayCountTimes100(LocalTime(when));
 }
 
 }  // namespace
@@ -66,7 +77,7 @@ bool MemoryCard::UseFolder(const std::filesystem::path& folder, std::string& err
         std::optional<Bytes> data = ReadFile(path);
         if (!data)
             continue;
-        files_.push_back({path.filename().string(), std::move(*data), 0, 0});
+        files_.push_back({path.filename().string(), std::move(*data), ModifiedDay(path), 0});
     }
     return true;
 }

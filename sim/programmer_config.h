@@ -52,14 +52,31 @@ struct TargetConfig {
     std::array<std::uint8_t, 4> calibration{0x9A, 0x9B, 0x9C, 0x9D};
 };
 
-// How long the chip takes; the cycles send their status bytes at these paces.
+// How long the chip takes; the cycles send their status bytes at these paces. The defaults are
+// the pace of a real programmer of these parts over ISP: about 1 s to write 8 KiB of Flash and
+// 0.4 s to read it back for the verify, 4 ms to write an EEprom byte.
 struct TimingConfig {
-    Millis erase{10};
-    Millis flashPage{5};
-    Millis verifyPage{2};
-    Millis eepromPage{4};
-    Millis userRow{5};
-    Millis fuses{5};
+    Millis erase{50};
+    // Flash write and read pace per KiB, used for pages of any size; a bench may fix the time
+    // of one page instead.
+    Millis flashKiB{125};
+    Millis verifyKiB{50};
+    std::optional<Millis> flashPage;
+    std::optional<Millis> verifyPage;
+    Millis eepromPage{128};  // one 32-byte EEprom page
+    Millis userRow{20};
+    Millis fuses{20};  // fuse bytes, and lock bits
+
+    // The time to write (or only to read) one Flash page of `bytes` bytes.
+    Millis FlashPage(std::size_t bytes) const { return flashPage.value_or(Pace(flashKiB, bytes)); }
+    Millis VerifyPage(std::size_t bytes) const {
+        return verifyPage.value_or(Pace(verifyKiB, bytes));
+    }
+
+  private:
+    static Millis Pace(Millis perKiB, std::size_t bytes) {
+        return Millis{(perKiB.count() * static_cast<long long>(bytes) + 512) / 1024};
+    }
 };
 
 struct FaultConfig {
@@ -71,9 +88,23 @@ struct FaultConfig {
     bool verifyError = false;     // every verify of Flash finds a difference
     bool limitExceeded = false;   // the open project's device limit is used up
     bool countExhausted = false;  // the programmer's device count is used up
-    AnswerTiming start;           // the start answer of a cycle
-    AnswerTiming erase;           // the end answer of an erase
-    AnswerTiming block;           // the file access answer of a block transfer
+    // The programmer cannot reach the target: the target's condition reads as this byte (7 or
+    // 8, communication error) wherever the programmer reports it.
+    std::optional<std::uint8_t> targetComm;
+    // Every cycle start is answered with this byte, and no cycle runs.
+    std::optional<std::uint8_t> startAnswer;
+    // Cycles stop with this status byte where their first page is done.
+    std::optional<std::uint8_t> cycleError;
+    bool lowVoltage = false;        // blocks written into the chip end with 1 (low voltage)
+    bool checksumErrors = false;    // the checksum of every data block is wrong, both ways
+    bool fileNameRefused = false;   // the name of the open file is not given
+    bool timeStampRefused = false;  // the download's time stamp is refused
+    // The parameter request fails: the record is refused, or shorter than announced.
+    enum class RecordFault { None, Refused, Short };
+    RecordFault paramRecord = RecordFault::None;
+    AnswerTiming start;  // the start answer of a cycle
+    AnswerTiming erase;  // the end answer of an erase
+    AnswerTiming block;  // the file access answer of a block transfer
     // Unplugged this long after the programmer was first opened, or after this many packets.
     std::optional<Millis> unplugAfter;
     std::optional<std::uint32_t> unplugAfterPackets;

@@ -37,11 +37,25 @@ TargetChip::TargetChip(const TargetConfig& config, const FaultConfig& faults)
 std::uint8_t TargetChip::Condition(const Project& project) const {
     if (Voltage(&project) == 0)
         return kPowerDown;
+    if (faults_.targetComm)
+        return *faults_.targetComm;
     if (faults_.wrongSignature)
         return kWrongSignature;
     if (config_.signature && *config_.signature != project.params.signature) {
         return kWrongSignature;
     }
+    if (faults_.protectedChip)
+        return kProtected;
+    return kTargetOk;
+}
+
+std::uint8_t TargetChip::Condition() const {
+    if (Voltage(nullptr) == 0)
+        return kPowerDown;
+    if (faults_.targetComm)
+        return *faults_.targetComm;
+    if (faults_.wrongSignature)
+        return kWrongSignature;
     if (faults_.protectedChip)
         return kProtected;
     return kTargetOk;
@@ -88,6 +102,15 @@ void TargetChip::Write(Area area, std::uint64_t address, std::span<const std::ui
         std::uint8_t& cell = memory[address + i];
         cell = area == Area::Eeprom ? data[i] : static_cast<std::uint8_t>(cell & data[i]);
     }
+}
+
+void TargetChip::RewriteUserRow(std::uint64_t address, std::span<const std::uint8_t> data) {
+    if (faults_.notEmpty || faults_.protectedChip) {
+        Write(Area::UserRow, address, data);  // the erase does not take
+        return;
+    }
+    for (std::size_t i = 0; i < data.size() && address + i < userRow_.size(); ++i)
+        userRow_[address + i] = data[i];
 }
 
 bool TargetChip::Holds(Area area, std::uint64_t address, std::span<const std::uint8_t> data) const {

@@ -21,6 +21,8 @@ class TargetChip {
     // What the chip answers when the programmer connects to it for a project: 0, or power
     // down, wrong signature or protected.
     std::uint8_t Condition(const Project& project) const;
+    // The same without a project to compare the signature with.
+    std::uint8_t Condition() const;
     // The supply voltage in 10 mV: the programmer's when the project has it supply the
     // target, else the target's own.
     std::uint16_t Voltage(const Project* project) const;
@@ -34,6 +36,9 @@ class TargetChip {
     // Flash and user row cells can only be cleared by programming (an erase sets them); the
     // EEprom erases each byte as it writes it. Bytes beyond the end are dropped.
     void Write(Area area, std::uint64_t address, std::span<const std::uint8_t> data);
+    // The user row is one page that is erased before it is written: a block written into it
+    // replaces what was there (the rest of the row stays as it was).
+    void RewriteUserRow(std::uint64_t address, std::span<const std::uint8_t> data);
     // True when the chip holds `data` at `address`.
     bool Holds(Area area, std::uint64_t address, std::span<const std::uint8_t> data) const;
 

@@ -1,5 +1,7 @@
 #include "sim/virtual_bus.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -52,10 +54,26 @@ class SimBus final : public usb::Bus {
     std::shared_ptr<Handler> handler_;
 };
 
+// The name a file gets on the card: its own, or, when the card cannot hold that (blanks, too
+// long), the short name a download gives it: no blanks, at most eight characters before the
+// upper-cased extension ("Line Board.pack" becomes "LineBoar.PACK").
+std::string CardNameOf(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    if (MemoryCard::ValidName(name))
+        return name;
+    std::string stem = path.stem().string();
+    std::string extension = path.extension().string();
+    std::erase(stem, ' ');
+    stem.resize(std::min<std::size_t>(stem.size(), 8));
+    for (char& c : extension)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return stem + extension;
+}
+
 std::optional<CardFile> ReadCardFile(const std::filesystem::path& path, std::int32_t day,
                                      std::string& error) {
     std::ifstream in(path, std::ios::binary);
-    const std::string name = path.filename().string();
+    const std::string name = CardNameOf(path);
     if (!in || !MemoryCard::ValidName(name)) {
         error = "card file " + path.string() + " cannot be read or has no valid card name";
         return std::nullopt;

@@ -323,6 +323,7 @@ TEST_F(Target, ReleaseAnswersAndStopsACycle) {
     Host().SendCommand(2, 'Q');
     Host().SendByte('P');
     ASSERT_EQ(Host().ReceiveByte(), ACK);
+    ASSERT_EQ(Host().ReceiveByte(), 'c');
     Host().SendCommand(2, 'r');
     EXPECT_EQ(Host().ReceiveByte(), ACK);
     EXPECT_EQ(Host().ReceiveByte(Millis{1000}), std::nullopt);

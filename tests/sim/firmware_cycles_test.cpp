@@ -44,17 +44,52 @@ class Cycles : public SimFixture {
     }
 };
 
-TEST_F(Cycles, ProgrammingSendsItsPhasesAtTheChipsPace) {
+TEST_F(Cycles, ProgrammingAnnouncesEachPhaseAsItBeginsAtTheChipsPace) {
     Start();
-    Open("DemoX128.PACK");  // 16 KiB Flash in 512-byte pages, 512 bytes EEprom, a user row
+    // 14950 bytes of Flash in 512-byte pages (29 full ones and 102 bytes), 460 bytes of
+    // EEprom in 32-byte pages, a user row.
+    Open("DemoX128.PACK");
     const Millis start = Now();
     ASSERT_EQ(StartCycle('P'), ACK);
     const std::vector<StatusByte> seen = RunToEnd();
-    EXPECT_EQ(Letters(seen), "c" + std::string(32, 'F') + std::string(16, 'E') + "U0");
+    EXPECT_EQ(Letters(seen), "c" + std::string(30, 'F') + std::string(15, 'E') + "U0");
+    ASSERT_EQ(seen.size(), 48u);
+    // Default pace: erase 50 ms; a Flash page written at 125 ms/KiB and read back at 50 ms/KiB;
+    // 128 ms per EEprom page; 20 ms for the user row.
+    const Millis flash{29 * (63 + 25) + (12 + 5)};
+    const std::pair<std::size_t, Millis> expected[] = {
+        {0, Millis{0}},                                    // the erase begins
+        {1, Millis{50}},                                   // the first Flash page begins
+        {2, Millis{50 + 88}},                              // the second
+        {31, Millis{50} + flash},                          // the first EEprom page
+        {46, Millis{50} + flash + Millis{15 * 128}},       // the user row
+        {47, Millis{50} + flash + Millis{15 * 128 + 20}},  // done
+    };
+    for (const auto& [index, at] : expected)
+        EXPECT_EQ(seen[index].at - start, at) << index;
+}
+
+TEST_F(Cycles, BenchTimingSetsThePace) {
+    Start(R"({"timing":{"erase_ms":10,"flash_page_ms":5,"verify_page_ms":2,"eeprom_page_ms":4,
+                        "userrow_ms":5}})");
+    Open("DemoX128.PACK");
+    const Millis start = Now();
+    ASSERT_EQ(StartCycle('P'), ACK);
+    const std::vector<StatusByte> seen = RunToEnd();
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front().at - start, Millis{10});  // erase
-    EXPECT_EQ(seen[1].at - start, Millis{15});       // first Flash page
-    EXPECT_EQ(seen.back().at - start, Millis{10 + 32 * 5 + 16 * 4 + 5});
+    EXPECT_EQ(seen.back().at - start, Millis{10 + 30 * 7 + 15 * 4 + 5});
+    EXPECT_EQ(StartCycle('v'), ACK);
+    const Millis verify = Now();
+    EXPECT_EQ(RunToEnd().back().at - verify, Millis{30 * 2});
+
+    host_.reset();
+    Start(R"({"timing":{"flash_kib_ms":1024,"verify_kib_ms":0}})");
+    Open("DemoX128.PACK");
+    ASSERT_EQ(StartCycle('f'), ACK);
+    const Millis flash = Now();
+    const std::vector<StatusByte> pages = RunToEnd();
+    ASSERT_EQ(pages.size(), 31u);
+    EXPECT_EQ(pages[1].at - flash, Millis{512});  // one millisecond a byte
 }
 
 TEST_F(Cycles, VerifyComparesWithTheOpenProject) {
@@ -63,17 +98,17 @@ TEST_F(Cycles, VerifyComparesWithTheOpenProject) {
     ASSERT_EQ(StartCycle('P'), ACK);
     RunToEnd();
     EXPECT_EQ(StartCycle('V'), ACK);
-    EXPECT_EQ(Letters(RunToEnd()), std::string(32, 'F') + std::string(16, 'E') + "U0");
+    EXPECT_EQ(Letters(RunToEnd()), std::string(30, 'F') + std::string(15, 'E') + "U0");
     EXPECT_EQ(StartCycle('v'), ACK);
-    EXPECT_EQ(Letters(RunToEnd()), std::string(32, 'F') + "0");
+    EXPECT_EQ(Letters(RunToEnd()), std::string(30, 'F') + "0");
     EXPECT_EQ(StartCycle('d'), ACK);
-    EXPECT_EQ(Letters(RunToEnd()), std::string(16, 'E') + "0");
+    EXPECT_EQ(Letters(RunToEnd()), std::string(15, 'E') + "0");
     // After an erase the first page differs.
     Host().SendCommand(2, 'Q');
     Host().SendByte('E');
     EXPECT_EQ(Answers(3), (Bytes{ACK, ACK, 0}));
     EXPECT_EQ(StartCycle('V'), ACK);
-    EXPECT_EQ(Letters(RunToEnd()), "6");
+    EXPECT_EQ(Letters(RunToEnd()), "F6");
 }
 
 TEST_F(Cycles, StartAnswers) {
@@ -84,10 +119,11 @@ TEST_F(Cycles, StartAnswers) {
         std::optional<std::string> status;  // what the cycle sends afterwards, '0' for 0
     };
     const Case cases[] = {
-        {"{}", 'f', ACK, std::string(64, 'F') + "0"},
-        {"{}", 'e', ACK, "EEEEEEEE0"},
-        {"{}", 'U', ACK, "0"},  // an SPI project has no user row
-        {"{}", 'F', ACK, "0"},
+        {"{}", 'f', ACK, std::string(62, 'F') + "0"},  // 7822 bytes in 128-byte pages
+        {"{}", 'e', ACK, "EEEEEE0"},                   // 190 bytes in 32-byte pages
+        {"{}", 'U', ACK, "0"},                         // an SPI project has no user row
+        {"{}", 'F', ACK, ""},  // fuses answer when they are done, and send nothing more
+        {"{}", 'L', ACK, ""},
         {R"({"target":{"state":"programmed"}})", 'P', 5, std::nullopt},
         {R"({"target":{"state":"programmed"}})", 'f', 5, ""},
         {R"({"faults":{"no_supply":true}})", 'P', 1, ""},
@@ -95,8 +131,8 @@ TEST_F(Cycles, StartAnswers) {
         {R"({"faults":{"protected":true}})", 'P', 4, ""},
         {R"({"faults":{"limit_exceeded":true}})", 'P', ACK, "L"},
         {R"({"faults":{"count_exhausted":true}})", 'e', ACK, "?"},  // 15
-        {R"({"faults":{"not_empty":true}})", 'P', 5, "5"},
-        {R"({"faults":{"verify_error":true}})", 'P', ACK, "c6"},
+        {R"({"faults":{"not_empty":true}})", 'P', 5, "c5"},
+        {R"({"faults":{"verify_error":true}})", 'P', ACK, "cF6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.programmer) + " " + static_cast<char>(c.sub));
@@ -115,6 +151,7 @@ TEST_F(Cycles, NoOpenFileOrARunningCycleRefusesAStart) {
     EXPECT_EQ(StartCycle('P'), NAK);
     Open("Demo328P.PACK");
     EXPECT_EQ(StartCycle('P'), ACK);
+    EXPECT_EQ(Host().ReceiveByte(), 'c');
     EXPECT_EQ(StartCycle('P'), NAK);
 }
 
@@ -138,10 +175,10 @@ TEST_F(Cycles, EraseAnswersThreeTimesTheLastWhenTheChipIsErased) {
         Millis last;  // when the third answer came
     };
     const Case cases[] = {
-        {"{}", {ACK, ACK, 0}, Millis{10}},
+        {"{}", {ACK, ACK, 0}, Millis{50}},
         {R"({"timing":{"erase_ms":40}})", {ACK, ACK, 0}, Millis{40}},
-        {R"({"faults":{"erase":"late"}})", {ACK, ACK, 0}, Millis{2510}},
-        {R"({"faults":{"not_empty":true}})", {ACK, ACK, 5}, Millis{10}},
+        {R"({"faults":{"erase":"late"}})", {ACK, ACK, 0}, Millis{2550}},
+        {R"({"faults":{"not_empty":true}})", {ACK, ACK, 5}, Millis{50}},
         {R"({"faults":{"no_supply":true}})", {ACK, NAK}, Millis{0}},
     };
     for (const Case& c : cases) {

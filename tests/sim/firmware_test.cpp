@@ -217,8 +217,8 @@ TEST_F(Files, ParameterRecordHoldsThePackedParameters) {
     EXPECT_EQ((*r)[58], 1);
     EXPECT_EQ((*r)[59], 1);
     EXPECT_EQ((*r)[61], 0);
-    EXPECT_EQ(Get32(*r, 66), 512u);
-    EXPECT_EQ(Get32(*r, 70), 16u * 1024);
+    EXPECT_EQ(Get32(*r, 66), 460u);
+    EXPECT_EQ(Get32(*r, 70), 14950u);
     EXPECT_GT(static_cast<std::int32_t>(Get32(*r, 164)), 0);
     EXPECT_EQ((*r)[188], 2);
     EXPECT_EQ(Get16(*r, 189), 0x054A);
@@ -283,9 +283,9 @@ TEST_F(Download, AProjectIsStoredUnderItsCardName) {
     Start();
     Project p = Demo(0);
     p.params.name = "Board";
-    const Bytes file = PackProject(p);  // 128 + 8 KiB + 256: 67 blocks, the last one short
+    const Bytes file = PackProject(p);  // 128 + 7822 + 190: 64 blocks, the last one short
     const Bytes answers = SendDownload(*this, Host(), "Board.PACK", file);
-    ASSERT_EQ(answers.size(), 3u + 67 + 1);
+    ASSERT_EQ(answers.size(), 3u + 64 + 1);
     EXPECT_TRUE(std::all_of(answers.begin(), answers.end(), [](auto b) { return b == ACK; }));
     Host().SendCommand(2, 'A');
     Host().SendName("Board.PACK");
