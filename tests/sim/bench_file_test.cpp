@@ -61,6 +61,14 @@ TEST(BenchFile, MistakesAreReportedWithTheirPlace) {
         {R"({"programmers":[{"product":"A product name far too long for the record"}]})",
          "programmers[0].product"},
         {R"({"programmers":[{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}]})", "at most 16"},
+        {R"({"programmers":[{"faults":{"target_comm":5}}]})",
+         "programmers[0].faults.target_comm: expected 7 or 8"},
+        {R"({"programmers":[{"faults":{"cycle_error":70}}]})",
+         "programmers[0].faults.cycle_error"},  // 'F' is a phase, not an end
+        {R"({"programmers":[{"faults":{"param_record":"odd"}}]})",
+         "programmers[0].faults.param_record"},
+        {R"({"programmers":[{"timing":{"flash_kib_ms":"slow"}}]})",
+         "programmers[0].timing.flash_kib_ms"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -2,6 +2,8 @@
 // library gives for it.
 #include <functional>
 
+#include "sim/demo_projects.h"
+
 #include "end_to_end_fixture.h"
 #include "hex_image.h"
 #include "pack_options.h"
@@ -238,6 +240,140 @@ TEST_F(Faults, LateAndMissingAnswers) {
         clock_->SleepFor(Millis{1000});
         EXPECT_EQ(Call([](auto r, auto t) { GetFileState(0, r, t); }),
                   (Outcome{resOk, "Demo328P.PACK"}));
+    }
+}
+
+// Every outcome a bench fault plays, with the code and text the library gives for it.
+TEST_F(Faults, EveryDocumentedOutcomeCanBePlayed) {
+    using Run = std::function<Outcome(EndToEnd&)>;
+    struct Case {
+        const char* faults;
+        const char* open;  // the file opened first, if any
+        Run run;
+        Outcome outcome;
+    };
+    const auto open = [](const char* name) { return [name](EndToEnd&) { return Open(0, name); }; };
+    const auto cycle = [](EndToEnd& f) {
+        const Outcome start = f.Call([](auto r, auto t) { ProgDevice(0, r, t); });
+        if (start.result != resOk)
+            return start;
+        Outcome end;
+        f.PollToEnd(0, &end);
+        return end;
+    };
+    const auto start = [](EndToEnd& f) {
+        return f.Call([](auto r, auto t) { ProgDevice(0, r, t); });
+    };
+    const auto checkDevice = [](EndToEnd& f) {
+        return f.Call([](auto r, auto t) { CheckDevice(0, r, t); });
+    };
+    const auto params = [](EndToEnd& f) {
+        return f.Call([](auto r, auto t) { GetProjParams(0, "Demo328P.PACK", r, t); });
+    };
+    const auto fuse = [](EndToEnd& f) {
+        std::int32_t value = -1;
+        const Outcome o = f.Call([&](auto r, auto t) { GetFuses(0, 'F', &value, r, t); });
+        EXPECT_EQ(value, 255);
+        return o;
+    };
+    std::uint8_t buffer[256] = {};
+    const auto progBlockF = [&](EndToEnd& f) {
+        return f.Call([&](auto r, auto t) { DownProgBlockF(0, buffer, 0, r, t); });
+    };
+    const auto progBlockE = [&](EndToEnd& f) {
+        return f.Call([&](auto r, auto t) { DownProgBlockE(0, buffer, 0, 16, r, t); });
+    };
+    const auto readBackF = [&](EndToEnd& f) {
+        return f.Call([&](auto r, auto t) { ReadBackChipF(0, buffer, 0, r, t); });
+    };
+    const auto readBackE = [&](EndToEnd& f) {
+        return f.Call([&](auto r, auto t) { ReadBackChipE(0, buffer, 0, 16, r, t); });
+    };
+    const auto upFileU = [&](EndToEnd& f) {
+        return f.Call([&](auto r, auto t) { UpFileBlockU(0, buffer, 0, 16, r, t); });
+    };
+    const auto downFileE = [&](EndToEnd& f) {
+        return f.Call([&](auto r, auto t) { DownFileBlockE(0, buffer, 0, 16, r, t); });
+    };
+    const auto overF = [&](EndToEnd& f) {
+        return f.Call([&](auto r, auto t) { DownOverBlockF(0, buffer, 0, 8, r, t); });
+    };
+    const std::string project = testing::TempDir() + "/Outcome.pack";
+    {
+        const Bytes file = PackProject(DemoProjects().at(0).second);
+        std::ofstream(project, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
+    }
+    const auto download = [&](EndToEnd& f) {
+        return f.Call([&](auto r, auto t) { DownloadFile(0, project.c_str(), r, t); });
+    };
+    const Case cases[] = {
+        // The open's fourth answer: the target cannot be reached.
+        {R"({"target_comm":7})",
+         nullptr,
+         open("Demo328P.PACK"),
+         {progTimeOutErr, "communication error"}},
+        {R"({"target_comm":8})",
+         nullptr,
+         open("Demo328P.PACK"),
+         {progTimeOutErr, "communication error"}},
+        // Start answer 8, and an undecoded one that leaves ProgDevice's own preset.
+        {R"({"start_answer":8})", "Demo328P.PACK", start, {progTimeOutErr, "communication error"}},
+        {R"({"start_answer":7})", "Demo328P.PACK", start, {resOk, "programming"}},
+        // Status bytes that end a running cycle.
+        {R"({"cycle_error":8})", "Demo328P.PACK", cycle, {progTimeOutErr, "progTimeOutError"}},
+        {R"({"cycle_error":1})", "Demo328P.PACK", cycle, {PwrDownErr, "Device Power down"}},
+        {R"({"cycle_error":3})", "Demo328P.PACK", cycle, {SignatureErr, "Wrong signature"}},
+        {R"({"cycle_error":4})", "Demo328P.PACK", cycle, {ProtectedErr, "Device protected"}},
+        // The blank check: a first answer that is neither ACK nor NAK; an undecoded condition.
+        {R"({"no_supply":true})", "Demo328P.PACK", checkDevice, {PwrDownErr, "power down"}},
+        {R"({"target_comm":7})", "Demo328P.PACK", checkDevice, {-1, ""}},
+        // The parameter request: its third answer NAK; a record shorter than announced.
+        {R"({"param_record":"refused"})", nullptr, params, {progTimeOutErr, "communication error"}},
+        {R"({"param_record":"short"})", nullptr, params, {progTimeOutErr, "communication error"}},
+        // The name of the open file refused.
+        {R"({"file_name_refused":true})",
+         "Demo328P.PACK",
+         [](EndToEnd& f) { return f.Call([](auto r, auto t) { GetFileState(0, r, t); }); },
+         {FileNotFound, ""}},
+        // Block answers 7 and 8, the final "low voltage".
+        {R"({"target_comm":7})", "Demo328P.PACK", progBlockF, {dwnLoadErrF, "communication error"}},
+        {R"({"target_comm":8})", "Demo328P.PACK", readBackE, {dwnLoadErrF, "communication error"}},
+        {R"({"low_voltage":true})", "Demo328P.PACK", progBlockF, {PwrSupplyErr, "low voltage"}},
+        // Checksums refused by the programmer, and checksums that do not match the data.
+        {R"({"checksum_errors":true})",
+         "Demo328P.PACK",
+         progBlockE,
+         {dwnLoadErrE, "communication error"}},
+        {R"({"checksum_errors":true})",
+         "Demo328P.PACK",
+         overF,
+         {progTimeOutErr, "communication error"}},
+        {R"({"checksum_errors":true})",
+         "Demo328P.PACK",
+         downFileE,
+         {dwnLoadErrE, "checksum error"}},
+        {R"({"checksum_errors":true})",
+         "Demo328P.PACK",
+         readBackF,
+         {dwnLoadErrF, "checksum error"}},
+        {R"({"checksum_errors":true})", "DemoX128.PACK", upFileU, {dwnLoadErrU, "checksum error"}},
+        // Fuse reads: a condition after CR and NAK; the answers after a first answer that is not
+        // CR (no project open to read them for).
+        {R"({"target_comm":7})", "Demo328P.PACK", fuse, {progTimeOutErr, "communication error"}},
+        {R"({"no_supply":true})", nullptr, fuse, {PwrDownErr, "device power down"}},
+        {R"({"wrong_signature":true})", nullptr, fuse, {SignatureErr, "wrong device ID"}},
+        {"{}", nullptr, fuse, {FileNotFound, "File error"}},
+        // The download's time stamp refused.
+        {R"({"time_stamp_refused":true})", nullptr, download, {progComErr, "communication error"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        UseBench(std::string(R"([{"faults":)") + c.faults + "}]");
+        if (c.open != nullptr)
+            Open(0, c.open);
+        EXPECT_EQ(c.run(*this), c.outcome);
     }
 }
 
