@@ -2,11 +2,14 @@
 // download of a packed HEX image, programming, read-back, verify, overwrite, parameters,
 // fuses and voltage.
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <sstream>
 
 #include "end_to_end_fixture.h"
 #include "hex_image.h"
 #include "pack_options.h"
+#include "sim/demo_projects.h"
 
 namespace tavox::sim::test {
 namespace {
@@ -255,13 +258,95 @@ TEST_F(Workday, EraseBlankCheckAndDirectBlocks) {
               (Outcome{NotEmptyErr, "device not empty"}));
     EXPECT_EQ(Call([](auto r, auto t) { ProgFuses(0, r, t); }),
               (Outcome{resOk, "fuses programmed"}));
-    PollToEnd(0, &end);
     std::int32_t value = -1;
     EXPECT_EQ(Call([&](auto r, auto t) { GetFuses(0, 'H', &value, r, t); }),
               (Outcome{resOk, "DA"}));
     EXPECT_EQ(Call([](auto r, auto t) { EraseDeviceX(0, r, t); }), (Outcome{resOk, "chip erased"}));
     EXPECT_EQ(Call([](auto r, auto t) { EraseDeviceUsr(0, r, t); }),
               (Outcome{resOk, "chip erased"}));
+}
+
+// The programmer has the whole part behind it: blocks reach past the end of the project's
+// image into the part's unprogrammed Flash, but not past the part.
+TEST_F(Workday, BlocksReachPastTheImageIntoThePartsFlash) {
+    UseSetting("1");
+    AbortAll();
+    EXPECT_EQ(Call([](auto r, auto t) { OpenAfile(0, "Demo328P.PACK", r, t); }),
+              (Outcome{resOk, "file open"}));
+    const Bytes image = DemoProjects().at(0).second.flash;  // 7822 bytes
+    std::uint8_t block[256];
+    EXPECT_EQ(Call([&](auto r, auto t) { UpFileBlockF(0, block, 7680, 256, r, t); }),
+              (Outcome{resOk, "ok"}));
+    EXPECT_EQ(Bytes(block, block + 142), Bytes(image.begin() + 7680, image.end()));
+    EXPECT_EQ(Bytes(block + 142, block + 256), Bytes(114, 0xFF));
+
+    // A marker past the image is programmed with the project.
+    const std::string marker = "Flash Overwrite";
+    EXPECT_EQ(Call([&](auto r, auto t) {
+                  DownOverBlockF(0, reinterpret_cast<const std::uint8_t*>(marker.data()), 7900,
+                                 static_cast<std::int32_t>(marker.size()), r, t);
+              }),
+              (Outcome{resOk, "ok"}));
+    EXPECT_EQ(Call([](auto r, auto t) { ProgDevice(0, r, t); }), (Outcome{resOk, "programming"}));
+    Outcome end;
+    PollToEnd(0, &end);
+    EXPECT_EQ(end, (Outcome{progDone, "operation successful"}));
+    EXPECT_EQ(Call([&](auto r, auto t) { ReadBackChipF(0, block, 7680, r, t); }),
+              (Outcome{resOk, "resOK"}));
+    EXPECT_EQ(Bytes(block, block + 142), Bytes(image.begin() + 7680, image.end()));
+    EXPECT_EQ(Bytes(block + 142, block + 220), Bytes(78, 0xFF));
+    EXPECT_EQ(std::string(block + 220, block + 235), marker);
+
+    // A byte written into the file past its image makes the project's Flash longer.
+    const std::uint8_t one = 0x55;
+    EXPECT_EQ(Call([&](auto r, auto t) { DownFileBlockF(0, &one, 8000, 1, r, t); }),
+              (Outcome{resOk, "ok"}));
+    const Outcome params = Call([](auto r, auto t) { GetProjParams(0, "Demo328P.PACK", r, t); });
+    EXPECT_EQ(Lines(params.text).at(5), "8001 bytes");
+
+    // The part ends at 256 KiB.
+    EXPECT_EQ(Call([&](auto r, auto t) { UpFileBlockF(0, block, 262144 - 128, 256, r, t); }),
+              (Outcome{dwnLoadErrF, "communication error"}));
+}
+
+// A bench's card files: those of a card folder carry the day they were written, and a file
+// whose name the card cannot hold gets the short name a download would give it.
+TEST_F(Workday, BenchCardFilesKeepTheirDayAndGetACardName) {
+    const std::filesystem::path folder = dir_ / "card";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path packed = PackLineBoard();  // "Line Board.pack"
+    std::filesystem::copy_file(packed, folder / "Folder.PACK");
+    std::tm written{};
+    written.tm_year = 2023 - 1900;
+    written.tm_mon = 5;
+    written.tm_mday = 1;
+    written.tm_hour = 12;
+    written.tm_isdst = -1;
+    const std::time_t when = std::mktime(&written);
+    std::filesystem::last_write_time(
+        folder / "Folder.PACK",
+        std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)));
+
+    UseBench(R"([{"card":{"folder":")" + folder.string() + R"(","demo_projects":false,"files":[")" +
+             packed.string() + R"("]}}])");
+    std::int32_t count = -1;
+    std::vector<char> ids(TAVOX_TEXT_MAX + 1);
+    GetProgIDs(&count, ids.data());
+    ASSERT_EQ(count, 1);
+    const std::vector<std::string> names =
+        Lines(Call([](auto r, auto t) { GetFileNames(0, r, t); }).text);
+    ASSERT_EQ(names.size(), 15u);
+    EXPECT_EQ(names[0], "Folder.PACK");
+    EXPECT_EQ(names[1], "LineBoar.PACK");
+
+    char month[16] = {};
+    std::strftime(month, sizeof month, "%b", &written);
+    const Outcome params = Call([](auto r, auto t) { GetProjParams(0, "Folder.PACK", r, t); });
+    ASSERT_EQ(params.result, resOk);
+    EXPECT_EQ(Lines(params.text).at(2), std::string("2023.") + month + ".01");
+    EXPECT_EQ(Call([](auto r, auto t) { CheckAfile(0, "LineBoar.PACK", r, t); }),
+              (Outcome{resOk, "File check ok"}));
 }
 
 }  // namespace

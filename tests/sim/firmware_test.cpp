@@ -228,15 +228,42 @@ TEST_F(Files, ParameterRecordHoldsThePackedParameters) {
     EXPECT_EQ(Answers(1), (Bytes{NAK}));
 }
 
-TEST_F(Files, ProtectionIsTheOpenProjects) {
+// The protection query names no file: it answers for the card file last named by a check,
+// open, parameter or delete command, else for the open file.
+TEST_F(Files, ProtectionDescribesTheFileLastNamed) {
     Start();
-    Host().SendCommand(2, 'a');
-    EXPECT_EQ(Host().ReceiveByte(), '?');
-    EXPECT_EQ(Host().Receive(), (Bytes{0, 0}));
+    const auto protection = [&] {
+        Host().SendCommand(2, 'a');
+        const std::uint8_t byte = Host().ReceiveByte().value_or(0xEE);
+        const std::optional<Bytes> left = Host().Receive();
+        return std::pair{byte, left.value_or(Bytes{})};
+    };
+    const auto name = [&](std::uint8_t group, std::uint8_t letter, const std::string& file,
+                          std::size_t answers) {
+        Host().SendCommand(group, letter);
+        Host().SendName(file);
+        Answers(answers);
+        while (Host().Receive(Millis{100})) {
+        }
+    };
+    EXPECT_EQ(protection(), (std::pair{std::uint8_t{'?'}, Bytes{0, 0}}));  // nothing yet
     Open("DemoSecu.ENU");
-    Host().SendCommand(2, 'a');
-    EXPECT_EQ(Host().ReceiveByte(), 3);
-    EXPECT_EQ(Host().Receive(), (Bytes{100, 0}));  // devices it may still program
+    EXPECT_EQ(protection(), (std::pair{std::uint8_t{3}, Bytes{100, 0}}));  // 100 devices left
+
+    // Closed, then checked: the check named it.
+    Host().SendCommand(2, 'Q');
+    Host().SendByte('C');
+    Answers(1);
+    name(2, 'c', "DemoSecu.ENU", 2);
+    EXPECT_EQ(protection().first, 3);
+    name(2, 'A', "Demo328P.PACK", 4);  // a parameter request
+    EXPECT_EQ(protection(), (std::pair{std::uint8_t{0}, Bytes{0xFF, 0xFF}}));
+    name(2, 'c', "DemoSecu.ENU", 2);
+    EXPECT_EQ(protection().first, 3);
+    name(2, 'e', "Missing.PACK", 1);  // a delete of a file that is not there
+    EXPECT_EQ(protection().first, '?');
+    Open("Demo328P.PACK");
+    EXPECT_EQ(protection().first, 0);
 }
 
 using Download = SimFixture;
