@@ -70,7 +70,8 @@ Task<> Firmware::Download() {
         if (n > 0 && n <= kDownloadBlockSize)
             block = co_await NextPacket();
         const std::optional<std::uint8_t> sum = co_await ReceiveByte();
-        if (n > kDownloadBlockSize || block.size() != n || !sum || *sum != Sum8(block) ||
+        const bool sumMatches = sum && *sum == Sum8(block) && !state_.config.faults.checksumErrors;
+        if (n > kDownloadBlockSize || block.size() != n || !sumMatches ||
             data.size() + n > kProjectMaxSize) {
             Answer(kBlockRejected);
             Answer(kNak);  // the transfer ends without a file

@@ -3,7 +3,8 @@
 //
 // FullCycle (link latency 0) compares the wall time with its floor: the pauses the protocol
 // prescribes plus the time the simulated chip takes. Parallel (link latency 1 ms) runs the same
-// cycle on 1, 4 and 16 programmers at once, one thread per channel.
+// cycle on 1, 4 and 16 programmers at once, one thread per channel. DemoCycle times a
+// programming cycle of each demo project at the default pace, polled as the station polls.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,10 +13,12 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/tavoxlink.h"
 #include "sim/demo_projects.h"
+#include "sim/programmer_config.h"
 #include "sim/project.h"
 #include "sim/sim_bus.h"
 #include "usb/device.h"
@@ -26,13 +29,17 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kImage = 64 * 1024;
 constexpr std::size_t kPages = kImage / 256;  // ATmega2560: 256-byte pages
-// The chip's pace (the simulator's default timing): erase, then one step per Flash page.
-constexpr auto kChipTime = 10ms + kPages * 5ms;
+// The chip's pace (the simulator's default timing): erase, then each Flash page written and
+// read back.
+const auto kChipTime = [] {
+    const tavox::sim::TimingConfig pace;
+    return pace.erase + kPages * (pace.FlashPage(256) + pace.VerifyPage(256));
+}();
 // The pauses the protocol prescribes for this cycle: the card check before the download
 // (5 ms), the end of the download (100 ms), the open (20 ms) and one 150 ms pause per
 // read-back block.
 constexpr auto kPauses = 5ms + 100ms + 20ms + kPages * 150ms;
-constexpr auto kFloor = kPauses + kChipTime;
+const auto kFloor = kPauses + kChipTime;
 
 std::string ProjectPath() {
     static const std::string path = [] {
@@ -162,6 +169,37 @@ BENCHMARK(BM_Parallel)
     ->Threads(1)
     ->Threads(4)
     ->Threads(16);
+
+// A programming cycle of each demo project at the default pace, polled every 100 ms as the
+// station polls: how long an operator watches it.
+void BM_DemoCycle(benchmark::State& state) {
+    UseProgrammers("0");
+    const char* names[] = {"Demo328P.PACK", "DemoX128.PACK", "DemoSecu.ENU"};
+    const char* name = names[state.range(0)];
+    state.SetLabel(name);
+    std::int32_t r = 0;
+    char text[TAVOX_TEXT_MAX + 1];
+    double seconds = 0;
+    for (auto _ : state) {
+        CloseAfile(0, &r, text);
+        OpenAfile(0, name, &r, text);
+        const auto start = std::chrono::steady_clock::now();
+        ProgDevice(0, &r, text);
+        do {
+            std::this_thread::sleep_for(100ms);
+            GetProgStatus(0, &r, text);
+        } while (r != progDone && r != VerifyErr && r != NotEmptyErr && r != limitExc);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (r != progDone)
+            state.SkipWithError(text);
+    }
+    state.counters["cycle_s"] = seconds;
+}
+BENCHMARK(BM_DemoCycle)
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -367,6 +367,7 @@ TEST_F(Faults, EveryDocumentedOutcomeCanBePlayed) {
         {"{}", nullptr, fuse, {FileNotFound, "File error"}},
         // The download's time stamp refused.
         {R"({"time_stamp_refused":true})", nullptr, download, {progComErr, "communication error"}},
+        {R"({"checksum_errors":true})", nullptr, download, {FileDwnErr, "filesize mismatch"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
