@@ -25,6 +25,11 @@ class ParamLineReader {
 // A size line: the text before the first blank as a 32-bit decimal integer, 0 when it is not one.
 std::int32_t ParamNumber(const QString& line);
 
+// The Flash address of the overwrite and block tests: the Flash size rounded down to 512.
+inline int FlashBlockAddress(std::int32_t flashSize) {
+    return flashSize & ~0x1FF;
+}
+
 class TParmListDlg {
   public:
     // Store a text from GetProjParams and parse it (every operation does both together).

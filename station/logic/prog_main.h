@@ -161,7 +161,6 @@ class TProgMain {
     QCoro::Task<Probe> ProbeChannel(int ch);
     QCoro::Task<> ApplyProbe(int ch, Probe probe, bool& allReady);
     void FillFileList(int ch, const QString& text);
-    void ApplyPollReaction(int ch, const Reply& reply, int& idle);
 
     // ---- operation families ----
     enum class SingleOp : std::uint8_t {
@@ -180,6 +179,8 @@ class TProgMain {
     QCoro::Task<> FileBlockTest(Area area);
     QCoro::Task<> ChipBlockTest(Area area);
     QCoro::Task<bool> ReadBackOpenStep(int ch, const QString& name);
+    QCoro::Task<> ReadBackFlash(int ch);
+    QCoro::Task<> ReadBackEEprom(int ch);
     QCoro::Task<> ThreeBeeps();
     void SetSubmenu(MenuItem flash, MenuItem eeprom, MenuItem userRow);
     void ToggleOverwrite(MenuItem item, bool TChannelPanel::*flag);
