@@ -3,8 +3,12 @@
 //  - ThreadExecutor: one worker thread per channel, calls of one channel in order, channels in
 //    parallel; the handler resumes on the window's thread.
 //  - ImmediateExecutor: the call is made at once on the caller's thread (deterministic tests).
-// A call must not touch Qt objects or the View: it gets its inputs by value and leaves its
-// outputs in variables the awaiting handler reads after it resumes.
+// A call must not touch Qt objects or the View: it reads its inputs and leaves its outputs in
+// variables of the awaiting handler, which stays suspended until the call has returned.
+//
+// A lambda written inside a co_await expression captures only references and plain values
+// (ints, pointers), never a QString or another object with a destructor: GCC 12 destroys such
+// a closure twice. Capture the handler's local by reference instead; it outlives the call.
 #pragma once
 
 #include <functional>

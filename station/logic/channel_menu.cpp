@@ -74,7 +74,7 @@ QCoro::Task<> TProgMain::ProgFlashClick(int ch) {
     int flashAddress = 0;
     if (panel.OverFlash) {
         const Reply params =
-            co_await Lib(ch, [this, ch, name] { return library_.GetProjParams(ch, name); });
+            co_await Lib(ch, [this, ch, &name] { return library_.GetProjParams(ch, name); });
         if (params.result != resOk) {
             SetBusy(false);
             co_await ParamUploadFailed(name);
@@ -86,7 +86,7 @@ QCoro::Task<> TProgMain::ProgFlashClick(int ch) {
 
     Reply open = co_await Lib(ch, [this, ch] { return library_.GetFileState(ch); });
     if (open.result == invFName) {
-        open = co_await Lib(ch, [this, ch, name] {
+        open = co_await Lib(ch, [this, ch, &name] {
             library_.CloseAfile(ch);
             return library_.OpenAfile(ch, name);
         });
@@ -369,7 +369,7 @@ QCoro::Task<> TProgMain::ProgAreaItem(Area area) {
     SetBusy(true);
     co_await EnsureFileOpen(ch, name);
     const Reply params =
-        co_await Lib(ch, [this, ch, name] { return library_.GetProjParams(ch, name); });
+        co_await Lib(ch, [this, ch, &name] { return library_.GetProjParams(ch, name); });
     if (params.result != resOk) {
         SetBusy(false);
         co_await ParamUploadFailed(name);
@@ -386,7 +386,7 @@ QCoro::Task<> TProgMain::ProgAreaItem(Area area) {
             QStringLiteral(" !"));
         co_return;
     }
-    co_await Lib(ch, [this, ch, name] { return library_.OpenAfile(ch, name); });
+    co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
     SetFName(ch, name);
     auto& panel = panels_[ch];
     if (eeprom) {

@@ -75,7 +75,7 @@ QCoro::Task<> TProgMain::Download(int ch) {
     SetProgStatus(ch, QStringLiteral("downloading"));
     const QString path = chosenFile_;
     SetBusy(true);
-    const Reply reply = co_await Lib(ch, [this, ch, path, preset = state.result] {
+    const Reply reply = co_await Lib(ch, [this, ch, &path, preset = state.result] {
         return library_.DownloadFile(ch, path, preset);
     });
     SetBusy(false);
@@ -150,14 +150,14 @@ QCoro::Task<> TProgMain::CheckFile(int ch) {
     const Reply state = co_await Lib(ch, [this, ch] { return library_.GetFileState(ch); });
     if (state.result == invFName) {
         const Reply open =
-            co_await Lib(ch, [this, ch, name] { return library_.OpenAfile(ch, name); });
+            co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
         SetFName(ch, name);
         if (IsOpenFailure(open.result)) {
             co_await OpenFailed(ch, name, open.text);
             co_return;
         }
     }
-    const Reply check = co_await Lib(ch, [this, ch, name] {
+    const Reply check = co_await Lib(ch, [this, ch, &name] {
         library_.CloseAfile(ch);
         return library_.CheckAfile(ch, name);
     });
@@ -169,7 +169,7 @@ QCoro::Task<> TProgMain::CheckFile(int ch) {
         co_return;
     }
     const Reply params =
-        co_await Lib(ch, [this, ch, name] { return library_.GetProjParams(ch, name); });
+        co_await Lib(ch, [this, ch, &name] { return library_.GetProjParams(ch, name); });
     if (params.result != resOk) {
         co_await ParamUploadFailed(name);
         co_return;
@@ -194,7 +194,7 @@ QCoro::Task<> TProgMain::FileList0Select(int ch, int index) {
     SetBusy(true);
     const QString name = SelectedFile(ch);
     const Reply params =
-        co_await Lib(ch, [this, ch, name] { return library_.GetProjParams(ch, name); });
+        co_await Lib(ch, [this, ch, &name] { return library_.GetProjParams(ch, name); });
     if (params.result == resOk) {
         SetProgStatus(ch, text::kFileClosed);
         SetFName(ch, name);
@@ -229,7 +229,7 @@ QCoro::Task<> TProgMain::delFileItemClick() {
         co_return;
     }
     const Reply removed =
-        co_await Lib(ch, [this, ch, name] { return library_.DeleteAfile(ch, name); });
+        co_await Lib(ch, [this, ch, &name] { return library_.DeleteAfile(ch, name); });
     if (removed.result == resOk) {
         auto& panel = panels_[ch];
         QStringList names = panel.FileList;

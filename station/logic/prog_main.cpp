@@ -207,7 +207,7 @@ bool TProgMain::Available(int ch) {
 QCoro::Task<Reply> TProgMain::EnsureFileOpen(int ch, QString name) {
     Reply reply = co_await Lib(ch, [this, ch] { return library_.GetFileState(ch); });
     if (reply.result == invFName) {
-        reply = co_await Lib(ch, [this, ch, name] { return library_.OpenAfile(ch, name); });
+        reply = co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
         SetFName(ch, name);
     }
     co_return reply;

@@ -22,7 +22,7 @@ QCoro::Task<bool> TProgMain::ReadBackOpenStep(int ch, const QString& name) {
     const Reply state = co_await Lib(ch, [this, ch] { return library_.GetFileState(ch); });
     if (state.result == invFName) {
         const Reply open =
-            co_await Lib(ch, [this, ch, name] { return library_.OpenAfile(ch, name); });
+            co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
         SetFName(ch, name);
         if (IsOpenFailure(open.result)) {
             co_await OpenFailed(ch, name, open.text);
@@ -67,14 +67,14 @@ QCoro::Task<> TProgMain::ReadBackFlash(int ch) {
     co_await Lib(ch, [this, ch] { return library_.CloseAfile(ch); });
     SetProgStatus(ch, text::kFileClosed);
     const Reply params =
-        co_await Lib(ch, [this, ch, name] { return library_.GetProjParams(ch, name); });
+        co_await Lib(ch, [this, ch, &name] { return library_.GetProjParams(ch, name); });
     if (params.result != resOk) {
         co_await ParamUploadFailed(name);
         co_return;
     }
     StoreParams(params.text);
     SetEncrypted(ch, parmList_.Encrypted());
-    const Reply open = co_await Lib(ch, [this, ch, name] { return library_.OpenAfile(ch, name); });
+    const Reply open = co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
     SetFName(ch, name);
     if (IsOpenFailure(open.result)) {
         co_await OpenFailed(ch, name, open.text);
@@ -142,7 +142,7 @@ QCoro::Task<> TProgMain::ReadBackEEprom(int ch) {
     co_await Lib(ch, [this, ch] { return library_.CloseAfile(ch); });
     SetProgStatus(ch, text::kFileClosed);
     SetEncrypted(ch, parmList_.Encrypted());
-    const Reply open = co_await Lib(ch, [this, ch, name] { return library_.OpenAfile(ch, name); });
+    const Reply open = co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
     SetFName(ch, name);
     if (IsOpenFailure(open.result)) {
         co_await OpenFailed(ch, name, open.text);

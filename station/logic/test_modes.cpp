@@ -103,7 +103,7 @@ QCoro::Task<> TProgMain::FileBlockTest(Area area) {
     }
     co_await EnsureFileOpen(ch, name);
     const Reply params =
-        co_await Lib(ch, [this, ch, name] { return library_.GetProjParams(ch, name); });
+        co_await Lib(ch, [this, ch, &name] { return library_.GetProjParams(ch, name); });
     if (params.result != resOk) {
         SetBusy(false);
         co_await ParamUploadFailed(name);
@@ -120,7 +120,7 @@ QCoro::Task<> TProgMain::FileBlockTest(Area area) {
                                     name + QStringLiteral(" !"));
         co_return;
     }
-    co_await Lib(ch, [this, ch, name] { return library_.OpenAfile(ch, name); });
+    co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
 
     const TestRow& row = kFileTests.at(static_cast<std::size_t>(area));
     const int address = area == Area::Flash ? FlashBlockAddress(parmList_.FlashSize) : 0;
@@ -197,7 +197,7 @@ QCoro::Task<> TProgMain::ChipBlockTest(Area area) {
     }
     co_await EnsureFileOpen(ch, name);
     const Reply params =
-        co_await Lib(ch, [this, ch, name] { return library_.GetProjParams(ch, name); });
+        co_await Lib(ch, [this, ch, &name] { return library_.GetProjParams(ch, name); });
     if (params.result != resOk) {
         if (area != Area::Flash) {
             SetBusy(false);
@@ -222,7 +222,7 @@ QCoro::Task<> TProgMain::ChipBlockTest(Area area) {
             co_return;
         }
     }
-    co_await Lib(ch, [this, ch, name] { return library_.OpenAfile(ch, name); });
+    co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
 
     const TestRow& row = kChipTests.at(static_cast<std::size_t>(area));
     const int address = area == Area::Flash ? FlashBlockAddress(parmList_.FlashSize) : 0;
