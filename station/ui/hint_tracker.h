@@ -39,7 +39,7 @@ class HintTracker : public QObject {
     // The control the handler last reported (for tests).
     QWidget* current() const { return current_; }
 
-  protected:
+    // Application-wide: swallows tooltips while hints are off, follows Enter and Leave.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

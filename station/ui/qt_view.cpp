@@ -43,7 +43,9 @@ constexpr std::array<const char*, kMenuItemCount> kActionNames = {
 
 constexpr int kTimer1Ms = 100;
 
-// Opens a dialog window-modal and resumes with its result once it is closed.
+// Opens a dialog window-modal and resumes with its result once it is closed. The dialog must
+// outlive the wait: the resumption is queued on it, so a dialog deleted on close would never
+// resume the handler.
 QCoro::Task<int> openAndAwait(QDialog* dialog) {
     dialog->open();
     co_return co_await qCoro(dialog, &QDialog::finished);
@@ -199,18 +201,18 @@ QCoro::Task<> QtView::ShowErrorBox(const QString& text) {
     auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), boxText(text),
                                 QMessageBox::Ok, &window_);
     box->setObjectName(QStringLiteral("ErrorBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
     emit boxOpened(box);
     co_await openAndAwait(box);
+    box->deleteLater();
 }
 
 QCoro::Task<bool> QtView::AskYesNo(const QString& text) {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), boxText(text),
                                 QMessageBox::Yes | QMessageBox::No, &window_);
     box->setObjectName(QStringLiteral("QuestionBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
     emit boxOpened(box);
     const int answer = co_await openAndAwait(box);
+    box->deleteLater();
     co_return answer == QMessageBox::Yes;
 }
 
