@@ -133,6 +133,8 @@ class StationDriver {
             10000);
     }
 
+    void startProgramAll() { window().programAllButton()->click(); }
+
     // "Program All" until the first `count` panels show the end of their cycles; the time.
     double programAll(LoopWatchdog& watchdog, int count, int limitMs = 120000) {
         QElapsedTimer clock;

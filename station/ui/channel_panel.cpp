@@ -143,6 +143,9 @@ void ChannelPanel::buildFileRow() {
     fileList_->setMaxVisibleItems(4);
     fileList_->setCursor(Qt::PointingHandCursor);
     fileList_->setFont(labelFont(false));
+    // A narrow arrow leaves room for a whole card file name.
+    fileList_->setStyleSheet(QStringLiteral(
+        "QComboBox { padding: 1px 0px 1px 1px; } QComboBox::drop-down { width: 12px; }"));
     HintTracker::setHint(fileList_, QString::fromLatin1(hints::kFileList));
 
     checkButton_ = new QToolButton(this);

@@ -18,7 +18,7 @@ struct PanelLayout {
     QRect led{88, 42, 18, 18};
     QRect gauge{108, 42, 20, 169};
     QRect serial{8, 96, 94, 40};
-    QRect fileList{4, 214, 100, 21};
+    QRect fileList{3, 214, 103, 21};
     QRect checkButton{107, 214, 21, 21};
     QRect downloadButton{4, 237, 61, 20};
     QRect programButton{67, 237, 61, 20};
