@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include "station/ui/channel_panel.h"
 #include "station/ui/parm_list_dialog.h"
 #include "station/ui/prog_main_window.h"
+#include "station/ui/prog_pop_menu.h"
 #include "station/ui/qt_view.h"
 #include "station/ui/station_app.h"
 #include "ui_test_support.h"
@@ -125,6 +128,29 @@ TEST_F(StationCycleTest, SearchProgramAndCheckThroughTheWindow) {
     EXPECT_TRUE(window().searchButton()->isEnabled());
     EXPECT_TRUE(window().programAllButton()->isEnabled());
     EXPECT_EQ(panel(1)->status()->text(), QStringLiteral("Tavo found"));  // untouched
+
+    // A right click on a file list opens the operations menu for that panel.
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                 panel(1)->fileList()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(panel(1)->fileList(), &rightClick);
+    ProgPopMenu* menu = window().popMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, kCycleMs));
+    EXPECT_EQ(station.logic().ActiveChannel(), 1);
+    EXPECT_TRUE(menu->entry(QStringLiteral("progdeviceItem"))->isEnabled());
+    EXPECT_TRUE(menu->entry(QStringLiteral("checkTavoItem"))->isEnabled());
+    menu->close();
+
+    // Program All runs both panels to their ends.
+    window().programAllButton()->click();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return panel(0)->status()->text() == QStringLiteral("operation successful") &&
+                   panel(1)->status()->text() == QStringLiteral("operation successful") &&
+                   window().statusText() == QStringLiteral("ready");
+        },
+        kCycleMs))
+        << panel(1)->status()->text().toStdString();
+    EXPECT_TRUE(window().programAllButton()->isEnabled());
 
     // Checking a file waits for the parameter list to be closed before it ends.
     panel(1)->checkButton()->click();
