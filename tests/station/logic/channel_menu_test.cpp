@@ -113,31 +113,62 @@ TEST_F(ChannelMenu, FlashOverwriteOnA1000ByteProjectPutsTheBlockAt512) {
 }
 
 TEST_F(ChannelMenu, ProgramAllWithTheMiddleChannelRefusing) {
-    const std::string alpha = Pack({.file = "Alpha.pack"});
-    Start("[" + Programmer({alpha}) + "," +
-          Programmer({alpha}, R"("faults":{"wrong_signature":true})") + "," + Programmer({alpha}) +
-          "]");
-    Search();
-    ASSERT_EQ(main_->ReadyCount(), 3);
-    Run(main_->ProgAllBtnClick());
-    EXPECT_EQ(Panel(0).State, TPanelState::psProgram);
-    EXPECT_EQ(Panel(1).State, TPanelState::psIdle);
-    EXPECT_EQ(Panel(2).State, TPanelState::psProgram);
-    EXPECT_NE(Shown(1).status, QStringLiteral("programming"));
-    EXPECT_FALSE(Shown(1).status.isEmpty());
-    EXPECT_TRUE(view_.timer1);
-    EXPECT_TRUE(view_.busy);
-    EXPECT_FALSE(view_.Main(MainButton::ProgAllBtn));
-    EXPECT_FALSE(view_.Main(MainButton::SearchBtn));
-    EXPECT_EQ(view_.status, QStringLiteral("Tavo 3 programming"));
+    const struct {
+        const char* fault;
+        const char* label;  // what panel 1 shows
+        const char* box;    // the error box, if any
+    } cases[] = {
+        // The wrong signature already refuses the open: error box, file closed.
+        {R"("faults":{"wrong_signature":true})", "wrong device ID", "Alpha.pack: wrong device ID"},
+        // The start itself is refused (no answer in time): file closed, no box.
+        {R"("faults":{"start":"never"})", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string alpha = Pack({.file = "Alpha.pack"});
+        Start("[" + Programmer({alpha}) + "," + Programmer({alpha}, c.fault) + "," +
+              Programmer({alpha}) + "]");
+        view_.errorBoxes.clear();
+        Search();
+        ASSERT_EQ(main_->ReadyCount(), 3);
+        Run(main_->ProgAllBtnClick());
+        EXPECT_EQ(Panel(0).State, TPanelState::psProgram);
+        EXPECT_EQ(Panel(1).State, TPanelState::psIdle);
+        EXPECT_EQ(Panel(2).State, TPanelState::psProgram);
+        if (c.label != nullptr) {
+            EXPECT_EQ(Shown(1).status, QLatin1String(c.label));
+        } else {
+            EXPECT_NE(Shown(1).status, QStringLiteral("programming"));
+        }
+        EXPECT_EQ(view_.errorBoxes,
+                  c.box != nullptr ? QStringList{QLatin1String(c.box)} : QStringList{});
+        EXPECT_EQ(library_.GetFileState(1).result, invFName);  // closed again
+        EXPECT_TRUE(view_.timer1);
+        EXPECT_TRUE(view_.busy);
+        EXPECT_FALSE(view_.Main(MainButton::ProgAllBtn));
+        EXPECT_FALSE(view_.Main(MainButton::SearchBtn));
+        EXPECT_EQ(view_.status, QStringLiteral("Tavo 3 programming"));
 
+        PollUntilStopped();
+        EXPECT_EQ(Shown(0).status, QStringLiteral("operation successful"));
+        EXPECT_EQ(Shown(2).status, QStringLiteral("operation successful"));
+        EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
+        EXPECT_FALSE(view_.busy);
+        EXPECT_TRUE(view_.Main(MainButton::ProgAllBtn));
+        EXPECT_EQ(view_.status, QStringLiteral("ready"));
+    }
+}
+
+TEST_F(ChannelMenu, ProgramAllThatStartsNothingKeepsFollowingARunningCycle) {
+    const std::string big = Pack({.file = "Big.pack", .flash = 32 * 128});
+    Start("[" + Programmer({big}, R"("timing":{"flash_page_ms":100})") + "]");
+    Search();
+    Run(main_->ProgFlashClick(0));
+    Run(main_->ProgAllBtnClick());
+    EXPECT_EQ(view_.status, QStringLiteral("Tavo 1 busy"));
+    EXPECT_TRUE(main_->Timer1Enabled());
     PollUntilStopped();
     EXPECT_EQ(Shown(0).status, QStringLiteral("operation successful"));
-    EXPECT_EQ(Shown(2).status, QStringLiteral("operation successful"));
-    EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
-    EXPECT_FALSE(view_.busy);
-    EXPECT_TRUE(view_.Main(MainButton::ProgAllBtn));
-    EXPECT_EQ(view_.status, QStringLiteral("ready"));
 }
 
 TEST_F(ChannelMenu, SingleChannelOperations) {

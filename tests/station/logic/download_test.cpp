@@ -61,6 +61,55 @@ TEST_F(Files, ADownloadAddsThePcFileName) {
     EXPECT_TRUE(view_.LogSince(from).contains(QStringLiteral("status: Tavo 1 download ok")));
 }
 
+TEST_F(Files, DownloadOutcomes) {
+    const struct {
+        std::int32_t result;
+        const char* status;  // status bar afterwards; nullptr: unchanged
+        TPanelState state;
+        bool listKept;
+    } cases[] = {
+        {dwnLoadErrF, "Tavo 1 download error", TPanelState::psMemError, false},
+        {dwnLoadErrU, "Tavo 1 download error", TPanelState::psMemError, false},
+        {FileDwnErr, "Tavo 1 download error", TPanelState::psMemError, false},
+        {limitExc, "Tavo New.pack cycle limit exceeded", TPanelState::psIdle, true},
+        {invFile, "Tavo 1 invalid file", TPanelState::psIdle, true},
+        {noProg, nullptr, TPanelState::psIdle, true},
+        {progComErr, nullptr, TPanelState::psIdle, true},
+        {FileErr, nullptr, TPanelState::psIdle, true},
+        {ParmErr, nullptr, TPanelState::psIdle, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(TPrgResultName(c.result));
+        StartReady(1, TwoFiles());
+        Search();
+        Choose(Pack({.file = "New.pack"}));
+        library_.download = Reply{c.result, QStringLiteral("library says so")};
+        view_.status = QStringLiteral("before");
+        Run(main_->DownloadButtonClick(0));
+        library_.download.reset();
+        EXPECT_EQ(view_.status,
+                  c.status != nullptr ? QLatin1String(c.status) : QStringLiteral("before"));
+        EXPECT_EQ(Panel(0).State, c.state);
+        EXPECT_EQ(Shown(0).files.size(), c.listKept ? 2 : 0);
+        if (c.state == TPanelState::psMemError) {
+            EXPECT_EQ(Shown(0).status, QStringLiteral("download error"));
+            EXPECT_FALSE(Shown(0).Button(PanelButton::ProgBtn));
+            EXPECT_FALSE(view_.Main(MainButton::ProgAllBtn));
+        } else {
+            EXPECT_EQ(Shown(0).status, QStringLiteral("library says so"));
+        }
+        EXPECT_FALSE(view_.busy);
+    }
+    // After a block error the panel still takes a download, and is idle again after it.
+    library_.download = Reply{dwnLoadErrE, QStringLiteral("x")};
+    Run(main_->DownloadButtonClick(0));
+    library_.download.reset();
+    ASSERT_EQ(Panel(0).State, TPanelState::psMemError);
+    Run(main_->DownloadButtonClick(0));
+    EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
+    EXPECT_EQ(view_.status, QStringLiteral("Tavo 1 download ok"));
+}
+
 TEST_F(Files, ADownloadLeavesThePollOfOtherPanelsRunning) {
     const std::string big = Pack({.file = "Big.pack", .flash = 32 * 128});
     Start("[" + Programmer({big}, R"("timing":{"flash_page_ms":100})") + "," +

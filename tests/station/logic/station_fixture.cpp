@@ -17,6 +17,10 @@ Reply TestLibrary::InitChannel(int ch) {
     return Library::InitChannel(ch);
 }
 
+Reply TestLibrary::DownloadFile(int ch, const QString& path, std::int32_t preset) {
+    return download ? *download : Library::DownloadFile(ch, path, preset);
+}
+
 StationTest::StationTest()
     : dir_(std::filesystem::path(testing::TempDir()) /
            ::testing::UnitTest::GetInstance()->current_test_info()->name()) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,14 @@
 
 namespace tavox::station::test {
 
-// The real library, except that InitChannel may be told to answer "Busy" a number of times.
+// The real library, except that InitChannel may be told to answer "Busy" a number of times and
+// DownloadFile may be given an outcome the virtual programmer cannot produce.
 class TestLibrary : public Library {
   public:
     Reply InitChannel(int ch) override;
+    Reply DownloadFile(int ch, const QString& path, std::int32_t preset) override;
     std::map<int, int> busyInits;  // channel -> answers still to give
+    std::optional<Reply> download;
 };
 
 // What a packed test project holds.
