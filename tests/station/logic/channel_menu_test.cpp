@@ -52,6 +52,19 @@ TEST_F(ChannelMenu, PopupOnAnIdlePanelFollowsTheProjectSizes) {
     EXPECT_TRUE(view_.Enabled(MenuItem::downloadItem));
 }
 
+TEST_F(ChannelMenu, TheSizesAreOneSetForTheWindow) {
+    Start("[" + Programmer({Pack({.file = "Alpha.pack", .flash = 1000, .eeprom = 64})}) + "," +
+          Programmer({Pack({.file = "Beta.pack", .flash = 1000, .eeprom = 0})}) + "]");
+    Search();
+    Select(0, 0);
+    main_->FileList0ContextPopup(0);
+    EXPECT_TRUE(view_.Enabled(MenuItem::progEEpromItem));
+    // A file selected on panel 1 decides the sizes panel 0's menu goes by.
+    Select(1, 0);
+    main_->FileList0ContextPopup(0);
+    EXPECT_FALSE(view_.Enabled(MenuItem::progEEpromItem));
+}
+
 TEST_F(ChannelMenu, PopupOnAPanelThatIsNotIdleOffersOnlyTheDownload) {
     Start("[" + Programmer({}, R"("card":{"state":"missing"})") + "]");
     Search();

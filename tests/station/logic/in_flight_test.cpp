@@ -11,10 +11,12 @@ namespace {
 class SteppedExecutor final : public ChannelExecutor {
   public:
     QCoro::Task<> Run(int /*ch*/, std::function<void()> call) override {
-        co_await Queued{this, std::move(call)};
+        Queued queued{this, std::move(call)};  // named: see channel_executor.h
+        co_await queued;
     }
     QCoro::Task<> RunAlone(std::function<void()> call) override {
-        co_await Queued{this, std::move(call)};
+        Queued queued{this, std::move(call)};
+        co_await queued;
     }
     // Runs the oldest waiting call and resumes its handler.
     void Step() {
