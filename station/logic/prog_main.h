@@ -2,9 +2,16 @@
 // window-wide values, reaches the programmers through the Library on a ChannelExecutor, and shows
 // everything through the View.
 //
-// Every handler runs on the window's thread. Handlers that call the library are coroutines: they
-// may be awaited, or dropped (the work goes on to its end). A panel with an operation in flight
-// refuses a second one with the status bar's " busy".
+// Every handler and every View call runs on the window's thread; only the library calls go to the
+// executor. Handlers that call the library are coroutines: they may be awaited, or dropped (the
+// work goes on to its end). A panel with an operation in flight refuses a second one with the
+// status bar's " busy".
+//
+// In the program: a ThreadExecutor, a Library, a HintSetting and the window (the View) are made
+// first and outlive this object; FormCreate() then resets the panels and reads the setting. The
+// window calls the handler named after each of its events; it drives Timer1Timer() from a 100 ms
+// timer that View::SetTimer1Enabled switches, and SmartTimerTimerEvent() from the kit's blinking
+// timer. No library message pump is registered.
 #pragma once
 
 #include <algorithm>
