@@ -85,7 +85,7 @@ class StationDriver {
     explicit StationDriver(const std::string& benchPath, const QString& settingsFolder)
         : settings_(settingsFolder + QStringLiteral("/tavostation"), settingsFolder) {
         usb::SetBusForTesting(sim::CreateBus(benchPath));
-        station_ = std::make_unique<ui::StationApp>(executor_, library_, settings_);
+        station_ = std::make_unique<ui::StationApp>(*executor_, library_, settings_);
         station_->start();
         // The first paint of the window is start-up work, not part of what is measured.
         LoopWatchdog settle;
@@ -93,11 +93,14 @@ class StationDriver {
     }
 
     ~StationDriver() {
+        // Calls still on the workers reach into the logic: they end before the station goes.
+        executor_.reset();
         station_.reset();
         usb::SetBusForTesting(nullptr);
     }
 
     ui::ProgMainWindow& window() { return station_->window(); }
+    TProgMain& logic() { return station_->logic(); }
     ui::ChannelPanel* panel(int ch) { return window().panel(ch); }
 
     // Search with the window's button, to the end of the search; the time it took.
@@ -154,7 +157,7 @@ class StationDriver {
     }
 
   private:
-    ThreadExecutor executor_;
+    std::unique_ptr<ThreadExecutor> executor_ = std::make_unique<ThreadExecutor>();
     Library library_;
     HintSetting settings_;
     std::unique_ptr<ui::StationApp> station_;

@@ -2,15 +2,21 @@
 // "Program All" started, the window grabbed while the cycles run.
 //
 //   station_screenshot OUTPUT.png [milliseconds into the cycle]
+//   station_screenshot --dialogs FOLDER   (the operations menu and both dialogs, for a look)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QToolButton>
 
+#include "station/ui/fuses_dialog.h"
+#include "station/ui/parm_list_dialog.h"
+#include "station/ui/prog_pop_menu.h"
 #include "station_driver.h"
 
 namespace {
@@ -31,6 +37,32 @@ std::string writeBench(const QString& folder) {
 
 }  // namespace
 
+// Grabs the operations menu, the parameter list and the fuse dialog of panel 0 into a folder.
+int grabDialogs(tavox::station::bench::StationDriver& station, const QString& folder) {
+    tavox::station::bench::LoopWatchdog wait;
+    auto& window = station.window();
+    station.panel(0)->checkButton()->click();
+    if (!wait.runUntil([&] { return window.parmListDialog()->isVisible(); }, 10000)) {
+        return 1;
+    }
+    window.parmListDialog()->grab().save(folder + QStringLiteral("/parameters.png"));
+    window.parmListDialog()->okButton()->click();
+    wait.runUntil([] { return false; }, 500);
+
+    station.logic().FileList0ContextPopup(0);
+    wait.runUntil([&] { return window.popMenu()->isVisible(); }, 2000);
+    window.popMenu()->grab().save(folder + QStringLiteral("/menu.png"));
+    window.popMenu()->close();
+
+    window.popMenu()->entry(QStringLiteral("ReadbackFuses1"))->trigger();
+    if (!wait.runUntil([&] { return window.fusesDialog()->isVisible(); }, 10000)) {
+        return 1;
+    }
+    window.fusesDialog()->grab().save(folder + QStringLiteral("/fuses.png"));
+    window.fusesDialog()->okButton()->click();
+    return 0;
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
@@ -44,6 +76,9 @@ int main(int argc, char** argv) {
     if (station.search(watchdog) < 0) {
         std::fprintf(stderr, "the search did not end\n");
         return 1;
+    }
+    if (QString::fromLocal8Bit(argv[1]) == QStringLiteral("--dialogs") && argc > 2) {
+        return grabDialogs(station, QString::fromLocal8Bit(argv[2]));
     }
     station.select(8, QStringLiteral("Demo328P.PACK"));
     station.startProgramAll();

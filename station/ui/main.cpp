@@ -1,5 +1,7 @@
 // TavoStation: the gang programming station.
 
+#include <memory>
+
 #include <QApplication>
 #include <QIcon>
 
@@ -16,14 +18,16 @@ int main(int argc, char** argv) {
     tavox::station::ui::registerPictures();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/station/tavostation.svg")));
 
-    // Destroyed in reverse order: the station (and its logic) before the executor, whose
-    // destructor waits for the calls still running on its workers.
-    tavox::station::ThreadExecutor executor;
     tavox::station::Library library;
     const tavox::station::HintSetting settings;
-    tavox::station::ui::StationApp station(executor, library, settings);
+    auto executor = std::make_unique<tavox::station::ThreadExecutor>();
+    tavox::station::ui::StationApp station(*executor, library, settings);
     QObject::connect(&station, &tavox::station::ui::StationApp::exitRequested, &app,
                      &QApplication::quit, Qt::QueuedConnection);
     station.start();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Library calls still on their way reach into the logic: let the workers finish them
+    // before the station and its logic go.
+    executor.reset();
+    return status;
 }

@@ -62,13 +62,18 @@ class StationCycleTest : public ::testing::Test {
         setenv("TAVOX_SIM", bench.c_str(), 1);
     }
 
+    ~StationCycleTest() override {
+        // Calls still on the workers reach into the logic: they end before the station goes.
+        executor.reset();
+    }
+
     ProgMainWindow& window() { return station.window(); }
     ChannelPanel* panel(int ch) { return window().panel(ch); }
 
-    ThreadExecutor executor;
+    std::unique_ptr<ThreadExecutor> executor = std::make_unique<ThreadExecutor>();
     Library library;
     HintSetting settings{folder() + QStringLiteral("/tavostation"), folder()};
-    StationApp station{executor, library, settings};
+    StationApp station{*executor, library, settings};
 };
 
 TEST_F(StationCycleTest, SearchProgramAndCheckThroughTheWindow) {
