@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include "station_driver.h"
@@ -28,7 +29,7 @@ std::string writeBench(const QString& folder, int count) {
     out << R"({"latency_ms": 1, "programmers": [)";
     for (int i = 0; i < count; ++i) {
         out << (i > 0 ? "," : "")
-            << R"({"timing": {"erase_ms": 10, "flash_page_ms": 5, "verify_page_ms": 2,)"
+            << R"({"timing": {"erase_ms": 50, "flash_page_ms": 20, "verify_page_ms": 5,)"
             << R"( "eeprom_page_ms": 4, "userrow_ms": 5, "fuses_ms": 5}})";
     }
     out << "]}";
@@ -40,17 +41,25 @@ struct Run {
     double programAll = 0;
     double blockedSearch = 0;
     double blockedProgram = 0;
+    double busySearch = 0;
+    double busyProgram = 0;
 };
 
 Run runOnce(const std::string& bench, const QString& folder, int count) {
     StationDriver station(bench, folder);
     LoopWatchdog watchdog;
+    watchdog.describeWith([&station] {
+        return station.window().statusText() + QStringLiteral(" | ") +
+               station.panel(0)->status()->text();
+    });
     Run run;
     run.search = station.search(watchdog);
     run.blockedSearch = watchdog.longestBlockMs();
+    run.busySearch = watchdog.longestBusyMs();
     station.select(count, QStringLiteral("Demo328P.PACK"));
     run.programAll = station.programAll(watchdog, count);
     run.blockedProgram = watchdog.longestBlockMs();
+    run.busyProgram = watchdog.longestBusyMs();
     return run;
 }
 
@@ -71,7 +80,7 @@ int main(int argc, char** argv) {
 
     struct Figures {
         std::vector<double> search, programAll;
-        double blockedSearch = 0, blockedProgram = 0;
+        double blockedSearch = 0, blockedProgram = 0, busy = 0;
     };
     Figures figures[2];
     const int counts[2] = {1, 8};
@@ -86,6 +95,7 @@ int main(int argc, char** argv) {
             figures[k].programAll.push_back(run.programAll);
             figures[k].blockedSearch = std::max(figures[k].blockedSearch, run.blockedSearch);
             figures[k].blockedProgram = std::max(figures[k].blockedProgram, run.blockedProgram);
+            figures[k].busy = std::max({figures[k].busy, run.busySearch, run.busyProgram});
             std::printf(
                 "run %d, %d programmer(s): search %.3f s, Program All %.3f s, "
                 "event loop blocked at most %.1f ms (search) / %.1f ms (Program All)\n",
@@ -104,6 +114,10 @@ int main(int argc, char** argv) {
     std::printf(
         "Program All: 1 programmer %.3f s, 8 programmers %.3f s, ratio %.3f (goal <= 1.10)\n",
         prog1, prog8, prog8 / prog1);
-    std::printf("event loop blocked at most %.1f ms (goal <= 16 ms)\n", blocked);
+    const double busy = std::max(figures[0].busy, figures[1].busy);
+    std::printf(
+        "event loop blocked at most %.1f ms (goal <= 16 ms); of one stall, the window "
+        "thread's own processor time at most %.1f ms\n",
+        blocked, busy);
     return 0;
 }

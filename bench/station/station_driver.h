@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,7 +30,16 @@
 
 namespace tavox::station::bench {
 
-// The longest gap between two runs of a 1 ms timer, less the 1 ms it asked for.
+// The window thread's own processor time in milliseconds.
+inline double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The longest gap between two runs of a 1 ms timer, less the 1 ms it asked for; and of that
+// gap, the processor time the window's thread spent itself (a gap much longer than its busy
+// time is the machine's scheduler at work, not the station).
 class LoopWatchdog {
   public:
     LoopWatchdog() {
@@ -56,17 +67,31 @@ class LoopWatchdog {
     }
 
     double longestBlockMs() const { return longest_; }
+    double longestBusyMs() const { return longestBusy_; }
+
+    // With TAVOX_BENCH_VERBOSE set, every stall over one frame is printed with this text.
+    void describeWith(std::function<QString()> describe) { describe_ = std::move(describe); }
 
   private:
     void restart() {
         longest_ = 0;
+        longestBusy_ = 0;
         last_.start();
+        lastCpu_ = threadCpuMs();
     }
 
     void tick() {
         const double gap = static_cast<double>(last_.nsecsElapsed()) / 1e6 - 1.0;
+        const double cpu = threadCpuMs();
+        const double busy = cpu - lastCpu_;
         longest_ = std::max(longest_, gap);
+        longestBusy_ = std::max(longestBusy_, busy);
+        if (gap > 16 && describe_ && qEnvironmentVariableIsSet("TAVOX_BENCH_VERBOSE")) {
+            std::fprintf(stderr, "stall %.1f ms (busy %.1f ms), then: %s\n", gap, busy,
+                         qPrintable(describe_()));
+        }
         last_.start();
+        lastCpu_ = cpu;
         if (done_ && done_()) {
             loop_.quit();
         }
@@ -76,7 +101,10 @@ class LoopWatchdog {
     QEventLoop loop_;
     QElapsedTimer last_;
     double longest_ = 0;
+    double longestBusy_ = 0;
+    double lastCpu_ = 0;
     std::function<bool()> done_;
+    std::function<QString()> describe_;
 };
 
 // One station on the programmers of a bench file.
