@@ -34,6 +34,16 @@ TEST_F(ReadBack, FlashOfA1000ByteProjectInFourBlocks) {
     EXPECT_EQ(data[1000], 0xFF);  // beyond the project: erased
 }
 
+TEST_F(ReadBack, AProjectWithoutFlashReadsNothing) {
+    StartReady(1, {Pack({.file = "Empty.pack", .flash = 0, .eeprom = 64})});
+    Search();
+    main_->FileList0ContextPopup(0);
+    Run(main_->readbachflash1Click());
+    EXPECT_EQ(main_->ParmList().FlashSize, 0);
+    EXPECT_EQ(Shown(0).fname, QStringLiteral("read flash OK"));
+    EXPECT_TRUE(main_->ReadBackBuffer().empty());
+}
+
 TEST_F(ReadBack, ABlockFailureBeepsThreeTimesThenOnceMore) {
     Start("[" +
           Programmer({Pack({.file = "Alpha.pack", .flash = 1000})},
