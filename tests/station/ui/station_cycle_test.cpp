@@ -8,12 +8,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -53,8 +57,6 @@ constexpr int kCycleMs = 10000;
 
 class StationCycleTest : public ::testing::Test {
   protected:
-    static QString folder() { return QString::fromStdString(::testing::TempDir()); }
-
     static void SetUpTestSuite() {
         // The library reads TAVOX_SIM at its first search, once per process.
         const std::string bench = ::testing::TempDir() + "/station_cycle_bench.json";
@@ -70,9 +72,13 @@ class StationCycleTest : public ::testing::Test {
     ProgMainWindow& window() { return station.window(); }
     ChannelPanel* panel(int ch) { return window().panel(ch); }
 
+    // The settings file lies beside a program in a folder of this test's own.
+    QString settingsFile() const { return folder.filePath(QStringLiteral("Tavo_DLLdemo.ini")); }
+
+    QTemporaryDir folder;
     std::unique_ptr<ThreadExecutor> executor = std::make_unique<ThreadExecutor>();
     Library library;
-    HintSetting settings{folder() + QStringLiteral("/tavostation"), folder()};
+    HintSetting settings{folder.filePath(QStringLiteral("tavostation")), folder.path()};
     StationApp station{*executor, library, settings};
 };
 
@@ -168,6 +174,32 @@ TEST_F(StationCycleTest, SearchProgramAndCheckThroughTheWindow) {
     EXPECT_TRUE(waitUntil(
         [&] { return !dialog->isVisible() && panel(1)->status()->text() == "file closed"; },
         kCycleMs));
+}
+
+TEST_F(StationCycleTest, ShowHintsIsKeptFromOneRunToTheNext) {
+    ASSERT_EQ(settings.Path(), settingsFile());
+    station.start();
+    // No settings file yet: hints off although the form has them on.
+    EXPECT_FALSE(window().hintsCheck()->isChecked());
+    EXPECT_FALSE(window().showHints());
+
+    window().hintsCheck()->click();
+    EXPECT_TRUE(window().showHints());
+    QSignalSpy exitRequested(&station, &StationApp::exitRequested);
+    window().exitButton()->click();
+    EXPECT_EQ(exitRequested.count(), 1);
+    QFile file(settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(saved.contains(QStringLiteral("[Setup]"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("ShowHint=True"))) << saved.toStdString();
+    file.close();
+
+    // Closing through the frame writes the box's state as well.
+    window().hintsCheck()->click();
+    window().close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(file.readAll()).contains(QStringLiteral("ShowHint=False")));
 }
 
 }  // namespace
