@@ -44,7 +44,8 @@ QCoro::Task<> ThreadExecutor::RunOn(QThreadPool& pool, std::function<void()> cal
 }
 
 QCoro::Task<> ThreadExecutor::Run(int ch, std::function<void()> call) {
-    while (alone_) {
+    // A call waiting to run alone goes first, so steady traffic cannot hold it off.
+    while (alone_ || aloneWaiting_ > 0) {
         co_await qCoro(this, &ThreadExecutor::released);
     }
     ++inFlight_;
@@ -56,9 +57,11 @@ QCoro::Task<> ThreadExecutor::Run(int ch, std::function<void()> call) {
 }
 
 QCoro::Task<> ThreadExecutor::RunAlone(std::function<void()> call) {
+    ++aloneWaiting_;
     while (alone_ || inFlight_ > 0) {
         co_await qCoro(this, &ThreadExecutor::released);
     }
+    --aloneWaiting_;
     alone_ = true;
     if (!alonePool_) {
         alonePool_ = std::make_unique<QThreadPool>();

@@ -38,6 +38,7 @@ class ThreadExecutor final : public QObject, public ChannelExecutor {
     std::array<std::unique_ptr<QThreadPool>, kChannels> pools_;
     std::unique_ptr<QThreadPool> alonePool_;
     int inFlight_ = 0;
+    int aloneWaiting_ = 0;
     bool alone_ = false;
 };
 

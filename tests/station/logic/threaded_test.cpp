@@ -43,8 +43,14 @@ TEST(ThreadExecutor, CallsOfAChannelInOrderChannelsAtOnceAndAbortAllAlone) {
     auto a = executor.Run(0, call(&order0, 1));
     auto b = executor.Run(0, call(&order0, 2));
     auto c = executor.Run(1, call(nullptr, 0));
-    auto alone = executor.RunAlone([&] { aloneOverlapped = running.load() != 0; });
-    auto d = executor.Run(2, call(nullptr, 0));  // waits for the search's call
+    std::atomic<bool> aloneDone{false};
+    std::atomic<bool> dBeforeAlone{false};
+    auto alone = executor.RunAlone([&] {
+        aloneOverlapped = running.load() != 0;
+        aloneDone = true;
+    });
+    // Asked after the search's call: it waits until that call has run.
+    auto d = executor.Run(2, [&] { dBeforeAlone = !aloneDone.load(); });
     QCoro::waitFor(alone);
     QCoro::waitFor(d);
     QCoro::waitFor(a);
@@ -53,6 +59,7 @@ TEST(ThreadExecutor, CallsOfAChannelInOrderChannelsAtOnceAndAbortAllAlone) {
     EXPECT_EQ(order0, (std::vector<int>{1, 2}));
     EXPECT_GE(most.load(), 2);  // channels 0 and 1 ran side by side
     EXPECT_FALSE(aloneOverlapped.load());
+    EXPECT_FALSE(dBeforeAlone.load());
     EXPECT_EQ(executor.InFlight(), 0);
 }
 
