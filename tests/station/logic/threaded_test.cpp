@@ -66,7 +66,11 @@ TEST(ThreadExecutor, CallsOfAChannelInOrderChannelsAtOnceAndAbortAllAlone) {
 // Two virtual programmers with fast timing, found and programmed through the threaded executor.
 TEST(ThreadedStation, SearchAndProgramAll) {
     const std::string bench = testing::TempDir() + "/threaded_bench.json";
-    std::ofstream(bench) << R"({"latency_ms":0,"programmers":[{},{}]})";
+    // Fast timing of its own, so the test stays short whatever the simulator's defaults are.
+    const std::string fast =
+        R"({"timing":{"erase_ms":1,"flash_page_ms":1,"verify_page_ms":1,"eeprom_page_ms":1,)"
+        R"("userrow_ms":1,"fuses_ms":1}})";
+    std::ofstream(bench) << R"({"latency_ms":0,"programmers":[)" << fast << "," << fast << "]}";
     usb::SetBusForTesting(sim::CreateBus(bench));
 
     {
