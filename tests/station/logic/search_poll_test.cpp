@@ -118,6 +118,24 @@ TEST_F(SearchPoll, CardErrorsOfTheCheck) {
     }
 }
 
+TEST_F(SearchPoll, AFailedFileListLeavesThePanelIdleEmptyAndUncounted) {
+    StartReady(2, ThreeFiles());
+    library_.failFileNames = {0};
+    Search();
+    EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
+    EXPECT_TRUE(Shown(0).files.isEmpty());
+    EXPECT_FALSE(Shown(0).Button(PanelButton::FileCheckBtn));
+    EXPECT_EQ(main_->ReadyCount(), 1);
+    EXPECT_TRUE(view_.log.contains(QStringLiteral("status: Prog 1 at 5A170001 found")));
+    EXPECT_FALSE(view_.log.contains(QStringLiteral("status: Tavo 1 found")));
+    EXPECT_EQ(view_.status, QStringLiteral("Tavo 2 found"));
+
+    // The poll walks all panels: the cycle on panel 1 is followed although ReadyCount is 1.
+    Run(main_->ProgFlashClick(1));
+    PollUntilStopped();
+    EXPECT_EQ(Shown(1).status, QStringLiteral("operation successful"));
+}
+
 TEST_F(SearchPoll, ACardWithoutProjectsGivesOneEmptySelectedEntry) {
     StartReady(1, {});
     Search();

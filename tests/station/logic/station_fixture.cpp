@@ -21,6 +21,13 @@ Reply TestLibrary::DownloadFile(int ch, const QString& path, std::int32_t preset
     return download ? *download : Library::DownloadFile(ch, path, preset);
 }
 
+Reply TestLibrary::GetFileNames(int ch) {
+    if (failFileNames.contains(ch)) {
+        return Reply{progTimeOutErr, QStringLiteral("time out")};
+    }
+    return Library::GetFileNames(ch);
+}
+
 StationTest::StationTest()
     : dir_(std::filesystem::path(testing::TempDir()) /
            ::testing::UnitTest::GetInstance()->current_test_info()->name()) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ class TestLibrary : public Library {
   public:
     Reply InitChannel(int ch) override;
     Reply DownloadFile(int ch, const QString& path, std::int32_t preset) override;
+    Reply GetFileNames(int ch) override;
     std::map<int, int> busyInits;  // channel -> answers still to give
+    std::set<int> failFileNames;   // channels whose file list cannot be read
     std::optional<Reply> download;
 };
 
