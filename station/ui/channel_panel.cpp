@@ -4,13 +4,13 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSvgWidget>
 #include <QToolButton>
 
 #include "kit/gauge/gauge.h"
 #include "kit/led/led_check.h"
 #include "station/ui/hint_tracker.h"
 #include "station/ui/panel_layout.h"
+#include "station/ui/pictures.h"
 #include "station/ui/station_hints.h"
 
 namespace tavox::station::ui {
@@ -71,13 +71,20 @@ void ChannelPanel::tag(QWidget* control, const QString& name) const {
 
 void ChannelPanel::buildPicture() {
     const PanelLayout layout;
-    picture_ = new QSvgWidget(QStringLiteral(":/station/programmer.svg"), this);
+    // Drawn once for all panels; the labels only copy the pictures when they repaint.
+    static const QPixmap programmer =
+        renderedPicture(QStringLiteral(":/station/programmer.svg"), layout.picture.size());
+    static const QPixmap padlock =
+        renderedPicture(QStringLiteral(":/station/encrypted.svg"), layout.encrypted.size());
+    picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral("Image%1").arg(channel_ + 1));
     picture_->setGeometry(layout.picture);
+    picture_->setPixmap(programmer);
 
-    encrypted_ = new QSvgWidget(QStringLiteral(":/station/encrypted.svg"), this);
+    encrypted_ = new QLabel(this);
     tag(encrypted_, QStringLiteral("EncrBMP"));
     encrypted_->setGeometry(layout.encrypted);
+    encrypted_->setPixmap(padlock);
     HintTracker::setHint(encrypted_, QString::fromLatin1(hints::kEncrypted));
 }
 

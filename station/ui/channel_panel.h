@@ -5,7 +5,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QSvgWidget;
 class QToolButton;
 
 namespace tavox::kit {
@@ -30,8 +29,8 @@ class ChannelPanel : public QFrame {
     QLabel* status() const { return status_; }
     QLabel* fileName() const { return fileName_; }
     QLabel* serial() const { return serial_; }
-    QSvgWidget* picture() const { return picture_; }
-    QSvgWidget* encryptedIcon() const { return encrypted_; }
+    QLabel* picture() const { return picture_; }
+    QLabel* encryptedIcon() const { return encrypted_; }
     kit::TGaugeGp* gauge() const { return gauge_; }
     kit::TLedCheck* led() const { return led_; }
     QComboBox* fileList() const { return fileList_; }
@@ -58,8 +57,8 @@ class ChannelPanel : public QFrame {
     QLabel* status_ = nullptr;
     QLabel* fileName_ = nullptr;
     QLabel* serial_ = nullptr;
-    QSvgWidget* picture_ = nullptr;
-    QSvgWidget* encrypted_ = nullptr;
+    QLabel* picture_ = nullptr;
+    QLabel* encrypted_ = nullptr;
     kit::TGaugeGp* gauge_ = nullptr;
     kit::TLedCheck* led_ = nullptr;
     QComboBox* fileList_ = nullptr;

@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSvgWidget>
 #include <QTimer>
 #include <QToolButton>
 

@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSvgWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSvgWidget>
 #include <QToolButton>
 
 #include "kit/gauge/gauge.h"
