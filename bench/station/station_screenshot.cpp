@@ -1,0 +1,91 @@
+// A picture of the station during a gang cycle: eight virtual programmers found by the search,
+// "Program All" started, the window grabbed while the cycles run.
+//
+//   station_screenshot OUTPUT.png [milliseconds into the cycle]
+//   station_screenshot --dialogs FOLDER   (the operations menu and both dialogs, for a look)
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "station/ui/fuses_dialog.h"
+#include "station/ui/parm_list_dialog.h"
+#include "station/ui/prog_pop_menu.h"
+#include "station_driver.h"
+
+namespace {
+
+// Eight programmers whose erase times differ, so that their gauges stand at different heights.
+std::string writeBench(const QString& folder) {
+    const std::string path = QDir(folder).filePath(QStringLiteral("gang.json")).toStdString();
+    std::ofstream out(path);
+    out << R"({"latency_ms": 1, "programmers": [)";
+    for (int i = 0; i < 8; ++i) {
+        out << (i > 0 ? "," : "") << R"({"timing": {"erase_ms": )" << 60 + 170 * ((i * 5) % 8)
+            << R"(, "flash_page_ms": 40, "verify_page_ms": 10, "eeprom_page_ms": 10,)"
+            << R"( "userrow_ms": 10, "fuses_ms": 10}})";
+    }
+    out << "]}";
+    return path;
+}
+
+}  // namespace
+
+// Grabs the operations menu, the parameter list and the fuse dialog of panel 0 into a folder.
+int grabDialogs(tavox::station::bench::StationDriver& station, const QString& folder) {
+    tavox::station::bench::LoopWatchdog wait;
+    auto& window = station.window();
+    station.panel(0)->checkButton()->click();
+    if (!wait.runUntil([&] { return window.parmListDialog()->isVisible(); }, 10000)) {
+        return 1;
+    }
+    window.parmListDialog()->grab().save(folder + QStringLiteral("/parameters.png"));
+    window.parmListDialog()->okButton()->click();
+    wait.runUntil([] { return false; }, 500);
+
+    station.logic().FileList0ContextPopup(0);
+    wait.runUntil([&] { return window.popMenu()->isVisible(); }, 2000);
+    window.popMenu()->grab().save(folder + QStringLiteral("/menu.png"));
+    window.popMenu()->close();
+
+    window.popMenu()->entry(QStringLiteral("ReadbackFuses1"))->trigger();
+    if (!wait.runUntil([&] { return window.fusesDialog()->isVisible(); }, 10000)) {
+        return 1;
+    }
+    window.fusesDialog()->grab().save(folder + QStringLiteral("/fuses.png"));
+    window.fusesDialog()->okButton()->click();
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: station_screenshot OUTPUT.png [ms into the cycle]\n");
+        return 2;
+    }
+    const int intoCycleMs = argc > 2 ? std::atoi(argv[2]) : 1500;
+    QTemporaryDir folder;
+    tavox::station::bench::StationDriver station(writeBench(folder.path()), folder.path());
+    tavox::station::bench::LoopWatchdog watchdog;
+    if (station.search(watchdog) < 0) {
+        std::fprintf(stderr, "the search did not end\n");
+        return 1;
+    }
+    if (QString::fromLocal8Bit(argv[1]) == QStringLiteral("--dialogs") && argc > 2) {
+        return grabDialogs(station, QString::fromLocal8Bit(argv[2]));
+    }
+    station.select(8, QStringLiteral("Demo328P.PACK"));
+    station.startProgramAll();
+    watchdog.runUntil([] { return false; }, intoCycleMs);
+    if (!station.window().grab().save(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,15 @@
+#include "immediate_executor.h"
+
+namespace tavox::station {
+
+QCoro::Task<> ImmediateExecutor::Run(int /*ch*/, std::function<void()> call) {
+    call();
+    co_return;
+}
+
+QCoro::Task<> ImmediateExecutor::RunAlone(std::function<void()> call) {
+    call();
+    co_return;
+}
+
+}  // namespace tavox::station

@@ -1,0 +1,77 @@
+// A thin wrapper over the library's exported functions: fresh buffers for every call and the
+// outputs as values. It holds no state, so channel workers may call it at once.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+namespace tavox::station {
+
+// The result code and text of one call.
+struct Reply {
+    std::int32_t result = 0;
+    QString text;
+};
+
+// A reply with a number (GetFuses, GetTargVolt) or a list count (GetProgIDs).
+struct ValueReply {
+    std::int32_t value = 0;
+    Reply reply;
+};
+
+class Library {
+  public:
+    virtual ~Library() = default;
+
+    // `preset` is the result variable's value before the call: the library leaves it where it
+    // has nothing to report.
+    virtual void AbortAll();
+    virtual ValueReply GetProgIDs();  // value = count, text = serial lines
+    virtual Reply InitChannel(int ch);
+    virtual Reply ClosePort(int ch);
+    virtual Reply CheckProgrammer(int ch);
+    virtual Reply GetFileNames(int ch);
+    virtual Reply GetProgStatus(int ch);
+
+    virtual Reply GetFileState(int ch);
+    virtual Reply OpenAfile(int ch, const QString& name);
+    virtual Reply CloseAfile(int ch);
+    virtual Reply CheckAfile(int ch, const QString& name);
+    virtual Reply DeleteAfile(int ch, const QString& name);
+    virtual Reply GetProjParams(int ch, const QString& name);
+    virtual Reply DownloadFile(int ch, const QString& path, std::int32_t preset);
+
+    virtual Reply ProgDevice(int ch);
+    virtual Reply VerifyDevice(int ch);
+    virtual Reply VerifyFlashOnly(int ch);
+    virtual Reply EraseDeviceX(int ch);
+    virtual Reply ProgFlash(int ch);
+    virtual Reply ProgEEprom(int ch);
+    virtual Reply ProgUsrRow(int ch);
+    virtual Reply ProgFuses(int ch);
+    virtual Reply ProgLockBits(int ch);
+    virtual Reply CheckDevice(int ch);
+    virtual ValueReply GetTargVolt(int ch);
+    virtual ValueReply GetFuses(int ch, std::uint32_t selector);
+
+    // Block transfers: `data` holds at least the bytes the function reads or writes.
+    virtual Reply DownOverBlockF(int ch, const std::vector<std::uint8_t>& data, int address);
+    virtual Reply DownOverBlockE(int ch, const std::vector<std::uint8_t>& data, int address);
+    virtual Reply DownOverBlockU(int ch, const std::vector<std::uint8_t>& data, int address);
+    virtual Reply UpFileBlockF(int ch, std::uint8_t* data, int address, int count);
+    virtual Reply UpFileBlockE(int ch, std::uint8_t* data, int address, int count);
+    virtual Reply UpFileBlockU(int ch, std::uint8_t* data, int address, int count);
+    virtual Reply DownFileBlockF(int ch, const std::uint8_t* data, int address, int count);
+    virtual Reply DownFileBlockE(int ch, const std::uint8_t* data, int address, int count);
+    virtual Reply DownFileBlockU(int ch, const std::uint8_t* data, int address, int count);
+    virtual Reply ReadBackChipF(int ch, std::uint8_t* data256, int address);
+    virtual Reply ReadBackChipE(int ch, std::uint8_t* data, int address, int count);
+    virtual Reply ReadBackChipU(int ch, std::uint8_t* data256, int address);
+    virtual Reply DownProgBlockF(int ch, const std::uint8_t* data256, int address);
+    virtual Reply DownProgBlockE(int ch, const std::uint8_t* data, int address, int count);
+    virtual Reply DownProgBlockU(int ch, const std::uint8_t* data256, int address);
+};
+
+}  // namespace tavox::station

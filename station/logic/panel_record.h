@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "panel_state.h"
+
+namespace tavox::station {
+
+// The logic's copy of one channel panel (TChannelPanel): what it last showed, so that it can
+// read its own state back (selected file, gauge, icon) without asking the window.
+struct TChannelPanel {
+    QString ProgStatus = QStringLiteral("?");
+    QString FName = QStringLiteral("?");
+    QStringList FileList;
+    int FileIndex = -1;  // selected entry, -1 for none
+    QString ProgSerNum;
+    bool DnLdBtn = false;
+    bool FileCheckBtn = false;
+    bool ProgBtn = false;
+    TPanelState State = TPanelState::psNone;
+    int GaugeValue = 0;
+    int GaugeMax = 10;
+    bool Led = false;
+    bool EncrBMP = false;
+    bool OverFlash = false;
+    bool OverEEprom = false;
+    bool OverUserRow = false;
+    // An operation of this panel is in flight (its handler has not ended).
+    bool InFlight = false;
+};
+
+}  // namespace tavox::station

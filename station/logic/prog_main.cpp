@@ -1,0 +1,237 @@
+// Construction, start-up and shutdown, and the shared steps of every operation.
+#include "prog_main.h"
+
+#include "tavoxlink.h"
+#include "texts.h"
+
+namespace tavox::station {
+
+TProgMain::PanelHold::PanelHold(TProgMain& main, int ch) : main_(main), ch_(ch) {
+    main_.panels_.at(ch_).InFlight = true;
+}
+
+TProgMain::PanelHold::~PanelHold() {
+    main_.panels_.at(ch_).InFlight = false;
+}
+
+TProgMain::TProgMain(View& view, ChannelExecutor& executor, Library& library,
+                     const HintSetting& settings)
+    : view_(view), executor_(executor), library_(library), settings_(settings) {}
+
+// ---- start-up, shutdown, hints ----
+
+void TProgMain::FormCreate() {
+    for (auto& panel : panels_) {
+        panel = TChannelPanel{};
+    }
+    readyCount_ = 0;
+    StatusInit();
+    showHint_ = settings_.Read();
+    view_.SetShowHints(showHint_);
+    SetStatus(QStringLiteral("ready"));
+}
+
+bool TProgMain::FormCloseQuery() {
+    SetTimer1(false);
+    settings_.Write(showHint_);
+    return true;
+}
+
+void TProgMain::BitBtn1Click() {
+    settings_.Write(showHint_);
+}
+
+void TProgMain::HintsCheckClick(bool checked) {
+    showHint_ = checked;
+    view_.SetShowHints(checked);
+}
+
+void TProgMain::StatusInit() {
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        SetProgStatus(ch, QStringLiteral("?"));
+        SetFName(ch, QStringLiteral("?"));
+        panels_[ch].State = TPanelState::psNone;
+        SetFileList(ch, {}, -1);
+        SetGaugeValue(ch, 0);
+        SetLed(ch, false);
+        SetSerial(ch, QString());
+        SetPanelButton(ch, PanelButton::DnLdBtn, false);
+        SetPanelButton(ch, PanelButton::FileCheckBtn, false);
+        SetPanelButton(ch, PanelButton::ProgBtn, false);
+        SetEncrypted(ch, false);
+    }
+}
+
+// ---- panel output ----
+
+void TProgMain::SetProgStatus(int ch, const QString& text) {
+    panels_.at(ch).ProgStatus = text;
+    view_.SetProgStatus(ch, text);
+}
+
+void TProgMain::SetFName(int ch, const QString& text) {
+    panels_.at(ch).FName = text;
+    view_.SetFName(ch, text);
+}
+
+void TProgMain::SetSerial(int ch, const QString& text) {
+    panels_.at(ch).ProgSerNum = text;
+    view_.SetProgSerNum(ch, text);
+}
+
+void TProgMain::SetFileList(int ch, const QStringList& names, int selected) {
+    auto& panel = panels_.at(ch);
+    panel.FileList = names;
+    panel.FileIndex = (selected >= 0 && selected < names.size()) ? selected : -1;
+    view_.SetFileList(ch, panel.FileList, panel.FileIndex);
+}
+
+// The gauge keeps its value between 0 and its maximum, as the kit's gauge does.
+void TProgMain::SetGaugeValue(int ch, int value) {
+    auto& panel = panels_.at(ch);
+    panel.GaugeValue = std::clamp(value, 0, std::max(panel.GaugeMax, 0));
+    view_.SetGauge(ch, panel.GaugeValue, panel.GaugeMax);
+}
+
+void TProgMain::SetGaugeMax(int ch, int max) {
+    auto& panel = panels_.at(ch);
+    panel.GaugeMax = std::max(max, 0);
+    panel.GaugeValue = std::min(panel.GaugeValue, panel.GaugeMax);
+    view_.SetGauge(ch, panel.GaugeValue, panel.GaugeMax);
+}
+
+void TProgMain::SetLed(int ch, bool on) {
+    panels_.at(ch).Led = on;
+    view_.SetLed(ch, on);
+}
+
+void TProgMain::SetEncrypted(int ch, bool visible) {
+    panels_.at(ch).EncrBMP = visible;
+    view_.SetEncrypted(ch, visible);
+}
+
+void TProgMain::SetPanelButton(int ch, PanelButton button, bool enabled) {
+    auto& panel = panels_.at(ch);
+    switch (button) {
+        case PanelButton::DnLdBtn:
+            panel.DnLdBtn = enabled;
+            break;
+        case PanelButton::FileCheckBtn:
+            panel.FileCheckBtn = enabled;
+            break;
+        case PanelButton::ProgBtn:
+            panel.ProgBtn = enabled;
+            break;
+    }
+    view_.SetPanelButtonEnabled(ch, button, enabled);
+}
+
+void TProgMain::SetMainButton(MainButton button, bool enabled) {
+    view_.SetMainButtonEnabled(button, enabled);
+}
+
+void TProgMain::SetStatus(const QString& text) {
+    statusText_ = text;
+    view_.SetStatusText(text);
+}
+
+void TProgMain::SetChannelStatus(int ch, const QString& suffix) {
+    SetStatus(text::Tavo(ch, suffix));
+}
+
+void TProgMain::SetTimer1(bool enabled) {
+    timer1_ = enabled;
+    view_.SetTimer1Enabled(enabled);
+}
+
+void TProgMain::SetBusy(bool busy) {
+    view_.SetBusyCursor(busy);
+}
+
+void TProgMain::SetMenu(MenuItem item, bool enabled) {
+    view_.SetMenuItemEnabled(item, enabled);
+}
+
+void TProgMain::SetChecked(MenuItem item, bool checked) {
+    checked_.at(static_cast<std::size_t>(item)) = checked;
+    view_.SetMenuItemChecked(item, checked);
+}
+
+bool TProgMain::MenuChecked(MenuItem item) const {
+    return checked_.at(static_cast<std::size_t>(item));
+}
+
+// ---- shared steps ----
+
+QString TProgMain::SelectedFile(int ch) const {
+    const auto& panel = panels_.at(ch);
+    if (panel.FileIndex < 0 || panel.FileIndex >= panel.FileList.size()) {
+        return {};
+    }
+    return panel.FileList.at(panel.FileIndex);
+}
+
+bool TProgMain::PanelGuard(int ch) {
+    switch (panels_.at(ch).State) {
+        case TPanelState::psIdle:
+            return true;
+        case TPanelState::psMemError:
+            SetChannelStatus(ch, text::kMemoryError);
+            return false;
+        case TPanelState::psDownload:
+        case TPanelState::psProgram:
+        case TPanelState::psErase:
+        case TPanelState::psVerify:
+            SetChannelStatus(ch, text::kBusy);
+            return false;
+        case TPanelState::psNone:
+        case TPanelState::psCheck:
+            return false;
+    }
+    return false;
+}
+
+void TProgMain::NoFileReport(int ch) {
+    SetProgStatus(ch, text::kNoFile);
+    view_.Beep();
+}
+
+bool TProgMain::Available(int ch) {
+    if (panels_.at(ch).InFlight) {
+        SetChannelStatus(ch, text::kBusy);
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<Reply> TProgMain::EnsureFileOpen(int ch, QString name) {
+    Reply reply = co_await Lib(ch, [this, ch] { return library_.GetFileState(ch); });
+    if (reply.result == invFName) {
+        reply = co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
+        SetFName(ch, name);
+    }
+    co_return reply;
+}
+
+void TProgMain::StoreParams(const QString& text) {
+    parmList_.Store(text);
+}
+
+bool TProgMain::IsOpenFailure(std::int32_t result) {
+    return result == noProg || result == progTimeOutErr || result == invFile ||
+           result == FileNotFound;
+}
+
+QCoro::Task<> TProgMain::OpenFailed(int ch, QString name, QString libraryText) {
+    SetBusy(false);
+    SetProgStatus(ch, text::kError);
+    view_.Beep();
+    co_await view_.ShowErrorBox(name + QStringLiteral(": ") + libraryText);
+}
+
+QCoro::Task<> TProgMain::ParamUploadFailed(QString name) {
+    view_.Beep();
+    co_await view_.ShowErrorBox(text::ParamUploadFailed(name));
+}
+
+}  // namespace tavox::station

@@ -1,0 +1,221 @@
+// TProgMain: the station window's behaviour without widgets. It keeps the panel records and the
+// window-wide values, reaches the programmers through the Library on a ChannelExecutor, and shows
+// everything through the View.
+//
+// Every handler and every View call runs on the window's thread; only the library calls go to the
+// executor. Handlers that call the library are coroutines: they may be awaited, or dropped (the
+// work goes on to its end). A panel with an operation in flight refuses a second one with the
+// status bar's " busy".
+//
+// In the program: a ThreadExecutor, a Library, a HintSetting and the window (the View) are made
+// first and outlive this object; FormCreate() then resets the panels and reads the setting. The
+// window calls the handler named after each of its events; it drives Timer1Timer() from a 100 ms
+// timer that View::SetTimer1Enabled switches, and SmartTimerTimerEvent() from the kit's blinking
+// timer. No library message pump is registered.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+
+#include "channel_executor.h"
+#include "library.h"
+#include "panel_record.h"
+#include "parm_list.h"
+#include "settings.h"
+#include "view.h"
+
+namespace tavox::station {
+
+class TProgMain {
+  public:
+    TProgMain(View& view, ChannelExecutor& executor, Library& library, const HintSetting& settings);
+    TProgMain(const TProgMain&) = delete;
+    TProgMain& operator=(const TProgMain&) = delete;
+
+    // ---- start-up, shutdown, hints ----
+    void FormCreate();
+    // Stops the poll and saves the hint setting; the window may close (always true).
+    bool FormCloseQuery();
+    // Saves the hint setting; the window then ends the application.
+    void BitBtn1Click();
+    void HintsCheckClick(bool checked);
+
+    // ---- search, poll, blink ----
+    QCoro::Task<> SearchBtnClick();  // also the menu's "Search and check all Tavo"
+    QCoro::Task<> Timer1Timer();
+    void SmartTimerTimerEvent(bool blinkHigh);
+
+    // ---- popup menu and programming ----
+    void FileList0ContextPopup(int ch);    // sets ActiveChannel, enables entries, shows the menu
+    QCoro::Task<> ProgFlashClick(int ch);  // a panel's "Prog" button
+    QCoro::Task<> progdeviceItemClick();
+    QCoro::Task<> ProgAllBtnClick();
+    QCoro::Task<> VerifyDevItemClick();
+    QCoro::Task<> verifyFlashItemClick();
+    QCoro::Task<> eraDevItemClick();
+    QCoro::Task<> checkDevItemClick();
+    QCoro::Task<> progFlashItemClick();
+    QCoro::Task<> progFuseItemClick();
+    QCoro::Task<> progLockItemClick();
+    QCoro::Task<> progEEpromItemClick();
+    QCoro::Task<> programUserRowClick();
+
+    // ---- files ----
+    QCoro::Task<> LdPackFileBtnClick();
+    QCoro::Task<> DownloadButtonClick(int ch);  // a panel's "DwnLd" button
+    QCoro::Task<> downloadItemClick();          // the menu entry, on ActiveChannel
+    QCoro::Task<> FileCheckBtn0Click(int ch);   // a panel's check button; sets ActiveChannel
+    QCoro::Task<> checkFileItemClick();
+    // The operator selected entry `index` of panel ch's list.
+    QCoro::Task<> FileList0Select(int ch, int index);
+    QCoro::Task<> delFileItemClick();
+    QCoro::Task<> closeFileItemClick();
+
+    // ---- test and overwrite modes ----
+    void OverwritemodesClick();  // a submenu is about to open
+    void FileBlockModesClick();
+    void ChipBlockModesClick();
+    void OverwriteFlashClick();
+    void OverwriteEEpromClick();
+    void OverwriteUserRowClick();
+    QCoro::Task<> FileBlockTestFClick();
+    QCoro::Task<> FileBlockTestEClick();
+    QCoro::Task<> FileBlockTestUsrRow();
+    QCoro::Task<> ChipBlockTestFClick();
+    QCoro::Task<> ChipBlockTestEClick();
+    QCoro::Task<> ChipBlockTestUsrRow();
+
+    // ---- read-backs ----
+    QCoro::Task<> readbachflash1Click();
+    QCoro::Task<> readback1Click();
+    QCoro::Task<> ReadFuseBtnClick();
+
+    // ---- what the logic holds ----
+    const TChannelPanel& Panel(int ch) const { return panels_.at(ch); }
+    int ActiveChannel() const { return activeChannel_; }
+    int ReadyCount() const { return readyCount_; }
+    const TParmListDlg& ParmList() const { return parmList_; }
+    bool ShowHint() const { return showHint_; }
+    QString ChosenFile() const { return chosenFile_; }
+    bool Timer1Enabled() const { return timer1_; }
+    bool Searching() const { return searching_; }
+    bool MenuChecked(MenuItem item) const;
+    const std::vector<std::uint8_t>& ReadBackBuffer() const { return readBackBuffer_; }
+
+  private:
+    // Marks a panel's operation in flight for the lifetime of the object.
+    class PanelHold {
+      public:
+        PanelHold(TProgMain& main, int ch);
+        ~PanelHold();
+        PanelHold(const PanelHold&) = delete;
+        PanelHold& operator=(const PanelHold&) = delete;
+
+      private:
+        TProgMain& main_;
+        int ch_;
+    };
+    friend class PanelHold;
+
+    // What one channel's search steps found (run on all channels at once, applied in order).
+    struct Probe {
+        Reply init;
+        bool retried = false;
+        Reply check;
+        Reply names;
+    };
+    enum class Area : std::uint8_t { Flash, EEprom, UserRow };
+
+    // ---- panel output: the record and the screen together ----
+    void SetProgStatus(int ch, const QString& text);
+    void SetFName(int ch, const QString& text);
+    void SetSerial(int ch, const QString& text);
+    void SetFileList(int ch, const QStringList& names, int selected);
+    void SetGaugeValue(int ch, int value);
+    void SetGaugeMax(int ch, int max);
+    void SetLed(int ch, bool on);
+    void SetEncrypted(int ch, bool visible);
+    void SetPanelButton(int ch, PanelButton button, bool enabled);
+    void SetMainButton(MainButton button, bool enabled);
+    void SetStatus(const QString& text);
+    void SetChannelStatus(int ch, const QString& suffix);
+    void SetTimer1(bool enabled);
+    void SetBusy(bool busy);
+    void SetMenu(MenuItem item, bool enabled);
+    void SetChecked(MenuItem item, bool checked);
+
+    // ---- shared steps ----
+    void StatusInit();
+    QString SelectedFile(int ch) const;
+    bool PanelGuard(int ch);
+    void NoFileReport(int ch);
+    // False (and " busy" in the status bar) when the panel has an operation in flight.
+    bool Available(int ch);
+    QCoro::Task<Reply> EnsureFileOpen(int ch, QString name);
+    // Stores a parameter text in the parameter dialog and parses it.
+    void StoreParams(const QString& text);
+    // Error box name + ": " + text after an open failure.
+    QCoro::Task<> OpenFailed(int ch, QString name, QString text);
+    QCoro::Task<> ParamUploadFailed(QString name);
+    static bool IsOpenFailure(std::int32_t result);
+
+    // ---- search and poll ----
+    QCoro::Task<Probe> ProbeChannel(int ch);
+    QCoro::Task<> ApplyProbe(int ch, Probe probe, bool& allReady);
+    void FillFileList(int ch, const QString& text);
+
+    // ---- operation families ----
+    enum class SingleOp : std::uint8_t {
+        Verify,
+        VerifyFlash,
+        Erase,
+        ProgFlash,
+        Fuses,
+        Locks,
+        Check
+    };
+    QCoro::Task<> SingleChannelOp(SingleOp op);
+    QCoro::Task<> ProgAreaItem(Area area);
+    QCoro::Task<> Download(int ch);
+    QCoro::Task<> CheckFile(int ch);
+    QCoro::Task<> FileBlockTest(Area area);
+    QCoro::Task<> ChipBlockTest(Area area);
+    QCoro::Task<bool> ReadBackOpenStep(int ch, const QString& name);
+    QCoro::Task<> ReadBackFlash(int ch);
+    QCoro::Task<> ReadBackEEprom(int ch);
+    QCoro::Task<> ThreeBeeps();
+    void SetSubmenu(MenuItem flash, MenuItem eeprom, MenuItem userRow);
+    void ToggleOverwrite(MenuItem item, bool TChannelPanel::*flag);
+
+    // A library call of channel ch on the channel's executor.
+    template <typename F>
+    QCoro::Task<std::invoke_result_t<F&>> Lib(int ch, F call) {
+        return OnChannel(executor_, ch, std::move(call));
+    }
+
+    View& view_;
+    ChannelExecutor& executor_;
+    Library& library_;
+    const HintSetting& settings_;
+
+    std::array<TChannelPanel, 16> panels_{};
+    int activeChannel_ = 0;
+    int readyCount_ = 0;
+    bool showHint_ = true;
+    QString chosenFile_;
+    QString statusText_;
+    bool timer1_ = false;
+    bool searching_ = false;
+    bool polling_ = false;
+    int searchGeneration_ = 0;
+    TParmListDlg parmList_;
+    std::array<bool, kMenuItemCount> checked_{};
+    std::vector<std::uint8_t> readBackBuffer_;
+};
+
+}  // namespace tavox::station

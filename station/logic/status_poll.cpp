@@ -1,0 +1,118 @@
+// The 100 ms status poll of the running cycles, and the LED blinking.
+#include <utility>
+#include <vector>
+
+#include "prog_main.h"
+#include "tavoxlink.h"
+#include "texts.h"
+
+namespace tavox::station {
+
+namespace {
+
+// The poll's codes that end a cycle with an error.
+bool EndsWithError(std::int32_t result) {
+    switch (result) {
+        case PwrDownErr:
+        case SignatureErr:
+        case limitExc:
+        case ProtectedErr:
+        case NotEmptyErr:
+        case VerifyErr:
+        case FileErr:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// ---- status poll ----
+
+QCoro::Task<> TProgMain::Timer1Timer() {
+    if (!timer1_ || polling_ || searching_) {
+        co_return;
+    }
+    polling_ = true;
+    const int generation = searchGeneration_;
+
+    // Ask every running channel at once, then react in panel order.
+    int idle = 0;
+    std::vector<std::pair<int, QCoro::Task<Reply>>> asks;
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        const auto& panel = panels_[ch];
+        if (!IsRunning(panel.State)) {
+            ++idle;
+        } else if (!panel.InFlight) {
+            asks.emplace_back(ch, Lib(ch, [this, ch] { return library_.GetProgStatus(ch); }));
+        }
+    }
+    bool changed = false;
+    for (auto& [ch, ask] : asks) {
+        const Reply reply = co_await std::move(ask);
+        if (generation != searchGeneration_ || !IsRunning(panels_[ch].State)) {
+            continue;
+        }
+        if (!reply.text.isEmpty()) {
+            changed = reply.text != panels_[ch].ProgStatus;
+            if (changed) {
+                SetProgStatus(ch, reply.text);
+            }
+        }
+        const std::int32_t result = reply.result;
+        if (result == progDone) {
+            panels_[ch].State = TPanelState::psIdle;
+            ++idle;
+            SetGaugeValue(ch, 0);
+        } else if (EndsWithError(result)) {
+            panels_[ch].State = TPanelState::psIdle;
+            ++idle;
+            view_.Beep();
+        } else if (result == prgFlash || result == verifyFlash) {
+            // The gauge stops at its maximum: the tick after it restarts from 0.
+            const auto& panel = panels_[ch];
+            SetGaugeValue(ch, panel.GaugeValue >= panel.GaugeMax ? 0 : panel.GaugeValue + 1);
+        } else if (result == prgEEp || result == verifyEEp) {
+            if (changed) {
+                SetGaugeValue(ch, 0);
+            }
+            SetGaugeValue(ch, panels_[ch].GaugeValue + 1);
+        }
+    }
+    polling_ = false;
+    // A search or Program All that began meanwhile has taken the timer over.
+    if (generation != searchGeneration_ || !timer1_) {
+        co_return;
+    }
+    if (idle >= kPanelCount) {
+        SetBusy(false);
+        SetTimer1(false);
+        SetMainButton(MainButton::ProgAllBtn, true);
+        SetMainButton(MainButton::SearchBtn, true);
+        SetMainButton(MainButton::LdPackFileBtn, true);
+        SetStatus(text::kReady);
+    }
+}
+
+// ---- LEDs ----
+
+void TProgMain::SmartTimerTimerEvent(bool blinkHigh) {
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        switch (panels_[ch].State) {
+            case TPanelState::psNone:
+                SetLed(ch, false);
+                break;
+            case TPanelState::psIdle:
+                SetLed(ch, true);
+                break;
+            case TPanelState::psCheck:
+                break;
+            default:
+                SetLed(ch, blinkHigh);
+                break;
+        }
+    }
+}
+
+}  // namespace tavox::station

@@ -1,0 +1,25 @@
+// Texts the station shows in more than one place.
+#pragma once
+
+#include <QString>
+
+namespace tavox::station::text {
+
+inline const QString kNoFile = QStringLiteral("no file selected");
+inline const QString kFileClosed = QStringLiteral("file closed");
+inline const QString kError = QStringLiteral("error");
+inline const QString kBusy = QStringLiteral(" busy");
+inline const QString kMemoryError = QStringLiteral(" memory error");
+inline const QString kProgramming = QStringLiteral("programming");
+inline const QString kReady = QStringLiteral("ready");
+
+inline QString ParamUploadFailed(const QString& name) {
+    return QStringLiteral("Parameter upload of ") + name + QStringLiteral(" failed!");
+}
+
+// "Tavo " + channel number counted from 1 + suffix.
+inline QString Tavo(int ch, const QString& suffix) {
+    return QStringLiteral("Tavo ") + QString::number(ch + 1) + suffix;
+}
+
+}  // namespace tavox::station::text

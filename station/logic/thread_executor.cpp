@@ -1,0 +1,75 @@
+#include "thread_executor.h"
+
+#include <memory>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+#include <QFuture>
+#include <QPromise>
+
+namespace tavox::station {
+
+ThreadExecutor::ThreadExecutor(QObject* parent) : QObject(parent) {}
+
+ThreadExecutor::~ThreadExecutor() {
+    for (auto& pool : pools_) {
+        if (pool) {
+            pool->waitForDone();
+        }
+    }
+    if (alonePool_) {
+        alonePool_->waitForDone();
+    }
+}
+
+QThreadPool& ThreadExecutor::PoolFor(int ch) {
+    auto& pool = pools_.at(static_cast<std::size_t>(ch) % kChannels);
+    if (!pool) {
+        pool = std::make_unique<QThreadPool>();
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1);  // the channel keeps its worker
+    }
+    return *pool;
+}
+
+QCoro::Task<> ThreadExecutor::RunOn(QThreadPool& pool, std::function<void()> call) {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    pool.start([promise, call = std::move(call)] {
+        call();
+        promise->finish();
+    });
+    co_await done;
+}
+
+QCoro::Task<> ThreadExecutor::Run(int ch, std::function<void()> call) {
+    // A call waiting to run alone goes first, so steady traffic cannot hold it off.
+    while (alone_ || aloneWaiting_ > 0) {
+        co_await qCoro(this, &ThreadExecutor::released);
+    }
+    ++inFlight_;
+    co_await RunOn(PoolFor(ch), std::move(call));
+    --inFlight_;
+    if (inFlight_ == 0) {
+        emit released();
+    }
+}
+
+QCoro::Task<> ThreadExecutor::RunAlone(std::function<void()> call) {
+    ++aloneWaiting_;
+    while (alone_ || inFlight_ > 0) {
+        co_await qCoro(this, &ThreadExecutor::released);
+    }
+    --aloneWaiting_;
+    alone_ = true;
+    if (!alonePool_) {
+        alonePool_ = std::make_unique<QThreadPool>();
+        alonePool_->setMaxThreadCount(1);
+    }
+    co_await RunOn(*alonePool_, std::move(call));
+    alone_ = false;
+    emit released();
+}
+
+}  // namespace tavox::station

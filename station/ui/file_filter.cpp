@@ -1,0 +1,19 @@
+#include "station/ui/file_filter.h"
+
+namespace tavox::station::ui {
+
+QStringList qtNameFilters(const QString& twoPartFilter) {
+    const QStringList parts = twoPartFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+        }
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return filters;
+}
+
+}  // namespace tavox::station::ui

@@ -1,0 +1,33 @@
+// TavoStation: the gang programming station.
+
+#include <memory>
+
+#include <QApplication>
+#include <QIcon>
+
+#include "logic/library.h"
+#include "logic/settings.h"
+#include "logic/thread_executor.h"
+#include "station/ui/pictures.h"
+#include "station/ui/station_app.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Norwen Tavo-DLL Demo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavostation"));
+    tavox::station::ui::registerPictures();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/station/tavostation.svg")));
+
+    tavox::station::Library library;
+    const tavox::station::HintSetting settings;
+    auto executor = std::make_unique<tavox::station::ThreadExecutor>();
+    tavox::station::ui::StationApp station(*executor, library, settings);
+    QObject::connect(&station, &tavox::station::ui::StationApp::exitRequested, &app,
+                     &QApplication::quit, Qt::QueuedConnection);
+    station.start();
+    const int status = QApplication::exec();
+    // Library calls still on their way reach into the logic: let the workers finish them
+    // before the station and its logic go.
+    executor.reset();
+    return status;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+
+#include <QWidget>
+
+class QCheckBox;
+class QFileDialog;
+class QLabel;
+class QPushButton;
+
+namespace tavox::station::ui {
+
+class ChannelPanel;
+class FusesDialog;
+class HintTracker;
+class ParmListDialog;
+class ProgPopMenu;
+
+// The station's main window: eight channel panels in two rows, the row of buttons under
+// them and a one-part status bar. It owns the operations menu, the file-open dialog and the
+// two dialogs; what the controls do is wired from outside.
+class ProgMainWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kPanelCount = 8;
+    static constexpr const char* kTitle = "Norwen Tavox Production-Programmer DLL Demonstration";
+    static constexpr const char* kInitialStatus = "Norwen Tavo Programmer-DLL Demo";
+
+    explicit ProgMainWindow(QWidget* parent = nullptr);
+    ~ProgMainWindow() override;
+
+    ChannelPanel* panel(int channel) const { return panels_[static_cast<std::size_t>(channel)]; }
+    QCheckBox* hintsCheck() const { return hintsCheck_; }
+    QPushButton* searchButton() const { return searchButton_; }
+    QPushButton* loadFileButton() const { return loadFileButton_; }
+    QPushButton* programAllButton() const { return programAllButton_; }
+    QPushButton* exitButton() const { return exitButton_; }
+    QLabel* statusBar() const { return statusBar_; }
+    ProgPopMenu* popMenu() const { return popMenu_; }
+    ParmListDialog* parmListDialog() const { return parmListDialog_; }
+    FusesDialog* fusesDialog() const { return fusesDialog_; }
+    QFileDialog* openDialog() const { return openDialog_; }
+    HintTracker* hintTracker() const { return hintTracker_; }
+
+    void setStatusText(const QString& text);
+    QString statusText() const;
+
+    // The window's ShowHint: whether tooltips appear. The status bar follows the pointer
+    // either way.
+    bool showHints() const;
+    void setShowHints(bool on);
+
+  signals:
+    // The window is about to close (through its frame or the system menu).
+    void closing();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void buildPanels();
+    void buildBottomRow();
+    void buildStatusBar();
+    void buildDialogs();
+
+    std::array<ChannelPanel*, kPanelCount> panels_{};
+    QCheckBox* hintsCheck_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
+    QPushButton* loadFileButton_ = nullptr;
+    QPushButton* programAllButton_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
+    QLabel* statusBar_ = nullptr;
+    ProgPopMenu* popMenu_ = nullptr;
+    ParmListDialog* parmListDialog_ = nullptr;
+    FusesDialog* fusesDialog_ = nullptr;
+    QFileDialog* openDialog_ = nullptr;
+    HintTracker* hintTracker_ = nullptr;
+    bool centred_ = false;
+};
+
+}  // namespace tavox::station::ui

@@ -1,0 +1,24 @@
+#pragma once
+
+// The two-part hints ("tooltip|status bar") of the window's controls, as operators know them.
+namespace tavox::station::ui::hints {
+
+inline constexpr const char* kPanelState =
+    "Current state of\rthe programmer|Current state of the programmer";
+inline constexpr const char* kEncrypted = "Encrypted file|Encrypted file";
+inline constexpr const char* kFileList =
+    "left mouse button click\rfor operating menu|left mouse button click for operating menu";
+inline constexpr const char* kCheckButton =
+    "Download the project\rUse Drag-and-Drop\rfor downloading|Download the project Use "
+    "Drag-and-Drop for downloading";
+inline constexpr const char* kDownloadButton = "Download the project|Download the project";
+inline constexpr const char* kProgramButton = "Start a programming cycle|Start a programming cycle";
+inline constexpr const char* kHintsCheck =
+    "Enable/Disable \rpopup Hints|Enable/Disable  popup Hints";
+inline constexpr const char* kSearchButton = "Search the Tavodevices|Search the Tavodevices";
+inline constexpr const char* kLoadFileButton =
+    "Load a packed file\ror encrypted file|Load a packed file or encrypted file";
+inline constexpr const char* kProgramAllButton =
+    "Start a programming cycle|Start a programming cycle";
+
+}  // namespace tavox::station::ui::hints

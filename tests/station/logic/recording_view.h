@@ -1,0 +1,83 @@
+// A View that remembers what the window would show and logs every call in order, for tests.
+// Boxes and dialogs answer at once: questions from a queue of answers, the file dialog with a
+// preset path.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <vector>
+
+#include "logic/view.h"
+
+namespace tavox::station::test {
+
+struct ShownPanel {
+    QString status = QStringLiteral("?");
+    QString fname = QStringLiteral("?");
+    QString serial;
+    QStringList files;
+    int selected = -1;
+    int gauge = 0;
+    int gaugeMax = 10;
+    std::vector<int> gaugeValues;  // every value shown, in order
+    bool led = false;
+    bool encrypted = false;
+    std::array<bool, 3> buttons{};  // indexed by PanelButton
+
+    bool Button(PanelButton b) const { return buttons.at(static_cast<std::size_t>(b)); }
+};
+
+class RecordingView final : public View {
+  public:
+    void SetProgStatus(int ch, const QString& text) override;
+    void SetFName(int ch, const QString& text) override;
+    void SetProgSerNum(int ch, const QString& text) override;
+    void SetFileList(int ch, const QStringList& names, int selected) override;
+    void SetGauge(int ch, int value, int max) override;
+    void SetLed(int ch, bool on) override;
+    void SetEncrypted(int ch, bool visible) override;
+    void SetPanelButtonEnabled(int ch, PanelButton button, bool enabled) override;
+    void SetMainButtonEnabled(MainButton button, bool enabled) override;
+    void SetStatusText(const QString& text) override;
+    void SetBusyCursor(bool busy) override;
+    void SetShowHints(bool on) override;
+    void SetTimer1Enabled(bool enabled) override;
+    void Beep() override;
+    QCoro::Task<> Pause(std::chrono::milliseconds duration) override;
+    void SetMenuItemEnabled(MenuItem item, bool enabled) override;
+    void SetMenuItemChecked(MenuItem item, bool checked) override;
+    void ShowPopupMenu(int ch) override;
+    QCoro::Task<> ShowErrorBox(const QString& text) override;
+    QCoro::Task<bool> AskYesNo(const QString& text) override;
+    QCoro::Task<QString> ChooseProjectFile(const QString& filter) override;
+    QCoro::Task<> ShowParamList(const ParamListContents& contents) override;
+    QCoro::Task<> ShowFuses(const FuseContents& values) override;
+
+    bool Main(MainButton b) const { return mainButtons.at(static_cast<std::size_t>(b)); }
+    bool Enabled(MenuItem item) const { return menuEnabled.at(static_cast<std::size_t>(item)); }
+    bool Checked(MenuItem item) const { return menuChecked.at(static_cast<std::size_t>(item)); }
+    // How many log entries equal `entry`.
+    int Count(const QString& entry) const;
+    // The log entries from `from` on.
+    QStringList LogSince(qsizetype from) const { return log.mid(from); }
+
+    std::array<ShownPanel, kPanelCount> panels;
+    std::array<bool, 3> mainButtons{true, false, false};
+    std::array<bool, kMenuItemCount> menuEnabled{};
+    std::array<bool, kMenuItemCount> menuChecked{};
+    QString status;
+    bool busy = false;
+    bool hints = true;
+    bool timer1 = false;
+    int popups = 0;
+    QStringList log;  // "status: ...", "beep", "box: ...", "cursor: busy", "pause 50", ...
+    QStringList errorBoxes;
+    QStringList questions;
+    std::deque<bool> answers;  // for AskYesNo; No when empty
+    QString fileToChoose;
+    QString filterAsked;
+    std::vector<ParamListContents> paramLists;
+    std::vector<FuseContents> fuseDialogs;
+};
+
+}  // namespace tavox::station::test

@@ -1,0 +1,115 @@
+// The submenus and the file and chip block tests.
+#include "station_fixture.h"
+#include "tavoxlink.h"
+
+namespace tavox::station::test {
+namespace {
+
+class TestModes : public StationTest {
+  protected:
+    void StartXmega() {
+        StartReady(1, {Pack({.file = "Xmega.pack",
+                             .flash = 3000,
+                             .eeprom = 64,
+                             .userRow = 64,
+                             .cpu = "ATxmega128A1",
+                             .iface = "pdi"})});
+        Search();
+        Select(0, 0);
+        main_->FileList0ContextPopup(0);
+    }
+};
+
+TEST_F(TestModes, SubmenusFollowTheProjectSizes) {
+    StartReady(1, {Pack({.file = "Alpha.pack", .flash = 1000, .eeprom = 0})});
+    Search();
+    Select(0, 0);
+    main_->FileList0ContextPopup(0);
+    main_->FileBlockModesClick();
+    main_->ChipBlockModesClick();
+    main_->OverwritemodesClick();
+    for (MenuItem item :
+         {MenuItem::FileBlockTestF, MenuItem::ChipBlockTestF, MenuItem::OverwriteFlash}) {
+        EXPECT_TRUE(view_.Enabled(item)) << static_cast<int>(item);
+    }
+    for (MenuItem item :
+         {MenuItem::FileBlockTestE, MenuItem::FileTestblockUsrRow, MenuItem::ChipBlockTestE,
+          MenuItem::ChipBlockTestU, MenuItem::OverwriteEEprom, MenuItem::OverwriteUserRow}) {
+        EXPECT_FALSE(view_.Enabled(item)) << static_cast<int>(item);
+    }
+}
+
+TEST_F(TestModes, FileBlockTests) {
+    StartXmega();
+    using Handler = QCoro::Task<> (TProgMain::*)();
+    const struct {
+        Handler handler;
+        const char* success;
+    } cases[] = {
+        {&TProgMain::FileBlockTestFClick, "File-Flash Up/Download test ok!"},
+        {&TProgMain::FileBlockTestEClick, "File-EEprom Up/Download test ok!"},
+        {&TProgMain::FileBlockTestUsrRow, "File-UserRow Up/Download test ok!"},
+        {&TProgMain::FileBlockTestUsrRow, "File-UserRow Up/Download test ok!"},  // reads 0xBB
+    };
+    for (const auto& c : cases) {
+        Run((main_.get()->*c.handler)());
+        EXPECT_EQ(view_.status, QLatin1String(c.success));
+        EXPECT_EQ(Shown(0).status, QStringLiteral("file closed"));
+    }
+    // The changed bytes stay in the project file: Flash at 2560, user row 0xBB.
+    std::uint8_t byte = 0;
+    ASSERT_EQ(library_.UpFileBlockF(0, &byte, 2560, 1).result, resOk);
+    EXPECT_EQ(byte, 0x55);
+    ASSERT_EQ(library_.UpFileBlockU(0, &byte, 0, 1).result, resOk);
+    EXPECT_EQ(byte, 0xBB);
+    EXPECT_TRUE(view_.errorBoxes.isEmpty());
+}
+
+TEST_F(TestModes, ChipBlockTests) {
+    StartXmega();
+    Run(main_->ChipBlockTestFClick());
+    EXPECT_EQ(view_.status, QStringLiteral("Flash Up/Download test ok!"));
+    std::vector<std::uint8_t> page(256);
+    ASSERT_EQ(library_.ReadBackChipF(0, page.data(), 2560).result, resOk);
+    EXPECT_EQ(page, std::vector<std::uint8_t>(256, 0x55));  // an erased page: every byte
+
+    Run(main_->ChipBlockTestEClick());
+    EXPECT_EQ(view_.status, QStringLiteral("EEprom Up/Download test ok!"));
+    std::vector<std::uint8_t> ee(16);
+    ASSERT_EQ(library_.ReadBackChipE(0, ee.data(), 0, 16).result, resOk);
+    EXPECT_EQ(ee,
+              (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+
+    Run(main_->ChipBlockTestUsrRow());
+    EXPECT_EQ(view_.status, QStringLiteral("UserRow Up/Download test ok!"));
+}
+
+TEST_F(TestModes, AFailingBlockStopsTheTestWithTheLibrarysText) {
+    StartReady(1, {Pack({.file = "Secret.enu", .flash = 1000, .eeprom = 64, .encrypted = true})});
+    Search();
+    Select(0, 0);
+    main_->FileList0ContextPopup(0);
+    const auto from = view_.log.size();
+    Run(main_->FileBlockTestEClick());
+    const QStringList log = view_.LogSince(from);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), QStringLiteral("beep"));
+    EXPECT_NE(view_.status, QStringLiteral("File-EEprom Up/Download test ok!"));
+    EXPECT_FALSE(view_.status.isEmpty());
+
+    Run(main_->ChipBlockTestFClick());
+    EXPECT_EQ(Shown(0).status, view_.status);  // chip tests also show it in the panel
+}
+
+TEST_F(TestModes, AProjectWithoutEEpromRefusesTheEEpromTests) {
+    StartReady(1, {Pack({.file = "Alpha.pack", .flash = 1000, .eeprom = 0})});
+    Search();
+    main_->FileList0ContextPopup(0);
+    Run(main_->FileBlockTestEClick());
+    Run(main_->ChipBlockTestUsrRow());
+    EXPECT_EQ(view_.errorBoxes, (QStringList{QStringLiteral("no EEprom in Alpha.pack !"),
+                                             QStringLiteral("no UserRow in Alpha.pack !")}));
+}
+
+}  // namespace
+}  // namespace tavox::station::test

@@ -1,0 +1,228 @@
+// The View on the window: what the logic sets arrives in the right control without calling
+// back, and boxes and dialogs are awaited while the window keeps running.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <qcoro/qcorotask.h>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "kit/gauge/gauge.h"
+#include "station/ui/channel_panel.h"
+#include "station/ui/fuses_dialog.h"
+#include "station/ui/parm_list_dialog.h"
+#include "station/ui/prog_main_window.h"
+#include "station/ui/qt_view.h"
+#include "ui_test_support.h"
+
+namespace tavox::station::ui {
+namespace {
+
+using test::waitUntil;
+
+class QtViewTest : public ::testing::Test {
+  protected:
+    QtViewTest() {
+        QObject::connect(&view, &QtView::boxOpened, [this](QWidget* box) { opened = box; });
+    }
+
+    // Closes the box that is open now with this button (or the dialog's result).
+    void answer(QMessageBox::StandardButton button) {
+        ASSERT_TRUE(waitUntil([&] { return opened != nullptr && opened->isVisible(); }, 2000));
+        auto* box = qobject_cast<QMessageBox*>(opened.data());
+        ASSERT_NE(box, nullptr);
+        box->button(button)->click();
+    }
+
+    ProgMainWindow window;
+    QtView view{window};
+    QPointer<QWidget> opened;
+};
+
+TEST_F(QtViewTest, EveryMenuItemHasItsOwnEntry) {
+    std::set<QAction*> seen;
+    for (int i = 0; i < kMenuItemCount; ++i) {
+        const auto item = static_cast<MenuItem>(i);
+        QAction* action = view.action(item);
+        ASSERT_NE(action, nullptr) << QtView::actionName(item);
+        EXPECT_EQ(action->objectName(), QString::fromLatin1(QtView::actionName(item)));
+        EXPECT_TRUE(seen.insert(action).second) << QtView::actionName(item);
+    }
+    for (MenuItem item :
+         {MenuItem::OverwriteFlash, MenuItem::OverwriteEEprom, MenuItem::OverwriteUserRow}) {
+        EXPECT_TRUE(view.action(item)->isCheckable());
+    }
+}
+
+TEST_F(QtViewTest, ProgrammaticChangesDoNotCallBack) {
+    QComboBox* list = window.panel(3)->fileList();
+    QSignalSpy activated(list, &QComboBox::activated);
+    QSignalSpy changed(list, &QComboBox::currentIndexChanged);
+    view.SetFileList(3, {QStringLiteral("A.PACK"), QStringLiteral("B.ENU")}, 1);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentText(), QStringLiteral("B.ENU"));
+    view.SetFileList(3, {QStringLiteral("C.PACK")}, -1);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_EQ(activated.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+
+    QAction* mark = view.action(MenuItem::OverwriteFlash);
+    QSignalSpy triggered(mark, &QAction::triggered);
+    QSignalSpy toggled(mark, &QAction::toggled);
+    view.SetMenuItemChecked(MenuItem::OverwriteFlash, true);
+    EXPECT_TRUE(mark->isChecked());
+    EXPECT_EQ(triggered.count() + toggled.count(), 0);
+
+    QSignalSpy clicked(window.hintsCheck(), &QCheckBox::clicked);
+    QSignalSpy stateChanged(window.hintsCheck(), &QCheckBox::stateChanged);
+    view.SetShowHints(false);
+    EXPECT_FALSE(window.hintsCheck()->isChecked());
+    EXPECT_FALSE(window.showHints());
+    EXPECT_EQ(clicked.count() + stateChanged.count(), 0);
+}
+
+TEST_F(QtViewTest, PanelOutputsReachTheirControls) {
+    view.SetProgStatus(6, QStringLiteral("programming"));
+    view.SetFName(6, QStringLiteral("Demo328P.PACK"));
+    view.SetProgSerNum(6, QStringLiteral("5A170007"));
+    view.SetEncrypted(6, true);
+    view.SetPanelButtonEnabled(6, PanelButton::ProgBtn, true);
+    view.SetMainButtonEnabled(MainButton::ProgAllBtn, true);
+    ChannelPanel* panel = window.panel(6);
+    EXPECT_EQ(panel->status()->text(), QStringLiteral("programming"));
+    EXPECT_EQ(panel->fileName()->text(), QStringLiteral("Demo328P.PACK"));
+    EXPECT_EQ(panel->serial()->text(), QStringLiteral("5A170007"));
+    EXPECT_TRUE(panel->encryptedIcon()->isVisibleTo(panel));
+    EXPECT_TRUE(panel->programButton()->isEnabled());
+    EXPECT_FALSE(panel->downloadButton()->isEnabled());
+    EXPECT_TRUE(window.programAllButton()->isEnabled());
+    EXPECT_FALSE(window.panel(5)->programButton()->isEnabled());  // only panel 6
+}
+
+TEST_F(QtViewTest, GaugeTakesItsMaximumBeforeTheValue) {
+    kit::TGaugeGp* gauge = window.panel(1)->gauge();
+    struct Case {
+        int value;
+        int max;
+        double percent;
+    };
+    // The value is limited by the maximum in force when it is set.
+    for (const Case& c : {Case{4, 16, 25.0}, Case{16, 16, 100.0}, Case{12, 10, 100.0},
+                          Case{0, 0, 0.0}, Case{1, 1, 100.0}}) {
+        view.SetGauge(1, c.value, c.max);
+        EXPECT_DOUBLE_EQ(gauge->Percent(), c.percent) << c.value << "/" << c.max;
+    }
+    view.SetGauge(1, 16, 10);  // a larger value after a smaller maximum
+    view.SetGauge(1, 16, 16);
+    EXPECT_DOUBLE_EQ(gauge->Percent(), 100.0);
+}
+
+TEST_F(QtViewTest, Timer1AndTheBusyCursorFollowTheLogic) {
+    view.SetTimer1Enabled(true);
+    EXPECT_TRUE(view.timer1()->isActive());
+    EXPECT_EQ(view.timer1()->interval(), 100);
+    view.SetTimer1Enabled(false);
+    EXPECT_FALSE(view.timer1()->isActive());
+
+    view.SetBusyCursor(true);
+    view.SetBusyCursor(true);  // set twice, cleared once: no cursor left behind
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    view.SetBusyCursor(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(QtViewTest, ErrorBoxIsAwaitedUntilClosed) {
+    QCoro::Task<> shown = view.ShowErrorBox(QStringLiteral("Tavo is busy!\rReset Tavo?"));
+    ASSERT_TRUE(waitUntil([&] { return opened != nullptr; }, 2000));
+    auto* box = qobject_cast<QMessageBox*>(opened.data());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Tavo is busy!\nReset Tavo?"));
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    // The window keeps running while the box waits: a timer fires.
+    bool ticked = false;
+    QTimer::singleShot(5, [&] { ticked = true; });
+    EXPECT_TRUE(waitUntil([&] { return ticked; }, 2000));
+    EXPECT_FALSE(shown.isReady());
+    answer(QMessageBox::Ok);
+    EXPECT_TRUE(waitUntil([&] { return shown.isReady(); }, 2000));
+}
+
+TEST_F(QtViewTest, QuestionAnswersYesOrNo) {
+    for (const auto& [button, expected] :
+         {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
+        opened = nullptr;
+        QCoro::Task<bool> asked = view.AskYesNo(QStringLiteral("Tavo is busy!\rReset Tavo?"));
+        answer(button);
+        EXPECT_TRUE(waitUntil([&] { return asked.isReady(); }, 2000));
+        EXPECT_EQ(QCoro::waitFor(std::move(asked)), expected);
+    }
+}
+
+TEST_F(QtViewTest, CancelledFileChoiceGivesNoPath) {
+    window.openDialog()->setOption(QFileDialog::DontUseNativeDialog);
+    QCoro::Task<QString> chosen = view.ChooseProjectFile(QStringLiteral("Packed|*.pack"));
+    ASSERT_TRUE(waitUntil([&] { return window.openDialog()->isVisible(); }, 2000));
+    EXPECT_EQ(window.openDialog()->nameFilters(), QStringList{QStringLiteral("Packed (*.pack)")});
+    window.openDialog()->reject();
+    EXPECT_TRUE(waitUntil([&] { return chosen.isReady(); }, 2000));
+    EXPECT_EQ(QCoro::waitFor(std::move(chosen)), QString());
+}
+
+TEST_F(QtViewTest, FuseValuesFillTheRowsInTheirOrder) {
+    FuseContents values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = QStringLiteral(": $%1").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    QCoro::Task<> shown = view.ShowFuses(values);
+    FusesDialog* dialog = window.fusesDialog();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }, 2000));
+    const char* labels[] = {"LockLab",    "FuseLowLab", "FuseHighLab", "FuseExtLab",
+                            "FuseILab",   "FuseJLab",   "FuseKLab",    "FuseLLab",
+                            "OscCal0Lab", "OscCal1Lab", "OscCal2Lab",  "OscCal3Lab"};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(labels[i]));
+        ASSERT_NE(label, nullptr) << labels[i];
+        EXPECT_EQ(label->text(), values[i]) << labels[i];
+    }
+    dialog->okButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return shown.isReady(); }, 2000));
+}
+
+TEST_F(QtViewTest, ParameterListShowsCaptionAndGrid) {
+    ParamListContents contents;
+    contents.caption = QStringLiteral("Parameter list of Demo 328P");
+    for (int row = 0; row < 12; ++row) {
+        contents.rows[static_cast<std::size_t>(row)] = {
+            QString::fromLatin1(ParmListDialog::kCaptions[static_cast<std::size_t>(row)]),
+            QStringLiteral("value %1").arg(row)};
+    }
+    QCoro::Task<> shown = view.ShowParamList(contents);
+    ParmListDialog* dialog = window.parmListDialog();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }, 2000));
+    EXPECT_EQ(dialog->windowTitle(), contents.caption);
+    EXPECT_EQ(dialog->grid()->rowCount(), 12);
+    EXPECT_EQ(dialog->grid()->columnCount(), 2);
+    EXPECT_EQ(dialog->grid()->item(5, 0)->text(), QStringLiteral("Flash to program"));
+    EXPECT_EQ(dialog->grid()->item(11, 1)->text(), QStringLiteral("value 11"));
+    EXPECT_EQ(dialog->size(), QSize(420, 352));
+    // All twelve rows are in view without scrolling.
+    const QRect last = dialog->grid()->visualItemRect(dialog->grid()->item(11, 1));
+    EXPECT_TRUE(dialog->grid()->viewport()->rect().contains(last));
+    dialog->okButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return shown.isReady(); }, 2000));
+}
+
+}  // namespace
+}  // namespace tavox::station::ui
