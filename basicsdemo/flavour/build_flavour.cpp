@@ -107,9 +107,9 @@ BuildFlavour SecondBuild() {
     f.fusesShowBusyCursor = false;
     f.fusesLogLockReadAlways = true;
     f.fuseLabels = {"   Lockbits\t : 0x", "   Fuse0\t\t : 0x", "   Fuse1\t\t : 0x",
-                    "   Fuse2\t\t : 0x", "   Fuse3\t\t : 0x", "   Fuse4\t\t : 0x",
-                    "   Fuse5\t\t : 0x", "   Cal0\t\t : 0x",  "   Cal1\t\t : 0x",
-                    "   Cal2\t\t : 0x",  "   Cal3\t\t : 0x"};
+                    "   Fuse2\t\t : 0x",  "   Fuse3\t\t : 0x", "   Fuse4\t\t : 0x",
+                    "   Fuse5\t\t : 0x",  "   Cal0\t\t : 0x",  "   Cal1\t\t : 0x",
+                    "   Cal2\t\t : 0x",   "   Cal3\t\t : 0x"};
     f.fusesWithoutFile = "GetFuse Channel: 0 , ERROR : no File open !!";
     f.toneAfterDownload = true;
     f.clearStatusEveryTick = false;

@@ -19,7 +19,8 @@ std::vector<std::int16_t> SineSamples(int frequencyHz, int durationMs, int sampl
             envelope = static_cast<double>(i) / fade;
         else if (count - i <= fade)
             envelope = static_cast<double>(count - i - 1) / fade;
-        const double phase = 2 * std::numbers::pi * frequencyHz * static_cast<double>(i) / sampleRate;
+        const double phase =
+            2 * std::numbers::pi * frequencyHz * static_cast<double>(i) / sampleRate;
         samples[i] = static_cast<std::int16_t>(std::lround(level * envelope * std::sin(phase)));
     }
     return samples;

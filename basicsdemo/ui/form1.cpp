@@ -21,8 +21,7 @@ constexpr std::int32_t kChannel = 0;
 // Raised by a handler; its text reaches the standard error message.
 class HandlerError : public std::runtime_error {
   public:
-    explicit HandlerError(const QString& message)
-        : std::runtime_error(message.toStdString()) {}
+    explicit HandlerError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 // Runs `body` on every exit of the scope, also when an error leaves it.
@@ -134,8 +133,8 @@ void Form1::DisableByWalk(QWidget* box, ControlWalk walk, const QWidget* keepLis
 
 void Form1::FormShow() {
     if (flavour_.showWalksAllBoxes) {
-        for (QWidget* box : {c_.GroupBox1, static_cast<QGroupBox*>(c_.GroupBox2), c_.GroupBox3,
-                             c_.GroupBox4})
+        for (QWidget* box :
+             {c_.GroupBox1, static_cast<QGroupBox*>(c_.GroupBox2), c_.GroupBox3, c_.GroupBox4})
             DisableByWalk(box, flavour_.showWalk, nullptr);
     } else {
         DisableByWalk(c_.GroupBox1, flavour_.showWalk, nullptr);
@@ -198,11 +197,10 @@ void Form1::btnInitChannelClick() {
     LogResult(flavour_.prefixes.initChannel, reply);
     if (reply.result != progFound)
         return;
-    for (QWidget* control : {static_cast<QWidget*>(c_.GroupBox2), static_cast<QWidget*>(c_.GroupBox3),
-                             static_cast<QWidget*>(c_.GroupBox4),
-                             static_cast<QWidget*>(c_.btnGetFiles),
-                             static_cast<QWidget*>(c_.btnTargetVoltage),
-                             static_cast<QWidget*>(c_.btnDownloadFile)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(c_.GroupBox2), static_cast<QWidget*>(c_.GroupBox3),
+          static_cast<QWidget*>(c_.GroupBox4), static_cast<QWidget*>(c_.btnGetFiles),
+          static_cast<QWidget*>(c_.btnTargetVoltage), static_cast<QWidget*>(c_.btnDownloadFile)})
         control->setEnabled(true);
     if (flavour_.initEnablesPatchControls) {
         for (QObject* child : c_.GroupBox4->children())
@@ -332,8 +330,8 @@ void Form1::btnEraseDeviceClick() {
 void Form1::btnTargetVoltageClick() {
     SetStatus({});
     std::int32_t voltage = 0;
-    const Reply reply = CallLibrary(
-        [&](std::int32_t* r, char* t) { lib_.GetTargVolt(kChannel, &voltage, r, t); });
+    const Reply reply =
+        CallLibrary([&](std::int32_t* r, char* t) { lib_.GetTargVolt(kChannel, &voltage, r, t); });
     LogResult(flavour_.prefixes.getTargVolt, reply, " Volt");
 }
 
@@ -360,7 +358,8 @@ void Form1::btnProgDeviceClick() {
             address = PatchAddress();
         const QByteArray patchData = c_.edSerial->text().toLatin1();
         const Reply patch = CallLibrary([&](std::int32_t* r, char* t) {
-            lib_.DownOverBlockF(kChannel, reinterpret_cast<const std::uint8_t*>(patchData.constData()),
+            lib_.DownOverBlockF(kChannel,
+                                reinterpret_cast<const std::uint8_t*>(patchData.constData()),
                                 *address, static_cast<std::int32_t>(patchData.size()), r, t);
         });
         LogResult(flavour_.prefixes.downOverBlockF, patch);
