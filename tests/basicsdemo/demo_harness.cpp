@@ -35,6 +35,8 @@ void DemoHarness::ChooseListEntry(int index) {
 
 QStringList DemoHarness::NewLog() {
     const QStringList all = Log();
+    if (all.size() < seen_)  // cleared meanwhile
+        seen_ = 0;
     const QStringList fresh = all.mid(std::min(seen_, all.size()));
     seen_ = all.size();
     return fresh;
