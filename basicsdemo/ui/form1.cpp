@@ -68,7 +68,7 @@ QString Form1::StatusPanelText() const {
 void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        Guarded(&Form1::FormShow);
+        Run(&Form1::FormShow);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {
@@ -76,7 +76,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
     PlaceForm1Controls(c_, event->size());
 }
 
-void Form1::Guarded(void (Form1::*handler)()) {
+void Form1::Run(void (Form1::*handler)()) {
     try {
         (this->*handler)();
     } catch (const std::exception& error) {
@@ -86,7 +86,7 @@ void Form1::Guarded(void (Form1::*handler)()) {
 
 void Form1::ConnectControls() {
     const auto onClick = [this](QAbstractButton* button, void (Form1::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { Guarded(handler); });
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { Run(handler); });
     };
     onClick(c_.btnAbortAll, &Form1::btnAbortAllClick);
     onClick(c_.btnGetProgIDs, &Form1::btnGetProgIDsClick);
@@ -103,13 +103,13 @@ void Form1::ConnectControls() {
     onClick(c_.btnGetProjParams, &Form1::btnGetProjParamsClick);
     // A choice the user makes in the list; choosing an entry from the program fires nothing.
     connect(c_.comboBoxFiles, &QComboBox::activated, this, [this] {
-        Guarded(&Form1::comboBoxFilesChange);
+        Run(&Form1::comboBoxFilesChange);
         if (!flavour_.listShowsSelection)
-            Guarded(&Form1::comboBoxFilesSelect);
+            Run(&Form1::comboBoxFilesSelect);
     });
-    connect(c_.Memo, &LogMemo::doubleClicked, this, [this] { Guarded(&Form1::MemoDblClick); });
+    connect(c_.Memo, &LogMemo::doubleClicked, this, [this] { Run(&Form1::MemoDblClick); });
     connect(c_.TimerProgStatus, &QTimer::timeout, this,
-            [this] { Guarded(&Form1::TimerProgStatusTimer); });
+            [this] { Run(&Form1::TimerProgStatusTimer); });
 }
 
 void Form1::SetStatus(const QString& text) {

@@ -40,6 +40,10 @@ class Form1 : public QWidget {
     int DeviceCount() const { return deviceCount_; }
     QString SelectedFileName() const { return selectedFileName_; }
 
+    // Runs a handler as the controls and the timer do: an error it raises ends up in the
+    // standard error message.
+    void Run(void (Form1::*handler)());
+
     // Handlers, as the controls and the timer run them.
     void FormShow();
     void btnAbortAllClick();
@@ -65,8 +69,6 @@ class Form1 : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    // Runs a handler; an error it raises ends up in the standard error message.
-    void Guarded(void (Form1::*handler)());
     void ConnectControls();
 
     void CloseStep();

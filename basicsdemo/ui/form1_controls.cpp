@@ -15,6 +15,15 @@ Widget* Make(QWidget* parent, const char* name, QRect geometry, Args&&... args) 
     return widget;
 }
 
+// A single radio button: once chosen it stays chosen.
+class StickyRadioButton final : public QRadioButton {
+  public:
+    using QRadioButton::QRadioButton;
+
+  protected:
+    void nextCheckState() override { setChecked(true); }
+};
+
 QPushButton* Button(QWidget* parent, const char* name, int x, int y, const QString& caption) {
     return Make<QPushButton>(parent, name, QRect(x, y, 100, 25), caption);
 }
@@ -64,7 +73,7 @@ Form1Controls BuildForm1Controls(QWidget* form, const WindowLook& look) {
             Make<QCheckBox>(c.GroupBox4, "cbDownOverFlash", optionPlace, look.patchCaption);
     else
         c.cbDownOverFlash =
-            Make<QRadioButton>(c.GroupBox4, "cbDownOverFlash", optionPlace, look.patchCaption);
+            Make<StickyRadioButton>(c.GroupBox4, "cbDownOverFlash", optionPlace, look.patchCaption);
     c.Label1 = Make<QLabel>(c.GroupBox4, "Label1", {16, 42, 32, 21}, look.addressLabel);
     c.edDownOverAddr = Make<QLineEdit>(c.GroupBox4, look.addressEditName.toLatin1().constData(),
                                        {48, 42, 89, 21}, "2000");

@@ -192,7 +192,7 @@ TEST(LogLines, RefusalsWithoutFileOrName) {
         for (const Refusal& r : refusals) {
             FakeLibrary fake;
             DemoHarness demo(second ? SecondBuild() : FirstBuild(), FakeLibrary::Functions());
-            (demo.Window().*r.handler)();
+            demo.Window().Run(r.handler);
             EXPECT_EQ(demo.Log(), QStringList{second ? r.second : r.first});
             EXPECT_TRUE(fake.Calls().empty());
         }
