@@ -13,18 +13,8 @@
 #include <vector>
 
 #include "fake_library.h"
+#include "qt_printers.h"
 #include "ui/form1.h"
-
-// Readable test failures.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& lines, std::ostream* os) {
-    *os << "{";
-    for (const QString& line : lines)
-        *os << "\n  \"" << line.toStdString() << '"';
-    *os << "\n}";
-}
 
 namespace basics::test {
 

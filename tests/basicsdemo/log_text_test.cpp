@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "log/log_text.h"
+#include "qt_printers.h"
 #include "sound/sine_tone.h"
 
 namespace basics::test {
