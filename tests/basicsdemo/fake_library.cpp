@@ -156,14 +156,16 @@ std::vector<std::string> FakeLibrary::CalledFunctions() const {
 FakeAnswer FakeLibrary::Take(const std::string& function, std::int32_t channel,
                              std::string argument) {
     calls_.push_back({function, channel, std::move(argument)});
+    FakeAnswer answer;
     if (auto queued = next_.find(function); queued != next_.end() && !queued->second.empty()) {
-        FakeAnswer answer = std::move(queued->second.front());
+        answer = std::move(queued->second.front());
         queued->second.pop_front();
-        return answer;
+    } else if (auto fixed = always_.find(function); fixed != always_.end()) {
+        answer = fixed->second;
     }
-    if (auto fixed = always_.find(function); fixed != always_.end())
-        return fixed->second;
-    return {};
+    if (answer.during)
+        answer.during();
+    return answer;
 }
 
 }  // namespace basics::test

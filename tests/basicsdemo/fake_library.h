@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ namespace basics::test {
 struct FakeAnswer {
     std::int32_t result = resOk;
     std::string text;
-    std::int32_t value = 0;  // GetFuses, GetTargVolt; the count of GetProgIDs
+    std::int32_t value = 0;        // GetFuses, GetTargVolt; the count of GetProgIDs
+    std::function<void()> during;  // runs while the call is in progress
 };
 
 struct FakeCall {
