@@ -63,7 +63,10 @@ void AudioTones::Tone(int frequencyHz, int durationMs) {
             pcm.append(reinterpret_cast<const char*>(&sample), sizeof sample);
     stream_.Append(pcm);
     if (sink_->state() != QAudio::ActiveState) {
+        // The output went idle when the last tone ran out; start it again on the new samples.
         sink_->stop();
+        if (!stream_.isOpen())
+            stream_.open(QIODevice::ReadOnly);
         sink_->start(&stream_);
     }
 }
