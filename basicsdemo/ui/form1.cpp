@@ -133,8 +133,7 @@ void Form1::DisableByWalk(QWidget* box, ControlWalk walk, const QWidget* keepLis
 
 void Form1::FormShow() {
     if (flavour_.showWalksAllBoxes) {
-        for (QWidget* box :
-             {c_.GroupBox1, static_cast<QGroupBox*>(c_.GroupBox2), c_.GroupBox3, c_.GroupBox4})
+        for (QWidget* box : {c_.GroupBox1, c_.GroupBox2, c_.GroupBox3, c_.GroupBox4})
             DisableByWalk(box, flavour_.showWalk, nullptr);
     } else {
         DisableByWalk(c_.GroupBox1, flavour_.showWalk, nullptr);
@@ -197,10 +196,10 @@ void Form1::btnInitChannelClick() {
     LogResult(flavour_.prefixes.initChannel, reply);
     if (reply.result != progFound)
         return;
-    for (QWidget* control :
-         {static_cast<QWidget*>(c_.GroupBox2), static_cast<QWidget*>(c_.GroupBox3),
-          static_cast<QWidget*>(c_.GroupBox4), static_cast<QWidget*>(c_.btnGetFiles),
-          static_cast<QWidget*>(c_.btnTargetVoltage), static_cast<QWidget*>(c_.btnDownloadFile)})
+    const std::initializer_list<QWidget*> usable = {c_.GroupBox2,        c_.GroupBox3,
+                                                    c_.GroupBox4,        c_.btnGetFiles,
+                                                    c_.btnTargetVoltage, c_.btnDownloadFile};
+    for (QWidget* control : usable)
         control->setEnabled(true);
     if (flavour_.initEnablesPatchControls) {
         for (QObject* child : c_.GroupBox4->children())
