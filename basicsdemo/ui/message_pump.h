@@ -1,0 +1,9 @@
+#pragma once
+
+namespace basics {
+
+// Lets the window repaint and its timers run once, without taking user input: a click cannot
+// start a second handler in the middle of a blocking library call.
+void PumpWindowMessages();
+
+}  // namespace basics

@@ -1,0 +1,157 @@
+// How the two builds reach the library: by name, and through the ordinal table in the order of
+// the export ordinals.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <set>
+
+#include "binding/bind_by_name.h"
+#include "binding/bind_by_ordinal.h"
+#include "demo_harness.h"
+
+namespace basics::test {
+namespace {
+
+// The exported functions with their ordinals, as the library's contract fixes them.
+#define TAVOX_EXPORTS_BY_ORDINAL(X)                                                               \
+    X(1, UpFileBlockU)                                                                            \
+    X(2, UpFileBlockE)                                                                            \
+    X(3, UpFileBlockF)                                                                            \
+    X(4, DownFileBlockU) X(5, DownFileBlockE) X(6, DownFileBlockF) X(7, DownOverBlockU)           \
+        X(8, DownOverBlockE) X(9, DownOverBlockF) X(10, DownProgBlockU) X(11, DownProgBlockE)     \
+            X(12, DownProgBlockF) X(13, ReadBackChipU) X(14, ReadBackChipE) X(15, ReadBackChipF)  \
+                X(16, GetProgStatus) X(17, VerifyEEpromOnly) X(18, VerifyFlashOnly)               \
+                    X(19, ProgLockBits) X(20, GetFuses) X(21, ProgUsrRow) X(22, ProgFuses)        \
+                        X(23, ProgEEprom) X(24, ProgFlash) X(25, EraseDeviceUsr)                  \
+                            X(26, EraseDeviceX) X(27, EraseDevice) X(28, VerifyDevice)            \
+                                X(29, ProgDevice) X(30, CheckDevice) X(31, GetTargVolt)           \
+                                    X(32, CloseAfile) X(33, GetFileState) X(34, GetProjParams)    \
+                                        X(35, OpenAfile) X(36, CheckAfile) X(37, CheckProgrammer) \
+                                            X(38, GetFileNames) X(39, DeleteAfile)                \
+                                                X(40, DownloadFile) X(41, ReleaseTarget)          \
+                                                    X(42, ClosePort) X(43, InitChannel)           \
+                                                        X(44, GetProgIDs) X(45, AbortAll)
+
+const char* const kNames[TAVOX_ORDINAL_COUNT + 1] = {"",
+#define NAME(ordinal, function) #function,
+                                                     TAVOX_EXPORTS_BY_ORDINAL(NAME)
+#undef NAME
+};
+
+TEST(OrdinalTable, LibraryTableFollowsTheExportOrdinals) {
+    EXPECT_EQ(TavoxLinkOrdinals[0], nullptr);
+#define CHECK_ENTRY(ordinal, function)                                                \
+    EXPECT_EQ(TavoxLinkOrdinals[ordinal], reinterpret_cast<const void*>(&::function)) \
+        << "ordinal " << ordinal << " " #function;
+    TAVOX_EXPORTS_BY_ORDINAL(CHECK_ENTRY)
+#undef CHECK_ENTRY
+}
+
+TEST(OrdinalTable, BindingByOrdinalReachesTheFunctionsOfTheirNames) {
+    const TavoxFunctions byName = BindByName();
+    const TavoxFunctions byOrdinal = BindByOrdinal(TavoxLinkOrdinals, &TavoxLinkSetMessagePump);
+#define SAME(member)                                           \
+    EXPECT_EQ(reinterpret_cast<const void*>(byOrdinal.member), \
+              reinterpret_cast<const void*>(byName.member))    \
+        << #member;
+    SAME(AbortAll)
+    SAME(GetProgIDs)
+    SAME(InitChannel) SAME(GetFileNames) SAME(OpenAfile) SAME(CloseAfile) SAME(DeleteAfile)
+        SAME(EraseDevice) SAME(GetTargVolt) SAME(DownOverBlockF) SAME(ProgDevice) SAME(VerifyDevice)
+            SAME(GetFuses) SAME(DownloadFile) SAME(GetProjParams) SAME(GetProgStatus)
+                SAME(ReleaseTarget) SAME(SetMessagePump)
+#undef SAME
+}
+
+// A table of stand-ins, one per ordinal with that function's own type: each records its ordinal
+// and then answers as the fake library's function of that name.
+std::vector<int> reached;
+
+template <int Ordinal, typename Function>
+struct OrdinalStub;
+
+template <int Ordinal, typename... Args>
+struct OrdinalStub<Ordinal, void(Args...)> {
+    static void Call(Args... args) {
+        reached.push_back(Ordinal);
+        if (const void* fake = FakeLibrary::ByName(kNames[Ordinal]))
+            reinterpret_cast<void (*)(Args...)>(const_cast<void*>(fake))(args...);
+    }
+};
+
+const void* const kRecordingTable[TAVOX_ORDINAL_COUNT + 1] = {nullptr,
+#define STUB(ordinal, function) \
+    reinterpret_cast<const void*>(&OrdinalStub<ordinal, decltype(::function)>::Call),
+                                                              TAVOX_EXPORTS_BY_ORDINAL(STUB)
+#undef STUB
+};
+
+TEST(OrdinalTable, SecondBuildCallsEveryFunctionThroughTheTable) {
+    reached.clear();
+    FakeLibrary fake;
+    ScriptOpenSession(fake);
+    fake.Always("GetProgStatus", {progDone, "operation successful"});
+    fake.Always("ProgDevice", {resOk, "programming"});
+    fake.Always("VerifyDevice", {resOk, "verifying"});
+    DemoHarness demo(SecondBuild(), BindByOrdinal(kRecordingTable, [](TavoxMessagePump) {}));
+    demo.dialogs.file = "/tmp/Board.pack";
+    for (const char* button :
+         {"btnAbortAll", "btnGetProgIDs", "btnInitChannel", "btnGetFiles", "btnTargetVoltage",
+          "btnDeleteFile", "btnDownloadFile", "btnGetProjParams", "btnOpenAFile", "btnEraseDevice",
+          "cbDownOverFlash", "btnProgDevice"})
+        demo.Click(button);
+    demo.Tick();
+    demo.Click("btnVerifyAll");
+    fake.Next("GetProgStatus", {verifyFlash, "verify Flash"});
+    demo.Tick();
+    demo.Tick();
+    demo.Click("btngetFuses");
+
+    std::vector<std::string> byOrdinal;
+    for (const int ordinal : reached)
+        byOrdinal.push_back(kNames[ordinal]);
+    EXPECT_EQ(byOrdinal, fake.CalledFunctions());
+    const std::set<std::string> used(byOrdinal.begin(), byOrdinal.end());
+    EXPECT_EQ(used, (std::set<std::string>{"AbortAll", "GetProgIDs", "InitChannel", "GetFileNames",
+                                           "OpenAfile", "CloseAfile", "DeleteAfile", "EraseDevice",
+                                           "GetTargVolt", "DownOverBlockF", "ProgDevice",
+                                           "VerifyDevice", "GetFuses", "DownloadFile",
+                                           "GetProjParams", "GetProgStatus", "ReleaseTarget"}));
+}
+
+// The window shows its log line and disabled controls before a blocking call starts.
+TEST(BlockingCalls, WindowIsUpdatedBeforeTheSearchAndTheDownload) {
+    FakeLibrary fake;
+    ScriptOpenSession(fake);
+    DemoHarness demo(FirstBuild(), FakeLibrary::Functions());
+    bool searchSawLog = false, searchSawDisabled = false;
+    fake.Next("AbortAll", {.during = [&] {
+                  searchSawLog = demo.Log() == QStringList{"AbortAll():"};
+                  searchSawDisabled = !demo.Usable("btnGetProgIDs") && !demo.Usable("GroupBox2") &&
+                                      QApplication::overrideCursor() != nullptr;
+              }});
+    demo.Click("btnAbortAll");
+    EXPECT_TRUE(searchSawLog);
+    EXPECT_TRUE(searchSawDisabled);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(demo.Usable("btnGetProgIDs"));
+
+    for (const char* button : {"btnGetProgIDs", "btnInitChannel"})
+        demo.Click(button);
+    bool downloadSawWindowLocked = false;
+    fake.Next("DownloadFile", {.during = [&] {
+                  downloadSawWindowLocked =
+                      !demo.Usable("GroupBox1") &&
+                      demo.Log().back() == "DownloadAFile in progress BOARD.PACK ....." &&
+                      QApplication::overrideCursor() != nullptr;
+              }});
+    demo.dialogs.file = "/tmp/Board.pack";
+    demo.Click("btnDownloadFile");
+    EXPECT_TRUE(downloadSawWindowLocked);
+    EXPECT_TRUE(demo.Usable("GroupBox1"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace basics::test
