@@ -66,11 +66,6 @@ struct Subcommand {
 std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
     app.set_version_flag("--version", "tavox " TAVOX_VERSION);
     app.require_subcommand(1, 0);
-    app.footer(
-        "Several subcommands on one command line run one after another on the same "
-        "programmers; a device that fails a step is left out of the steps after it.\n"
-        "Exit status: 0 every device passed, 1 a device failed, 2 usage error, 3 no programmer "
-        "found.\nEnvironment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers.");
     app.add_option("-c,--channels", o.channels,
                    "channels to work on: all, or a list of numbers and ranges such as 0,2,4-7")
         ->capture_default_str();
@@ -163,6 +158,12 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
                          "bytes to read; default: what the open project programs in the area");
     readback->add_option("-f,--file", o.file[StepKind::readback], "open this card file first");
     add(StepKind::release, "release", "release the targets");
+    // Set last, so the subcommands' help does not repeat it.
+    app.footer(
+        "Several subcommands on one command line run one after another on the same "
+        "programmers; a device that fails a step is left out of the steps after it.\n"
+        "Exit status: 0 every device passed, 1 a device failed, 2 usage error, 3 no programmer "
+        "found.\nEnvironment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers.");
     return subs;
 }
 
@@ -358,6 +359,28 @@ class Session {
     std::unique_ptr<ProgressSink> progress_;
 };
 
+// The first word that is neither an option, an option's value nor a subcommand, when no
+// subcommand was recognised.
+std::string UnknownSubcommand(CLI::App& app, int argc, const char* const* argv) {
+    if (!app.get_subcommands().empty())
+        return {};
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.starts_with("-")) {
+            const CLI::Option* option =
+                word.find('=') == std::string::npos ? app.get_option_no_throw(word) : nullptr;
+            if (option != nullptr && option->get_type_size() > 0)
+                ++i;  // its value
+            continue;
+        }
+        const auto named =
+            app.get_subcommands([&word](const CLI::App* sub) { return sub->get_name() == word; });
+        if (named.empty())
+            return word;
+    }
+    return {};
+}
+
 }  // namespace
 
 int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
@@ -377,6 +400,10 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
+        if (const std::string unknown = UnknownSubcommand(app, argc, argv); !unknown.empty()) {
+            err << "tavox: unknown subcommand '" << unknown << "'\nRun 'tavox --help'.\n";
+            return kUsage;
+        }
         err << "tavox: " << e.what() << "\nRun 'tavox --help' or 'tavox SUBCOMMAND --help'.\n";
         return kUsage;
     }
