@@ -5,7 +5,7 @@ set(CPACK_PACKAGE_NAME tavox)
 set(CPACK_PACKAGE_VENDOR "TavoxLink developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Gang programming with Tavox USB programmers for AVR and XMega")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "The PC side of the Tavox production programmers: the TavoxLink programming interface library, "
   "the tavox command line for gang programming with serial numbers and production logs, the "
   "gang programming station, the interface basics demonstration, the virtual programmer's "
@@ -13,6 +13,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGE_CONTACT "TavoxLink developers <maintainers@tavox.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
+# Debug information stays in the build tree; the package carries stripped binaries.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TavoxLink developers <maintainers@tavox.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

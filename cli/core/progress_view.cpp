@@ -17,6 +17,10 @@ std::string BarLine(const Device& device, double fraction, std::string_view text
 }
 
 void PlainProgress::Started(const Device& device, std::string_view action) {
+    // Only the steps that take a while announce themselves; the others report when done.
+    if (action != "download" && action != "program" && action != "verify" && action != "erase" &&
+        action != "readback")
+        return;
     const std::scoped_lock lock(mutex_);
     out_ << fmt::format("ch {:>2}  {:<8}  {} ...\n", device.channel, device.programmer, action)
          << std::flush;
@@ -53,6 +57,7 @@ void TerminalProgress::Finished(const DeviceRecord& record) {
     const std::scoped_lock lock(mutex_);
     Row& row = rows_[record.channel];
     row.fraction = record.passed ? 1.0 : row.fraction;
+    row.running = false;
     row.text = fmt::format("{} {}", record.passed ? "PASS" : "FAIL", record.outcome.text);
 }
 
@@ -72,8 +77,13 @@ void TerminalProgress::Draw() {
     std::string frame;
     if (drawnRows_ > 0)
         frame += fmt::format("\x1b[{}A", drawnRows_);  // back to the board's first line
-    for (const auto& [channel, row] : rows_)
-        frame += "\r\x1b[2K" + BarLine(row.device, row.fraction, row.text, 24) + "\n";
+    // A turning mark shows that a long phase is still alive.
+    static constexpr char kSpinner[] = {'|', '/', '-', '\\'};
+    const char mark = kSpinner[frame_++ % 4];
+    for (const auto& [channel, row] : rows_) {
+        const std::string text = row.running ? std::string(1, mark) + " " + row.text : row.text;
+        frame += "\r\x1b[2K" + BarLine(row.device, row.fraction, text, 24) + "\n";
+    }
     drawnRows_ = static_cast<int>(rows_.size());
     out_ << frame << std::flush;
 }

@@ -52,6 +52,7 @@ class TerminalProgress final : public ProgressSink {
         Device device;
         double fraction = 0;
         std::string text;
+        bool running = true;
     };
     void Draw();
 
@@ -59,6 +60,7 @@ class TerminalProgress final : public ProgressSink {
     std::mutex mutex_;
     std::map<int, Row> rows_;
     int drawnRows_ = 0;
+    unsigned frame_ = 0;
     std::jthread painter_;
 };
 

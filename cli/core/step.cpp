@@ -353,6 +353,10 @@ class StepRun {
         std::optional<std::int32_t> size = req.size;
         if (!size && !(size = ProjectSize()))
             return;
+        if (record_.project.empty()) {
+            if (const Outcome open = OpenProjectName(ch()); open.code == resOk)
+                record_.project = open.text;
+        }
         std::vector<std::uint8_t> image;
         image.reserve(static_cast<std::size_t>(*size));
         Outcome last{resOk, "resOK"};
