@@ -259,6 +259,10 @@ class Session {
         std::unique_ptr<RecordLog> log;
         if (!o_.log.empty())
             log = std::make_unique<RecordLog>(o_.log, LogFormatFor(o_.log));
+        // Locked before the search, so a second tavox on the same series stops at once.
+        std::unique_ptr<SerialState> state;
+        if (!o_.serial.empty())
+            state = std::make_unique<SerialState>(o_.serialState, ParseSerialSeries(o_.serial));
 
         AbortAll();
         const int count = ChannelCount();
@@ -287,10 +291,6 @@ class Session {
         std::vector<Device> devices;
         for (const int ch : chosen)
             devices.push_back({ch, serials[static_cast<std::size_t>(ch)]});
-
-        std::unique_ptr<SerialState> state;
-        if (!o_.serial.empty())
-            state = std::make_unique<SerialState>(o_.serialState, ParseSerialSeries(o_.serial));
 
         GangPlan plan{steps_, state.get(), o_.burnOnFail};
         SystemPacer pacer;

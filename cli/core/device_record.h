@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,10 @@ struct DeviceRecord {
 
 // The record as a JSON object (one line of a JSON-lines log, one entry of --json output).
 std::string RecordJson(const DeviceRecord& record);
+
+// A device text made safe for a terminal: control characters (an escape sequence in a card
+// file name, say) become '?'.
+std::string Printable(std::string_view text);
 
 // "2026-12-14T16:05:05.123Z"
 std::string IsoTime(std::chrono::system_clock::time_point time);

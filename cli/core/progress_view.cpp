@@ -13,7 +13,7 @@ std::string BarLine(const Device& device, double fraction, std::string_view text
     return fmt::format("ch {:>2}  {:<8}  [{}{}] {:>3}%  {}", device.channel, device.programmer,
                        std::string(static_cast<std::size_t>(filled), '#'),
                        std::string(static_cast<std::size_t>(width - filled), '-'),
-                       static_cast<int>(fraction * 100 + 0.5), text);
+                       static_cast<int>(fraction * 100 + 0.5), Printable(text));
 }
 
 void PlainProgress::Started(const Device& device, std::string_view action) {
@@ -28,7 +28,8 @@ void PlainProgress::Started(const Device& device, std::string_view action) {
 
 void PlainProgress::Phase(const Device& device, const Outcome& status, double) {
     const std::scoped_lock lock(mutex_);
-    out_ << fmt::format("ch {:>2}  {:<8}  {}\n", device.channel, device.programmer, status.text)
+    out_ << fmt::format("ch {:>2}  {:<8}  {}\n", device.channel, device.programmer,
+                        Printable(status.text))
          << std::flush;
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 std::string Value(const nlohmann::ordered_json& value) {
     if (value.is_string())
-        return value.get<std::string>();
+        return Printable(value.get<std::string>());
     if (value.is_array()) {
         std::string out;
         for (const auto& item : value)
@@ -18,25 +18,26 @@ std::string Value(const nlohmann::ordered_json& value) {
     }
     if (value.is_object() && value.contains("result") && value.contains("text"))
         return fmt::format("{} \"{}\"", value["result"].get<std::string>(),
-                           value["text"].get<std::string>());
+                           Printable(value["text"].get<std::string>()));
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
 
 std::string RecordText(const DeviceRecord& r) {
-    std::string line = fmt::format("ch {:>2}  {:<8}  {:<8}", r.channel, r.programmer, r.action);
+    std::string line =
+        fmt::format("ch {:>2}  {:<8}  {:<8}", r.channel, Printable(r.programmer), r.action);
     if (!r.project.empty())
-        line += fmt::format("  {}", r.project);
+        line += fmt::format("  {}", Printable(r.project));
     if (r.serial)
         line += fmt::format("  serial {}", *r.serial);
     line += fmt::format("  {}  {} \"{}\"  {:.2f} s\n", r.passed ? "PASS" : "FAIL",
-                        TPrgResultName(r.outcome.code), r.outcome.text,
+                        TPrgResultName(r.outcome.code), Printable(r.outcome.text),
                         static_cast<double>(r.duration.count()) / 1000.0);
     for (const auto& [key, value] : r.data.items()) {
         if (value.is_object() && !value.contains("result")) {
             for (const auto& [inner, innerValue] : value.items())
-                line += fmt::format("      {:<20} {}\n", inner + ":", Value(innerValue));
+                line += fmt::format("      {:<20} {}\n", Printable(inner) + ":", Value(innerValue));
         } else {
             line += fmt::format("      {:<20} {}\n", key + ":", Value(value));
         }

@@ -104,5 +104,17 @@ TEST(RecordText, OneLineWithTheVerdictThenWhatTheStepRead) {
               "      CPU Name:            ATmega328P\n");
 }
 
+TEST(RecordText, DeviceTextsCannotDriveTheTerminal) {
+    DeviceRecord r = Sample();
+    r.project = "Evil\x1b[2J.PACK";
+    r.outcome = {resOk, "a\rb\x7f"};
+    r.data["files"] = nlohmann::ordered_json::array({"X\x1b]0;owned\x07.PACK"});
+    const std::string text = RecordText(r);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_NE(text.find("Evil?[2J.PACK"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"a?b?\""), std::string::npos) << text;
+    EXPECT_NE(text.find("X?]0;owned?.PACK"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace tavox::cli
