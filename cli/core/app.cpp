@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -279,18 +280,11 @@ class Session {
                 return kNoProgrammer;
             }
         }
-        for (const Step& step : steps_) {
-            if (step.kind == StepKind::readback && chosen.size() > 1 &&
-                step.readback.out.find("{channel}") == std::string::npos &&
-                step.readback.out.find("{programmer}") == std::string::npos) {
-                throw UsageError(
-                    "readback on several channels: put {channel} or {programmer} into --out");
-            }
-        }
         const std::vector<std::string> serials = SerialTexts(count);
         std::vector<Device> devices;
         for (const int ch : chosen)
             devices.push_back({ch, serials[static_cast<std::size_t>(ch)]});
+        CheckImageNames(devices);
 
         GangPlan plan{steps_, state.get(), o_.burnOnFail};
         SystemPacer pacer;
@@ -320,6 +314,22 @@ class Session {
     }
 
   private:
+    // Every device's read-back needs a file of its own.
+    void CheckImageNames(const std::vector<Device>& devices) const {
+        for (const Step& step : steps_) {
+            if (step.kind != StepKind::readback)
+                continue;
+            std::set<std::string> names;
+            for (const Device& device : devices) {
+                if (!names.insert(ExpandPattern(step.readback.out, device)).second) {
+                    throw UsageError(
+                        "readback on several channels: put {channel} (or {programmer}, when "
+                        "every programmer has a serial number) into --out");
+                }
+            }
+        }
+    }
+
     void Report(int run, int count, const GangResult& result, int totalPassed, int totalFailed) {
         if (o_.json) {
             nlohmann::ordered_json doc = {{"run", run}, {"programmers", count}};

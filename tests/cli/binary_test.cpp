@@ -303,7 +303,7 @@ TEST_F(TavoxBinary, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         {{"readback", "--out", "x.hex", "--format", "elf"}, "invalid --format 'elf'"},
         {{"--timeout", "0", "list"}, "--timeout"},
         // Found only after the search: two channels cannot share one image file.
-        {{"readback", "--out", "x.hex"}, "put {channel} or {programmer} into --out"},
+        {{"readback", "--out", "x.hex"}, "readback on several channels: put {channel}"},
     };
     for (const Case& c : cases) {
         const Finished run = Tavox("2", c.args);
