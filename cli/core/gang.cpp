@@ -32,6 +32,14 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
         std::vector<std::optional<std::uint64_t>> numbers(active.size());
         if (step.serial && plan.serials != nullptr) {
             const std::vector<std::uint64_t> taken = plan.serials->Take(active.size());
+            // A number that its format cannot hold stops the run before any device starts.
+            try {
+                for (const std::uint64_t number : taken)
+                    EncodeSerial(number, step.serial->format, step.serial->width);
+            } catch (...) {
+                plan.serials->GiveBack(taken);
+                throw;
+            }
             for (std::size_t i = 0; i < active.size(); ++i)
                 numbers[i] = taken[i];
         }

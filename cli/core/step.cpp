@@ -96,6 +96,20 @@ class StepRun {
 
     DeviceRecord Run() {
         context_.progress.Started(device_, record_.action);
+        // Runs on the device's own thread: whatever goes wrong ends as this device's record.
+        try {
+            Dispatch();
+        } catch (const std::exception& e) {
+            Fail({resNone, fmt::format("tavox: {}", e.what())});
+        }
+        record_.duration =
+            std::chrono::duration_cast<std::chrono::milliseconds>(context_.pacer.Now() - started_);
+        context_.progress.Finished(record_);
+        return record_;
+    }
+
+  private:
+    void Dispatch() {
         switch (step_.kind) {
             case StepKind::list:
                 List();
@@ -140,13 +154,8 @@ class StepRun {
                 Single(CallLibrary([&](auto r, auto t) { ReleaseTarget(ch(), r, t); }), resOk);
                 break;
         }
-        record_.duration =
-            std::chrono::duration_cast<std::chrono::milliseconds>(context_.pacer.Now() - started_);
-        context_.progress.Finished(record_);
-        return record_;
     }
 
-  private:
     int ch() const { return device_.channel; }
 
     void Single(const Outcome& outcome, std::int32_t good) {

@@ -9,6 +9,7 @@
 #include "end_to_end_fixture.h"
 #include "progress_view.h"
 #include "sim/demo_projects.h"
+#include "usage_error.h"
 
 namespace tavox::cli {
 namespace {
@@ -177,6 +178,20 @@ TEST_F(GangRun, NumbersGoIntoEveryAreaInEveryFormat) {
             Bytes(second.begin() + (c.address - page), second.begin() + (c.address - page) + size),
             EncodeSerial(142, c.format, 8));
         DropChannels();
+    }
+}
+
+TEST_F(GangRun, ANumberItsFormatCannotHoldStopsTheRunBeforeAnyDeviceStarts) {
+    UseBench("[" + Programmer() + "," + Programmer() + "]");
+    SerialState state(StatePath(), {9999, 1});
+    Step program = MakeStep(StepKind::program, "Demo328P.PACK");
+    program.serial = SerialInjection{SerialArea::eeprom, 0, SerialFormat::ascii, 4};
+    EXPECT_THROW(Run(2, Plan({program}, &state)), UsageError);
+    // 9999 and 10000 are both back, and no device was touched: no project was even opened.
+    EXPECT_EQ(state.Next(), 9999u);
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_EQ(Call([&](auto r, auto t) { GetFileState(ch, r, t); }),
+                  (sim::test::Outcome{invFName, "file closed"}));
     }
 }
 
