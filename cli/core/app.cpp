@@ -1,0 +1,438 @@
+#include "app.h"
+
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "channel_selection.h"
+#include "gang.h"
+#include "library_call.h"
+#include "progress_view.h"
+#include "record_log.h"
+#include "record_text.h"
+#include "serial_state.h"
+#include "step.h"
+#include "tavoxlink.h"
+#include "usage_error.h"
+
+#ifndef TAVOX_VERSION
+#define TAVOX_VERSION "0"
+#endif
+
+namespace tavox::cli {
+namespace {
+
+struct Options {
+    std::string channels = "all";
+    bool json = false;
+    bool plain = false;
+    bool repeat = false;
+    std::string log;
+    int timeout = 300;
+    int poll = 50;
+
+    // Each subcommand keeps its own file, so chained subcommands do not share one.
+    std::map<StepKind, std::string>
+        file;  // FILE of program, verify, params, delete; PATH of download
+    bool replace = false;
+
+    std::string serial;
+    std::string serialArea = "eeprom";
+    std::string serialAddress = "0";
+    std::string serialFormat = "u32le";
+    int serialWidth = 8;
+    std::string serialState = "tavox-serial.json";
+    bool burnOnFail = false;
+
+    std::string area = "flash";
+    std::string out;
+    std::string address = "0";
+    std::string size;
+    std::string format = "ihex";
+};
+
+struct Subcommand {
+    StepKind kind;
+    CLI::App* app;
+};
+
+std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
+    app.set_version_flag("--version", "tavox " TAVOX_VERSION);
+    app.require_subcommand(1, 0);
+    app.add_option("-c,--channels", o.channels,
+                   "channels to work on: all, or a list of numbers and ranges such as 0,2,4-7")
+        ->capture_default_str();
+    app.add_flag("--json", o.json, "machine output: one JSON document per gang run on stdout");
+    app.add_flag("--plain", o.plain, "plain lines instead of progress bars, also on a terminal");
+    app.add_option("--log", o.log,
+                   "append a production record per device to FILE (.csv or .jsonl)");
+    app.add_flag("--repeat", o.repeat,
+                 "after each gang run wait for Enter and run again (q and Enter to stop); the "
+                 "counters run on");
+    app.add_option("--timeout", o.timeout, "seconds a cycle may take")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 86400));
+    app.add_option("--poll", o.poll, "milliseconds between status polls during a cycle")
+        ->capture_default_str()
+        ->check(CLI::Range(10, 5000));
+
+    std::vector<Subcommand> subs;
+    const auto add = [&](StepKind kind, const char* name, const char* description) {
+        CLI::App* sub = app.add_subcommand(name, description);
+        sub->fallthrough();
+        subs.push_back({kind, sub});
+        return sub;
+    };
+    add(StepKind::list, "list",
+        "search and show per channel the serial number, the InitChannel and CheckProgrammer "
+        "verdicts and the card's files");
+    add(StepKind::files, "files", "list the project files on each programmer's card");
+    add(StepKind::params, "params", "show the parameters of a project on the card")
+        ->add_option("FILE", o.file[StepKind::params], "project file on the card")
+        ->required();
+    CLI::App* download = add(StepKind::download, "download", "load a PC file onto the cards");
+    download
+        ->add_option("PATH", o.file[StepKind::download],
+                     "project file on the PC (.pack, .pac, .enu ...)")
+        ->required();
+    download->add_flag("--replace", o.replace, "delete a card file of the same name first");
+    add(StepKind::remove, "delete", "remove a project file from the cards")
+        ->add_option("FILE", o.file[StepKind::remove], "project file on the card")
+        ->required();
+
+    CLI::App* program = add(StepKind::program, "program", "program the targets from a card file");
+    program->add_option("FILE", o.file[StepKind::program], "project file on the card")->required();
+    CLI::Option* serial = program->add_option(
+        "--serial", o.serial,
+        "write a serial number into each device before its cycle: START[:STEP], one number per "
+        "device in channel order");
+    program->add_option("--serial-area", o.serialArea, "flash, eeprom or userrow")
+        ->capture_default_str()
+        ->needs(serial);
+    program->add_option("--serial-address", o.serialAddress, "byte address of the number")
+        ->capture_default_str()
+        ->needs(serial);
+    program->add_option("--serial-format", o.serialFormat, "u32le, u32be, ascii or hex")
+        ->capture_default_str()
+        ->needs(serial);
+    program->add_option("--serial-width", o.serialWidth, "digits of the ascii and hex formats")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 32))
+        ->needs(serial);
+    program
+        ->add_option("--serial-state", o.serialState,
+                     "file that keeps the next free number between runs")
+        ->capture_default_str()
+        ->needs(serial);
+    program
+        ->add_flag("--serial-burn-on-fail", o.burnOnFail,
+                   "a device that failed uses up its number too")
+        ->needs(serial);
+
+    add(StepKind::verify, "verify", "verify the targets against a card file")
+        ->add_option("FILE", o.file[StepKind::verify], "project file on the card")
+        ->required();
+    add(StepKind::erase, "erase", "erase the targets")
+        ->add_option("-f,--file", o.file[StepKind::erase], "open this card file first");
+    add(StepKind::check, "check", "blank check and target voltage")
+        ->add_option("-f,--file", o.file[StepKind::check], "open this card file first");
+    add(StepKind::fuses, "fuses", "read the lock bits, fuse bytes and calibration bytes")
+        ->add_option("-f,--file", o.file[StepKind::fuses], "open this card file first");
+    add(StepKind::voltage, "voltage", "measure the target supply voltage");
+    CLI::App* readback = add(StepKind::readback, "readback", "read target memory back into a file");
+    readback->add_option("--area", o.area, "flash, eeprom or userrow")->capture_default_str();
+    readback
+        ->add_option("--out", o.out,
+                     "image file; {channel} and {programmer} in the name are filled in")
+        ->required();
+    readback->add_option("--format", o.format, "ihex (Intel HEX) or bin")->capture_default_str();
+    readback->add_option("--address", o.address, "first byte address")->capture_default_str();
+    readback->add_option("--size", o.size,
+                         "bytes to read; default: what the open project programs in the area");
+    readback->add_option("-f,--file", o.file[StepKind::readback], "open this card file first");
+    add(StepKind::release, "release", "release the targets");
+    // Set last, so the subcommands' help does not repeat it.
+    app.footer(
+        "Several subcommands on one command line run one after another on the same "
+        "programmers; a device that fails a step is left out of the steps after it.\n"
+        "Exit status: 0 every device passed, 1 a device failed, 2 usage error, 3 no programmer "
+        "found.\nEnvironment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers.");
+    return subs;
+}
+
+Step BuildStep(StepKind kind, Options& o) {
+    Step step;
+    step.kind = kind;
+    step.file = o.file[kind];
+    switch (kind) {
+        case StepKind::download:
+            if (!std::filesystem::is_regular_file(step.file))
+                throw UsageError(fmt::format("download: no such file: {}", step.file));
+            step.replace = o.replace;
+            break;
+        case StepKind::readback:
+            step.readback.area = ParseSerialArea(o.area);
+            step.readback.out = o.out;
+            step.readback.address = ParseAddress(o.address);
+            if (!o.size.empty()) {
+                step.readback.size = ParseAddress(o.size);
+                if (*step.readback.size == 0)
+                    throw UsageError("readback: --size must be at least 1");
+            }
+            step.readback.format = ParseImageFormat(o.format);
+            break;
+        case StepKind::program:
+            if (!o.serial.empty()) {
+                SerialInjection injection;
+                injection.area = ParseSerialArea(o.serialArea);
+                injection.address = ParseAddress(o.serialAddress);
+                injection.format = ParseSerialFormat(o.serialFormat);
+                injection.width = o.serialWidth;
+                const SerialSeries series = ParseSerialSeries(o.serial);
+                CheckOverwriteBlock(
+                    injection.address,
+                    EncodeSerial(series.start, injection.format, injection.width).size());
+                step.serial = injection;
+            }
+            break;
+        default:
+            break;
+    }
+    return step;
+}
+
+int ChannelCount() {
+    int count = 0;
+    while (count < TAVOX_MAX_CHANNELS &&
+           CallLibrary([&](auto r, auto t) { ClosePort(count, r, t); }).code == resNone)
+        ++count;
+    return count;
+}
+
+std::vector<std::string> SerialTexts(int channelCount) {
+    std::int32_t count = 0;
+    std::array<char, TAVOX_TEXT_MAX + 1> text{};
+    GetProgIDs(&count, text.data());
+    std::vector<std::string> lines;
+    std::string all(text.data());
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = std::min(all.find("\r\n", at), all.size());
+        lines.push_back(all.substr(at, end - at));
+        at = end + 2;
+    }
+    if (static_cast<int>(lines.size()) == channelCount)
+        return lines;
+    // A programmer without a serial number has no line: ask each channel instead.
+    lines.assign(static_cast<std::size_t>(channelCount), "");
+    for (int ch = 0; ch < channelCount; ++ch) {
+        const Outcome check = CallLibrary([&](auto r, auto t) { CheckProgrammer(ch, r, t); });
+        const std::string_view marker = "at Port ";
+        if (const std::size_t at = check.text.rfind(marker); at != std::string::npos)
+            lines[static_cast<std::size_t>(ch)] = check.text.substr(at + marker.size());
+    }
+    return lines;
+}
+
+class Session {
+  public:
+    Session(const Options& o, std::vector<Step> steps, std::ostream& out, std::ostream& err,
+            std::istream& in, bool terminal)
+        : o_(o), steps_(std::move(steps)), out_(out), err_(err), in_(in) {
+        if (o.json)
+            progress_ = std::make_unique<SilentProgress>();
+        else if (terminal && !o.plain)
+            progress_ = std::make_unique<TerminalProgress>(out);
+        else
+            progress_ = std::make_unique<PlainProgress>(out);
+    }
+
+    int Run() {
+        // Checked before the search, so a mistake costs no time.
+        ParseChannels(o_.channels, TAVOX_MAX_CHANNELS);
+        std::unique_ptr<RecordLog> log;
+        if (!o_.log.empty())
+            log = std::make_unique<RecordLog>(o_.log, LogFormatFor(o_.log));
+        // Locked before the search, so a second tavox on the same series stops at once.
+        std::unique_ptr<SerialState> state;
+        if (!o_.serial.empty())
+            state = std::make_unique<SerialState>(o_.serialState, ParseSerialSeries(o_.serial));
+
+        AbortAll();
+        const int count = ChannelCount();
+        if (count == 0) {
+            err_ << "tavox: no programmer found\n";
+            return kNoProgrammer;
+        }
+        const std::vector<int> chosen = ParseChannels(o_.channels, count);
+        for (const int ch : chosen) {
+            if (ch >= count) {
+                err_ << fmt::format(
+                    "tavox: no programmer on channel {}: {} found (channels 0 to {})\n", ch, count,
+                    count - 1);
+                return kNoProgrammer;
+            }
+        }
+        const std::vector<std::string> serials = SerialTexts(count);
+        std::vector<Device> devices;
+        for (const int ch : chosen)
+            devices.push_back({ch, serials[static_cast<std::size_t>(ch)]});
+        CheckImageNames(devices);
+
+        GangPlan plan{steps_, state.get(), o_.burnOnFail};
+        SystemPacer pacer;
+        StepContext context{pacer,
+                            *progress_,
+                            {std::chrono::milliseconds(o_.poll), std::chrono::seconds(o_.timeout)}};
+        ThreadExecutor executor;
+        int totalPassed = 0;
+        int totalFailed = 0;
+        for (int run = 1;; ++run) {
+            const GangResult result =
+                RunGang(devices, plan, context, executor, [&](const DeviceRecord& record) {
+                    if (auto* board = dynamic_cast<TerminalProgress*>(progress_.get()))
+                        board->Stop();
+                    if (log)
+                        log->Append(record);
+                    if (!o_.json)
+                        out_ << RecordText(record);
+                });
+            totalPassed += result.passed;
+            totalFailed += result.failed;
+            Report(run, count, result, totalPassed, totalFailed);
+            if (!o_.repeat || !NextRun(state.get()))
+                break;
+        }
+        return totalFailed > 0 ? kSomeFailed : kAllPassed;
+    }
+
+  private:
+    // Every device's read-back needs a file of its own.
+    void CheckImageNames(const std::vector<Device>& devices) const {
+        for (const Step& step : steps_) {
+            if (step.kind != StepKind::readback)
+                continue;
+            std::set<std::string> names;
+            for (const Device& device : devices) {
+                if (!names.insert(ExpandPattern(step.readback.out, device)).second) {
+                    throw UsageError(
+                        "readback on several channels: put {channel} (or {programmer}, when "
+                        "every programmer has a serial number) into --out");
+                }
+            }
+        }
+    }
+
+    void Report(int run, int count, const GangResult& result, int totalPassed, int totalFailed) {
+        if (o_.json) {
+            nlohmann::ordered_json doc = {{"run", run}, {"programmers", count}};
+            nlohmann::ordered_json records = nlohmann::ordered_json::array();
+            for (const DeviceRecord& r : result.records)
+                records.push_back(nlohmann::ordered_json::parse(RecordJson(r)));
+            doc["records"] = records;
+            doc["summary"] = {{"passed", result.passed},
+                              {"failed", result.failed},
+                              {"total_passed", totalPassed},
+                              {"total_failed", totalFailed}};
+            out_ << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n"
+                 << std::flush;
+            return;
+        }
+        out_ << fmt::format("run {}: {} passed, {} failed", run, result.passed, result.failed);
+        if (o_.repeat)
+            out_ << fmt::format("  (total {} passed, {} failed)", totalPassed, totalFailed);
+        out_ << "\n" << std::flush;
+    }
+
+    bool NextRun(const SerialState* state) {
+        if (state != nullptr)
+            err_ << fmt::format("next serial number: {}\n", state->Next());
+        err_ << "Insert the next devices and press Enter (q and Enter to stop): " << std::flush;
+        std::string answer;
+        if (!std::getline(in_, answer))
+            return false;
+        return answer != "q" && answer != "Q";
+    }
+
+    const Options& o_;
+    std::vector<Step> steps_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::istream& in_;
+    std::unique_ptr<ProgressSink> progress_;
+};
+
+// The first word that is neither an option, an option's value nor a subcommand, when no
+// subcommand was recognised.
+std::string UnknownSubcommand(CLI::App& app, int argc, const char* const* argv) {
+    if (!app.get_subcommands().empty())
+        return {};
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.starts_with("-")) {
+            const CLI::Option* option =
+                word.find('=') == std::string::npos ? app.get_option_no_throw(word) : nullptr;
+            if (option != nullptr && option->get_type_size() > 0)
+                ++i;  // its value
+            continue;
+        }
+        const auto named =
+            app.get_subcommands([&word](const CLI::App* sub) { return sub->get_name() == word; });
+        if (named.empty())
+            return word;
+    }
+    return {};
+}
+
+}  // namespace
+
+int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           std::istream& in, bool terminal) {
+    CLI::App app{
+        "Gang programming with Tavox programmers: every action runs on all chosen "
+        "channels at once.",
+        "tavox"};
+    Options o;
+    const std::vector<Subcommand> subs = DefineCommandLine(app, o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::ParseError& e) {
+        if (const std::string unknown = UnknownSubcommand(app, argc, argv); !unknown.empty()) {
+            err << "tavox: unknown subcommand '" << unknown << "'\nRun 'tavox --help'.\n";
+            return kUsage;
+        }
+        err << "tavox: " << e.what() << "\nRun 'tavox --help' or 'tavox SUBCOMMAND --help'.\n";
+        return kUsage;
+    }
+    try {
+        std::vector<Step> steps;
+        for (const CLI::App* parsed : app.get_subcommands()) {
+            for (const Subcommand& sub : subs) {
+                if (sub.app == parsed)
+                    steps.push_back(BuildStep(sub.kind, o));
+            }
+        }
+        return Session(o, std::move(steps), out, err, in, terminal).Run();
+    } catch (const UsageError& e) {
+        err << "tavox: " << e.what() << "\n";
+        return kUsage;
+    } catch (const std::exception& e) {
+        err << "tavox: " << e.what() << "\n";
+        return kSomeFailed;
+    }
+}
+
+}  // namespace tavox::cli

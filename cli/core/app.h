@@ -1,0 +1,14 @@
+// The tavox command line: parses it, finds the programmers, runs the gang and reports.
+#pragma once
+
+#include <iosfwd>
+
+namespace tavox::cli {
+
+enum ExitCode : int { kAllPassed = 0, kSomeFailed = 1, kUsage = 2, kNoProgrammer = 3 };
+
+// `in` answers the prompt between --repeat runs; `terminal` says whether `out` is one.
+int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           std::istream& in, bool terminal);
+
+}  // namespace tavox::cli

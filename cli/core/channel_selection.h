@@ -1,0 +1,14 @@
+// Which channels a command works on: "all", or a list of numbers and ranges ("0,2,4-7").
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace tavox::cli {
+
+// The chosen channel numbers in ascending order, without repeats. "all" gives 0 to count - 1.
+// Throws UsageError for anything that is not a valid list; numbers beyond the programmers
+// found are left in, so the caller can say which are missing.
+std::vector<int> ParseChannels(std::string_view spec, int count);
+
+}  // namespace tavox::cli

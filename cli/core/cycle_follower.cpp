@@ -1,0 +1,57 @@
+#include "cycle_follower.h"
+
+#include <fmt/format.h>
+
+#include "library_call.h"
+
+namespace tavox::cli {
+
+bool IsRunningStatus(std::int32_t code) {
+    switch (code) {
+        case resOk:
+        case eraChip:
+        case prgFlash:
+        case prgEEp:
+        case prgUsrRow:
+        case verifyFlash:
+        case verifyEEp:
+        case verifyUsrRow:
+            return true;
+        default:
+            return false;
+    }
+}
+
+CycleEnd FollowCycle(int channel, const FollowSettings& settings, Pacer& pacer,
+                     const std::function<void(const Outcome&)>& onPhase) {
+    CycleEnd end;
+    const auto deadline = pacer.Now() + settings.timeout;
+    std::int32_t lastCode = -1;
+    for (;;) {
+        const Outcome status =
+            CallLibrary([&](std::int32_t* r, char* t) { GetProgStatus(channel, r, t); });
+        // Right after the start the status is resOk with an older text: no phase yet.
+        if (status.code != resOk && status.code != lastCode) {
+            end.phases.push_back(status.text);
+            if (IsRunningStatus(status.code) && onPhase)
+                onPhase(status);
+        }
+        lastCode = status.code;
+        if (!IsRunningStatus(status.code)) {
+            end.last = status;
+            return end;
+        }
+        if (pacer.Now() >= deadline) {
+            end.timedOut = true;
+            end.last = {
+                progTimeOutErr,
+                fmt::format(
+                    "no end of the cycle within {} s",
+                    std::chrono::duration_cast<std::chrono::seconds>(settings.timeout).count())};
+            return end;
+        }
+        pacer.Sleep(settings.poll);
+    }
+}
+
+}  // namespace tavox::cli

@@ -1,0 +1,47 @@
+// What happened to one device in one step: the production record's line, and the data a step
+// read (file list, parameters, fuses, voltage, image file).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tavox::cli {
+
+struct Outcome {
+    std::int32_t code = 0;
+    std::string text;
+};
+
+struct DeviceRecord {
+    std::chrono::system_clock::time_point time;
+    std::string programmer;  // serial number text, empty when the programmer has none
+    int channel = 0;
+    std::string action;
+    std::string project;
+    std::optional<std::uint64_t> serial;  // the number written into the device
+    std::vector<std::string> phases;      // status texts seen during a cycle, in order
+    Outcome outcome;
+    bool passed = false;
+    std::chrono::milliseconds duration{0};
+    // What the step read ("files", "parameters", "fuses", "voltage", "image" ...).
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+};
+
+// The record as a JSON object (one line of a JSON-lines log, one entry of --json output).
+std::string RecordJson(const DeviceRecord& record);
+
+// A device text made safe for a terminal: control characters (an escape sequence in a card
+// file name, say) become '?'.
+std::string Printable(std::string_view text);
+
+// "2026-12-14T16:05:05.123Z"
+std::string IsoTime(std::chrono::system_clock::time_point time);
+
+}  // namespace tavox::cli

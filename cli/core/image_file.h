@@ -1,0 +1,19 @@
+// Memory read back from a chip, saved as Intel HEX or raw binary.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace tavox::cli {
+
+enum class ImageFormat { ihex, bin };
+
+ImageFormat ParseImageFormat(std::string_view text);
+
+// Writes `image` as if it lay at `origin`; false when the file cannot be created.
+bool WriteImage(const std::filesystem::path& path, const std::vector<std::uint8_t>& image,
+                std::uint32_t origin, ImageFormat format);
+
+}  // namespace tavox::cli

@@ -1,0 +1,36 @@
+// Serial numbers written into each device: where they go and how they are encoded.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tavox::cli {
+
+enum class SerialArea { flash, eeprom, userrow };
+enum class SerialFormat { u32le, u32be, ascii, hex };
+
+struct SerialSeries {
+    std::uint64_t start = 0;
+    std::uint64_t step = 1;
+};
+
+// "START[:STEP]", decimal or 0x-prefixed hexadecimal; the step must be at least 1.
+SerialSeries ParseSerialSeries(std::string_view text);
+
+SerialArea ParseSerialArea(std::string_view text);
+SerialFormat ParseSerialFormat(std::string_view text);
+std::string_view AreaName(SerialArea area);
+
+// An address: decimal or 0x-prefixed hexadecimal, 0 to 0x7FFFFFFF.
+std::int32_t ParseAddress(std::string_view text);
+
+// The bytes of `value` in `format`. ascii and hex give `width` digits, padded with zeros;
+// a value that needs more digits, or does not fit 32 bits for the binary formats, throws
+// UsageError.
+std::vector<std::uint8_t> EncodeSerial(std::uint64_t value, SerialFormat format, int width);
+
+// The overwrite block holds 1 to 32 bytes within one 256-byte page; UsageError otherwise.
+void CheckOverwriteBlock(std::int32_t address, std::size_t size);
+
+}  // namespace tavox::cli

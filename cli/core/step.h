@@ -1,0 +1,96 @@
+// One action of the command line on one device: what it is and how it runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cycle_follower.h"
+#include "device_record.h"
+#include "image_file.h"
+#include "pacer.h"
+#include "serial_number.h"
+
+namespace tavox::cli {
+
+enum class StepKind {
+    list,
+    files,
+    params,
+    download,
+    remove,
+    program,
+    verify,
+    erase,
+    check,
+    fuses,
+    voltage,
+    readback,
+    release
+};
+
+std::string_view StepName(StepKind kind);
+
+// How far a cycle has come when the programmer reports this status: erase, Flash, EEprom, user
+// row in that order.
+double PhaseFraction(std::int32_t code);
+
+struct SerialInjection {
+    SerialArea area = SerialArea::eeprom;
+    std::int32_t address = 0;
+    SerialFormat format = SerialFormat::u32le;
+    int width = 8;  // digits of the ascii and hex formats
+};
+
+struct ReadbackRequest {
+    SerialArea area = SerialArea::flash;
+    std::string out;  // may hold {channel} and {programmer}
+    std::int32_t address = 0;
+    std::optional<std::int32_t> size;  // bytes; from the open project's parameters when absent
+    ImageFormat format = ImageFormat::ihex;
+};
+
+struct Step {
+    StepKind kind = StepKind::list;
+    std::string file;      // card file, or the PC path of a download
+    bool replace = false;  // download: delete a card file of the same name first
+    std::optional<SerialInjection> serial;
+    ReadbackRequest readback;
+};
+
+struct Device {
+    int channel = 0;
+    std::string programmer;  // serial number text
+};
+
+// Told about each device's progress; called from the device's own thread.
+class ProgressSink {
+  public:
+    virtual ~ProgressSink() = default;
+    virtual void Started(const Device& device, std::string_view action) = 0;
+    // `fraction`: how far the step has come, 0 to 1, as far as its phases tell.
+    virtual void Phase(const Device& device, const Outcome& status, double fraction) = 0;
+    virtual void Finished(const DeviceRecord& record) = 0;
+};
+
+struct StepContext {
+    Pacer& pacer;
+    ProgressSink& progress;
+    FollowSettings follow;
+};
+
+// Runs the step on one device; `serial` is the number to write when the step injects one.
+DeviceRecord RunStep(const Step& step, const Device& device, std::optional<std::uint64_t> serial,
+                     StepContext& context);
+
+// The card name a PC file gets when it is downloaded ("My Board.pack" gives "MyBoard.PACK").
+std::string CardNameFor(std::string_view path);
+
+// Fills {channel} and {programmer} into a file name pattern.
+std::string ExpandPattern(std::string_view pattern, const Device& device);
+
+// The size in bytes that a parameter line such as "8192 bytes" gives; 0 for "none".
+std::optional<std::int32_t> ParameterBytes(std::string_view line);
+
+}  // namespace tavox::cli
