@@ -12,12 +12,16 @@ namespace tavox::station {
 ThreadExecutor::ThreadExecutor(QObject* parent) : QObject(parent) {}
 
 ThreadExecutor::~ThreadExecutor() {
+    // A call queued behind the one that runs is dropped: a click made just before quitting must
+    // not start a cycle on the programmer after the window is gone.
     for (auto& pool : pools_) {
         if (pool) {
+            pool->clear();
             pool->waitForDone();
         }
     }
     if (alonePool_) {
+        alonePool_->clear();
         alonePool_->waitForDone();
     }
 }

@@ -12,7 +12,8 @@ namespace tavox::station {
 
 // One worker thread per channel (a thread pool of one thread each, made when first used).
 // Handlers resume on the thread that awaited, the window's thread; Run and RunAlone must be
-// called from that thread. The destructor waits for the calls already started.
+// called from that thread. The destructor waits for the calls already started and drops the
+// calls still queued.
 class ThreadExecutor final : public QObject, public ChannelExecutor {
     Q_OBJECT
 

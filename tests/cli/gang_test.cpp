@@ -235,8 +235,8 @@ TEST_F(GangRun, ACycleThatNeverEndsRunsIntoTheTimeOut) {
     EXPECT_FALSE(r.passed);
     EXPECT_EQ(r.outcome.code, progTimeOutErr);
     EXPECT_EQ(r.outcome.text, "no end of the cycle within 5 s");
-    // The first page never ends, so the Flash phase never shows.
-    EXPECT_EQ(r.phases, (std::vector<std::string>{"erase Chip"}));
+    // The Flash phase shows as it begins; its first page never ends.
+    EXPECT_EQ(r.phases, (std::vector<std::string>{"erase Chip", "prog Flash"}));
     EXPECT_GE(clock_->Elapsed() - before, std::chrono::seconds(5));
     EXPECT_LT(clock_->Elapsed() - before, std::chrono::seconds(6));
 }
