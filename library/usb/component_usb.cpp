@@ -8,10 +8,17 @@
 namespace tavox::usb {
 
 TComponentUSB::TComponentUSB(std::shared_ptr<Bus> bus) : bus_(std::move(bus)) {
-    // Other threads that pump (channels driven from several threads) leave the events alone.
-    pumpHook_ = AddPumpHook([this, host = hostThread_] {
-        if (std::this_thread::get_id() == host)
-            DeliverPending();
+    inbox_->owner = this;  // before the hook exists
+    attached_ = true;
+    // Other threads that pump (channels driven from several threads) leave the events alone. A
+    // pump already running when the listener goes may still call the hook: it then finds no
+    // owner.
+    pumpHook_ = AddPumpHook([inbox = inbox_, host = hostThread_] {
+        if (std::this_thread::get_id() != host)
+            return;
+        std::scoped_lock lock(inbox->delivering);
+        if (inbox->owner != nullptr)
+            inbox->owner->DeliverPending();
     });
     if (bus_ == nullptr)
         return;
@@ -22,6 +29,17 @@ TComponentUSB::TComponentUSB(std::shared_ptr<Bus> bus) : bus_(std::move(bus)) {
 }
 
 TComponentUSB::~TComponentUSB() {
+    Detach();
+}
+
+void TComponentUSB::Detach() {
+    if (!attached_)
+        return;
+    attached_ = false;
+    {
+        std::scoped_lock lock(inbox_->delivering);
+        inbox_->owner = nullptr;
+    }
     RemovePumpHook(pumpHook_);
     if (bus_ != nullptr)
         bus_->SetEventHandler({});

@@ -1,0 +1,119 @@
+#include "device_decorators.h"
+
+#include <thread>
+
+namespace tavox::test {
+
+usb::IoResult ForwardingDevice::Write(std::span<const std::uint8_t> data, Millis timeout) {
+    return inner_->Write(data, timeout);
+}
+usb::IoResult ForwardingDevice::Read(std::span<std::uint8_t> buffer) {
+    return inner_->Read(buffer);
+}
+void ForwardingDevice::Interrupt() {
+    inner_->Interrupt();
+}
+usb::IoResult ForwardingDevice::ControlOut(std::uint8_t requestType, std::uint8_t request,
+                                           std::uint16_t value, std::uint16_t index,
+                                           Millis timeout) {
+    return inner_->ControlOut(requestType, request, value, index, timeout);
+}
+
+usb::OpenResult WrappingBus::Open(int index) {
+    usb::OpenResult opened = inner_->Open(index);
+    if (opened.device != nullptr)
+        opened.device = wrap_(std::move(opened.device), index);
+    return opened;
+}
+
+// ------------------------------------------------------------------ counted
+
+CountedDevice::CountedDevice(std::shared_ptr<usb::Device> inner,
+                             std::shared_ptr<DeviceCensus> census, Millis holdWrite)
+    : ForwardingDevice(std::move(inner)), census_(std::move(census)), holdWrite_(holdWrite) {
+    ++census_->live;
+}
+
+CountedDevice::~CountedDevice() {
+    --census_->live;
+}
+
+usb::IoResult CountedDevice::Write(std::span<const std::uint8_t> data, Millis timeout) {
+    if (writing_.fetch_add(1) != 0)
+        ++census_->overlappingWrites;
+    if (holdWrite_.count() > 0)
+        std::this_thread::sleep_for(holdWrite_);
+    const usb::IoResult r = inner_->Write(data, timeout);
+    --writing_;
+    return r;
+}
+
+// ------------------------------------------------------------------ faulty
+
+FaultyDevice::FaultyDevice(std::shared_ptr<usb::Device> inner, Fault fault, std::size_t afterWrites)
+    : ForwardingDevice(std::move(inner)), fault_(fault), afterWrites_(afterWrites) {}
+
+bool FaultyDevice::Struck() const {
+    return struck_.load();
+}
+
+usb::IoResult FaultyDevice::Write(std::span<const std::uint8_t> data, Millis timeout) {
+    if (!Struck() && writes_.load() >= afterWrites_)
+        struck_ = true;
+    if (Struck()) {
+        if (fault_ == Fault::Unplug)
+            return {usb::IoStatus::NoDevice, 0, 0};
+        return {usb::IoStatus::Ok, data.size(), 0};  // taken, never answered
+    }
+    ++writes_;
+    return inner_->Write(data, timeout);
+}
+
+usb::IoResult FaultyDevice::Read(std::span<std::uint8_t> buffer) {
+    // The inner device is still read, so that nothing it sent stays on its way for ever; once
+    // struck, what arrives is dropped.
+    while (true) {
+        const usb::IoResult r = inner_->Read(buffer);
+        if (!Struck() || !r.ok())
+            return r;
+        if (fault_ == Fault::Unplug)
+            return {usb::IoStatus::NoDevice, 0, 0};
+    }
+}
+
+usb::IoResult FaultyDevice::ControlOut(std::uint8_t requestType, std::uint8_t request,
+                                       std::uint16_t value, std::uint16_t index, Millis timeout) {
+    if (Struck() && fault_ == Fault::Unplug)
+        return {usb::IoStatus::NoDevice, 0, 0};
+    return inner_->ControlOut(requestType, request, value, index, timeout);
+}
+
+// ------------------------------------------------------------------ gated
+
+void Gate::Open() {
+    {
+        std::scoped_lock lock(mutex_);
+        open_ = true;
+    }
+    changed_.notify_all();
+}
+
+void Gate::WaitOpen() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    --waiting_;
+}
+
+bool Gate::WaitForArrival(Millis limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return waiting_ > 0; });
+}
+
+usb::IoResult GatedDevice::Write(std::span<const std::uint8_t> data, Millis timeout) {
+    gate_->WaitOpen();
+    return inner_->Write(data, timeout);
+}
+
+}  // namespace tavox::test
