@@ -39,6 +39,7 @@ CountedDevice::~CountedDevice() {
 }
 
 usb::IoResult CountedDevice::Write(std::span<const std::uint8_t> data, Millis timeout) {
+    ++census_->writes;
     if (writing_.fetch_add(1) != 0)
         ++census_->overlappingWrites;
     if (holdWrite_.count() > 0)

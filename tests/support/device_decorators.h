@@ -46,6 +46,7 @@ class WrappingBus final : public usb::Bus {
 // Counts the devices alive, and the writes that run at the same time on one device.
 struct DeviceCensus {
     std::atomic<int> live{0};
+    std::atomic<int> writes{0};
     std::atomic<int> overlappingWrites{0};
 };
 
