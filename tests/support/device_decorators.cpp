@@ -51,22 +51,30 @@ usb::IoResult CountedDevice::Write(std::span<const std::uint8_t> data, Millis ti
 
 // ------------------------------------------------------------------ faulty
 
-FaultyDevice::FaultyDevice(std::shared_ptr<usb::Device> inner, Fault fault, std::size_t afterWrites)
-    : ForwardingDevice(std::move(inner)), fault_(fault), afterWrites_(afterWrites) {}
+void FaultPlan::Arm(Fault kind, std::size_t after) {
+    armed = false;
+    fault = kind;
+    afterWrites = after;
+    writes = 0;
+    struck = false;
+    armed = true;
+}
 
-bool FaultyDevice::Struck() const {
-    return struck_.load();
+void FaultPlan::Disarm() {
+    armed = false;
+    struck = false;
+    writes = 0;
 }
 
 usb::IoResult FaultyDevice::Write(std::span<const std::uint8_t> data, Millis timeout) {
-    if (!Struck() && writes_.load() >= afterWrites_)
-        struck_ = true;
-    if (Struck()) {
-        if (fault_ == Fault::Unplug)
+    if (plan_->armed && !plan_->struck && plan_->writes.load() >= plan_->afterWrites.load())
+        plan_->struck = true;
+    if (plan_->struck) {
+        if (plan_->fault == Fault::Unplug)
             return {usb::IoStatus::NoDevice, 0, 0};
         return {usb::IoStatus::Ok, data.size(), 0};  // taken, never answered
     }
-    ++writes_;
+    ++plan_->writes;
     return inner_->Write(data, timeout);
 }
 
@@ -75,16 +83,16 @@ usb::IoResult FaultyDevice::Read(std::span<std::uint8_t> buffer) {
     // struck, what arrives is dropped.
     while (true) {
         const usb::IoResult r = inner_->Read(buffer);
-        if (!Struck() || !r.ok())
+        if (!plan_->struck || !r.ok())
             return r;
-        if (fault_ == Fault::Unplug)
+        if (plan_->fault == Fault::Unplug)
             return {usb::IoStatus::NoDevice, 0, 0};
     }
 }
 
 usb::IoResult FaultyDevice::ControlOut(std::uint8_t requestType, std::uint8_t request,
                                        std::uint16_t value, std::uint16_t index, Millis timeout) {
-    if (Struck() && fault_ == Fault::Unplug)
+    if (plan_->struck && plan_->fault == Fault::Unplug)
         return {usb::IoStatus::NoDevice, 0, 0};
     return inner_->ControlOut(requestType, request, value, index, timeout);
 }

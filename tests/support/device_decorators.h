@@ -63,26 +63,34 @@ class CountedDevice final : public ForwardingDevice {
     std::atomic<int> writing_{0};
 };
 
-// Stops the programmer behind it at one step: the first `afterWrites` writes go through and are
-// answered; from the next write on, either every call fails as on an unplugged device, or the
-// device goes silent (writes still succeed, nothing more arrives).
+// Stops the programmer behind it at one step: once armed, the first `afterWrites` writes go
+// through and are answered; from the next write on, either every call fails as on an unplugged
+// device, or the device goes silent (writes still succeed, nothing more arrives). One plan is
+// shared by every device a bus opens, so that it survives a search's reopening.
 enum class Fault { Unplug, Silence };
+
+struct FaultPlan {
+    void Arm(Fault kind, std::size_t after);
+    void Disarm();
+
+    std::atomic<bool> armed{false};
+    std::atomic<Fault> fault{Fault::Silence};
+    std::atomic<std::size_t> afterWrites{0};
+    std::atomic<std::size_t> writes{0};  // counted also while disarmed, since the last Arm/Disarm
+    std::atomic<bool> struck{false};
+};
 
 class FaultyDevice final : public ForwardingDevice {
   public:
-    FaultyDevice(std::shared_ptr<usb::Device> inner, Fault fault, std::size_t afterWrites);
+    FaultyDevice(std::shared_ptr<usb::Device> inner, std::shared_ptr<FaultPlan> plan)
+        : ForwardingDevice(std::move(inner)), plan_(std::move(plan)) {}
     usb::IoResult Write(std::span<const std::uint8_t> data, Millis timeout) override;
     usb::IoResult Read(std::span<std::uint8_t> buffer) override;
     usb::IoResult ControlOut(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                              std::uint16_t index, Millis timeout) override;
 
   private:
-    bool Struck() const;
-
-    const Fault fault_;
-    const std::size_t afterWrites_;
-    std::atomic<std::size_t> writes_{0};
-    std::atomic<bool> struck_{false};
+    std::shared_ptr<FaultPlan> plan_;
 };
 
 // Holds every write until the test opens the gate: a call that stays in flight.
