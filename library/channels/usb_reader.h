@@ -120,7 +120,7 @@ class TUSBreader {
     // Rests the reader thread; a stop request, or an opened device when `untilOpen`, ends it.
     void Rest(const std::stop_token& stop, Millis duration, bool untilOpen);
 
-    TUSBRdrLst* owner_;
+    [[maybe_unused]] TUSBRdrLst* owner_;  // the list that made the channel
     std::shared_ptr<usb::Bus> bus_;
     TMsgQueue queue_;
     DeviceSlot device_;
