@@ -3,8 +3,8 @@
 //
 // The bus reports on a thread of its own (libusb's event thread); the events wait in an inbox
 // until the thread that created the listener (the host's) lets its messages run: the library's
-// PumpMessages() delivers them there, never on another thread. Create and destroy the listener
-// on that thread.
+// PumpMessages() delivers them there, never on another thread. The listener may be destroyed on
+// any thread (an AbortAll from another thread retires the list that owns it).
 #pragma once
 
 #include <cstdint>
@@ -37,8 +37,8 @@ class TComponentUSB {
     // Events waiting for delivery.
     std::size_t Pending() const;
 
-    // Stops taking the bus's events and leaves the pump for good; the destructor does it too.
-    // Call it on the thread that created the listener.
+    // Stops taking the bus's events and leaves the pump for good, from any thread; the
+    // destructor does it too. A pump running on the host thread meanwhile delivers nothing more.
     void Detach();
 
   private:
