@@ -85,6 +85,7 @@ class FaultTable : public ::testing::TestWithParam<int> {
     Outcome Run(int ordinal, const std::string& name = {}) {
         Outcome o;
         std::vector<char> text(TAVOX_TEXT_MAX + 32, '\x7e');
+        text[0] = '\0';  // AbortAll writes no text
         std::vector<std::uint8_t> data(256, 0x5A);
         std::int32_t value = 0;
         const std::string path = project_.string();
