@@ -21,6 +21,7 @@ namespace {
 constexpr std::int32_t kUntouched = INT32_MIN + 7;
 constexpr std::int32_t kEdgeChannels[] = {-1, 2, 16, INT32_MIN};
 constexpr std::size_t kGuard = 64;
+constexpr std::uint8_t kSearchOp = 0xFF;
 
 [[noreturn]] void Broken(const CallSpec& call, const char* rule, long long detail) {
     std::fprintf(stderr, "rule broken by ordinal %d on channel byte 0x%02X: %s (%lld)\n",
@@ -69,7 +70,10 @@ const std::string& ProjectFilePath() {
 bool ReadCall(InputStream& in, CallSpec& call) {
     if (in.Empty())
         return false;
-    call.ordinal = static_cast<std::uint8_t>(in.Byte() % kOrdinals + 1);
+    // A search costs a thread per device index: one value of the 256 starts one.
+    const std::uint8_t op = in.Byte();
+    call.ordinal =
+        static_cast<std::uint8_t>(op == kSearchOp ? kOrdinals : op % (kOrdinals - 1) + 1);
     call.channelByte = in.Byte();
     call.fileName.clear();
     if (call.ordinal <= 15) {
@@ -87,7 +91,8 @@ bool ReadCall(InputStream& in, CallSpec& call) {
 }
 
 void WriteCall(std::vector<std::uint8_t>& out, const CallSpec& call) {
-    out.push_back(static_cast<std::uint8_t>(call.ordinal - 1));
+    out.push_back(call.ordinal == kOrdinals ? kSearchOp
+                                            : static_cast<std::uint8_t>(call.ordinal - 1));
     out.push_back(call.channelByte);
     auto word = [&out](std::uint16_t w) {
         out.push_back(static_cast<std::uint8_t>(w & 0xFF));
