@@ -7,7 +7,7 @@
 
 namespace tavox {
 
-void CopyText(std::string_view text, char* buffer) {
+void CopyText(std::string_view text, char* buffer) noexcept {
     if (buffer == nullptr)
         return;
     const std::size_t n = std::min<std::size_t>(text.size(), TAVOX_TEXT_MAX - 1);
@@ -19,30 +19,31 @@ std::string CopyFileName(const char* fileName) {
     return fileName != nullptr ? std::string(fileName) : std::string();
 }
 
-TUSBreader* GuardChannel(std::int32_t channel, std::int32_t& result, std::string& text) {
-    TUSBRdrLst* list = CurrentChannels();
-    if (list == nullptr) {
+BusyClaim GuardChannel(std::int32_t channel, std::int32_t& result, std::string& text) {
+    ChannelLease lease = LeaseChannel(channel);
+    if (lease.lookup == ChannelLookup::NoList) {
         result = progBusy;
         text = "USB not connected!!";
-        return nullptr;
+        return {};
     }
-    TUSBreader* reader = list->ChannelAt(channel);
-    if (reader == nullptr) {
+    if (lease.lookup == ChannelLookup::OutOfRange) {
         result = noProg;
         text = "illegal port number";
-        return nullptr;
+        return {};
     }
-    if (reader->Busy) {
+    bool idle = false;
+    if (!lease.reader->Busy.compare_exchange_strong(idle, true)) {
         result = progBusy;
         text = "Busy";
-        return nullptr;
+        return {};
     }
-    return reader;
+    return BusyClaim(std::move(lease.reader));
 }
 
-void ReportInternalFailure(std::int32_t& result, std::string& text) {
-    result = progTimeOutErr;
-    text = "internal error";
+void ReportInternalFailure(std::int32_t* result, char* text) noexcept {
+    if (result != nullptr)
+        *result = progTimeOutErr;
+    CopyText("internal error", text);
 }
 
 }  // namespace tavox

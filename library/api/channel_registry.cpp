@@ -1,35 +1,127 @@
 #include "api/channel_registry.h"
 
-#include <atomic>
-#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace tavox {
 namespace {
 
-std::atomic<TUSBRdrLst*> current{nullptr};
+struct Registry {
+    // One search at a time; the searching thread may start another from its message handlers.
+    std::recursive_mutex searching;
+
+    std::mutex mutex;  // guards the fields below, never held while a channel works
+    std::shared_ptr<TUSBRdrLst> published;
+    std::shared_ptr<TUSBRdrLst> building;
+    std::thread::id builder;
+    std::uint64_t generation = 0;
+};
+
+// Never destroyed: the unload hook below still uses it.
+Registry& TheRegistry() {
+    static Registry* const registry = new Registry;
+    return *registry;
+}
 
 // The reader threads must have ended and the devices be closed before the library's code goes.
 struct StopAtUnload {
     ~StopAtUnload() { DropChannels(); }
 } stopAtUnload;
 
+// Under the registry's lock.
+const std::shared_ptr<TUSBRdrLst>& VisibleList(Registry& r) {
+    static const std::shared_ptr<TUSBRdrLst> none;
+    if (r.building != nullptr)
+        return r.builder == std::this_thread::get_id() ? r.building : none;
+    return r.published;
+}
+
+// Takes the current lists out of the registry; the caller retires them.
+std::vector<std::shared_ptr<TUSBRdrLst>> TakeLists(Registry& r) {
+    std::vector<std::shared_ptr<TUSBRdrLst>> taken;
+    std::scoped_lock lock(r.mutex);
+    for (auto* list : {&r.published, &r.building}) {
+        if (*list != nullptr)
+            taken.push_back(std::exchange(*list, nullptr));
+    }
+    ++r.generation;
+    return taken;
+}
+
+void Retire(std::vector<std::shared_ptr<TUSBRdrLst>>& lists) {
+    for (auto& list : lists)
+        list->RetireAll();
+    // A list whose search is still running further up this thread's stack stays alive there.
+    lists.clear();
+}
+
 }  // namespace
 
+ChannelLease LeaseChannel(std::int32_t n) {
+    Registry& r = TheRegistry();
+    std::scoped_lock lock(r.mutex);
+    const std::shared_ptr<TUSBRdrLst>& list = VisibleList(r);
+    if (list == nullptr)
+        return {ChannelLookup::NoList, nullptr};
+    std::shared_ptr<TUSBreader> reader = list->LeaseAt(n);
+    if (reader == nullptr)
+        return {ChannelLookup::OutOfRange, nullptr};
+    return {ChannelLookup::Found, std::move(reader)};
+}
+
+bool LeaseAllChannels(std::vector<std::shared_ptr<TUSBreader>>& channels) {
+    Registry& r = TheRegistry();
+    std::scoped_lock lock(r.mutex);
+    const std::shared_ptr<TUSBRdrLst>& list = VisibleList(r);
+    if (list == nullptr)
+        return false;
+    channels.reserve(static_cast<std::size_t>(list->ChannelCount()));
+    for (int i = 0; i < list->ChannelCount(); ++i)
+        channels.push_back(list->LeaseAt(i));
+    return true;
+}
+
 TUSBRdrLst* CurrentChannels() {
-    return current.load(std::memory_order_acquire);
+    Registry& r = TheRegistry();
+    std::scoped_lock lock(r.mutex);
+    return VisibleList(r).get();
 }
 
 void DropChannels() {
-    std::unique_ptr<TUSBRdrLst> old(current.exchange(nullptr));
-    // Destroying the list stops every reader, waits for its thread and closes its device.
+    Registry& r = TheRegistry();
+    std::scoped_lock search(r.searching);
+    std::vector<std::shared_ptr<TUSBRdrLst>> old = TakeLists(r);
+    Retire(old);
 }
 
 void RebuildChannels() {
-    DropChannels();
-    auto fresh = std::make_unique<TUSBRdrLst>(usb::ActiveBus());
-    TUSBRdrLst* list = fresh.release();
-    current.store(list, std::memory_order_release);
-    list->Discover();
+    Registry& r = TheRegistry();
+    std::scoped_lock search(r.searching);
+    std::vector<std::shared_ptr<TUSBRdrLst>> old = TakeLists(r);
+    Retire(old);
+
+    // The old listener has let go of the bus's events before the new one takes them.
+    auto fresh = std::make_shared<TUSBRdrLst>(usb::ActiveBus());
+    std::uint64_t mine = 0;
+    {
+        std::scoped_lock lock(r.mutex);
+        r.building = fresh;
+        r.builder = std::this_thread::get_id();
+        mine = r.generation;
+    }
+    try {
+        fresh->Discover();
+    } catch (...) {
+        // A search that failed unexpectedly keeps what it had found so far.
+    }
+    std::scoped_lock lock(r.mutex);
+    // A search started from this one's message handlers has replaced it: that list stands.
+    // This one, already retired, goes with `fresh` once the lock is released.
+    if (r.generation == mine && r.building == fresh) {
+        r.published = r.building;
+        r.building = nullptr;
+    }
 }
 
 }  // namespace tavox

@@ -1,7 +1,9 @@
 // The 45 exported functions. Each is a thin entry into the common frame; the operations live in
 // the protocol folder.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "api/call_frame.h"
 #include "api/channel_registry.h"
@@ -65,7 +67,7 @@ void DownFile(std::int32_t channel, Area area, const std::uint8_t* data, std::in
 
 void DownOver(std::int32_t channel, Area area, const std::uint8_t* data, std::int32_t address,
               std::int32_t count, std::int32_t* result, char* text) {
-    RunChannelFunction(channel, result, text, OverBlockFits(address, count),
+    RunChannelFunction(channel, result, text, data != nullptr && OverBlockFits(address, count),
                        [=](TUSBreader& ch, auto& r, auto& t) {
                            op::DownOverBlock(ch, area, data, address, count, r, t);
                        });
@@ -73,16 +75,18 @@ void DownOver(std::int32_t channel, Area area, const std::uint8_t* data, std::in
 
 void DownProg(std::int32_t channel, Area area, const std::uint8_t* data, std::int32_t address,
               std::int32_t count, bool countOk, std::int32_t* result, char* text) {
-    RunChannelFunction(channel, result, text, countOk, [=](TUSBreader& ch, auto& r, auto& t) {
-        op::DownProgBlock(ch, area, data, address, count, r, t);
-    });
+    RunChannelFunction(channel, result, text, countOk && data != nullptr,
+                       [=](TUSBreader& ch, auto& r, auto& t) {
+                           op::DownProgBlock(ch, area, data, address, count, r, t);
+                       });
 }
 
 void ReadBack(std::int32_t channel, Area area, std::uint8_t* data, std::int32_t address,
               std::int32_t count, bool countOk, std::int32_t* result, char* text) {
-    RunChannelFunction(channel, result, text, countOk, [=](TUSBreader& ch, auto& r, auto& t) {
-        op::ReadBackChip(ch, area, data, address, count, r, t);
-    });
+    RunChannelFunction(channel, result, text, countOk && data != nullptr,
+                       [=](TUSBreader& ch, auto& r, auto& t) {
+                           op::ReadBackChip(ch, area, data, address, count, r, t);
+                       });
 }
 
 template <void (*Operation)(TUSBreader&, std::int32_t&, std::string&)>
@@ -93,9 +97,9 @@ void Plain(std::int32_t channel, std::int32_t* result, char* text) {
 
 template <void (*Operation)(TUSBreader&, const std::string&, std::int32_t&, std::string&)>
 void Named(std::int32_t channel, const char* fileName, std::int32_t* result, char* text) {
-    const std::string name = tavox::CopyFileName(fileName);
-    RunChannelFunction(channel, result, text, true,
-                       [&name](TUSBreader& ch, auto& r, auto& t) { Operation(ch, name, r, t); });
+    RunChannelFunction(channel, result, text, true, [fileName](TUSBreader& ch, auto& r, auto& t) {
+        Operation(ch, tavox::CopyFileName(fileName), r, t);
+    });
 }
 
 }  // namespace
@@ -164,20 +168,13 @@ TAVOX_EXPORT void ReadBackChipF(int32_t channel, uint8_t* data, int32_t address,
 }
 
 TAVOX_EXPORT void GetProgStatus(int32_t channel, int32_t* result, char* text) {
-    // The poll runs beside whatever the channel does; it neither sets nor clears the busy flag.
-    std::int32_t ignored = 0;
-    std::int32_t& res = result != nullptr ? *result : ignored;
-    std::string message;
-    if (TUSBreader* ch = tavox::GuardChannel(channel, res, message)) {
-        try {
-            op::PollStatus(*ch);
-            res = ch->StatusCode;
-            message = ch->StatusText;
-        } catch (...) {
-            tavox::ReportInternalFailure(res, message);
-        }
-    }
-    tavox::CopyText(message, text);
+    // The poll holds the channel only while it reads the status bytes; a call on the same channel
+    // from another thread meanwhile gets "Busy".
+    RunChannelFunction(channel, result, text, true, [](TUSBreader& ch, auto& r, auto& t) {
+        op::PollStatus(ch);
+        r = ch.StatusCode;
+        t = ch.StatusText;
+    });
 }
 
 TAVOX_EXPORT void VerifyEEpromOnly(int32_t channel, int32_t* result, char* text) {
@@ -281,10 +278,14 @@ TAVOX_EXPORT void ReleaseTarget(int32_t channel, int32_t* result, char* text) {
 TAVOX_EXPORT void ClosePort(int32_t channel, int32_t* result, char* text) {
     std::int32_t ignored = 0;
     std::int32_t& res = result != nullptr ? *result : ignored;
-    const tavox::TUSBRdrLst* list = tavox::CurrentChannels();
-    if (list == nullptr || list->ChannelAt(channel) == nullptr) {
-        res = noProg;
-        tavox::CopyText("illegal port number", text);
+    try {
+        if (tavox::LeaseChannel(channel).lookup != tavox::ChannelLookup::Found) {
+            res = noProg;
+            tavox::CopyText("illegal port number", text);
+            return;
+        }
+    } catch (...) {
+        tavox::ReportInternalFailure(result, text);
         return;
     }
     res = resNone;
@@ -299,18 +300,25 @@ TAVOX_EXPORT void GetProgIDs(int32_t* count, char* text) {
     std::int32_t ignored = 0;
     std::int32_t& listed = count != nullptr ? *count : ignored;
     listed = 0;
-    std::string lines;
-    if (const tavox::TUSBRdrLst* list = tavox::CurrentChannels()) {
-        for (int i = 0; i < list->ChannelCount(); ++i) {
-            const std::string serial = list->ChannelAt(i)->SerialText();
+    try {
+        std::vector<std::shared_ptr<TUSBreader>> channels;
+        tavox::LeaseAllChannels(channels);
+        std::string lines;
+        std::int32_t n = 0;
+        for (const auto& channel : channels) {
+            const std::string serial = channel->SerialText();
             if (serial.empty())
                 continue;
             lines += serial;
             lines += "\r\n";
-            ++listed;
+            ++n;
         }
+        tavox::CopyText(lines, text);
+        listed = n;
+    } catch (...) {
+        // Out of memory: no list rather than a part of one.
+        tavox::CopyText("", text);
     }
-    tavox::CopyText(lines, text);
 }
 
 TAVOX_EXPORT void AbortAll(void) {

@@ -10,8 +10,27 @@
  * terminated).
  *
  * Call AbortAll() once before anything else: it searches the bus and builds the channel list.
- * Calls on one channel must come from one thread; different channels may be driven from
- * different threads.
+ *
+ * Threads. Different channels may be driven from different threads at once. A channel is held
+ * by one call at a time: a second call on a channel that is held, from whatever thread, gets
+ * progBusy with "Busy" (GetProgStatus holds the channel while it reads the status bytes).
+ *
+ * AbortAll, from any thread, also from a message pump that runs inside another call:
+ *  - Searches run one at a time. An AbortAll from another thread waits until the running search
+ *    has ended and then searches anew. An AbortAll from the searching thread's own message pump
+ *    ends the interrupted search: its own search replaces it, and the outer AbortAll returns
+ *    with that list in place.
+ *  - It first retires every channel of the old list: the reader thread is stopped, the device
+ *    is closed and released (a write still running on it ends first, within its 2000 ms time
+ *    limit), and every wait for an answer ends. A call still running on a retired channel is
+ *    never left with freed memory: it goes on at once to the outcome it has when no answer
+ *    comes (the device closed), clears its busy flag and returns; the channel is freed when
+ *    that call has returned.
+ *  - While the search builds the new list, the searching thread's message pump sees the list
+ *    as far as it is built; every other thread sees no list ("USB not connected!!", GetProgIDs
+ *    lists nothing) until the search has ended.
+ *  - Channel numbers are those of the new list. A caller that keeps using a number across an
+ *    AbortAll from another thread reaches whichever programmer has that number now.
  */
 #ifndef TAVOXLINK_H
 #define TAVOXLINK_H
@@ -170,7 +189,8 @@ extern const void* const TavoxLinkOrdinals[TAVOX_ORDINAL_COUNT + 1];
 /*
  * A window program registers its message pump here. The library calls it where the caller's
  * pending window messages may run: once per device index during the search and between the
- * blocks of a download. Null (the default) means no pump.
+ * blocks of a download. Null (the default) means no pump. The pump may call any function of
+ * the library, AbortAll included (see above).
  */
 typedef void (*TavoxMessagePump)(void);
 void TavoxLinkSetMessagePump(TavoxMessagePump pump);

@@ -44,7 +44,18 @@ void TMsgQueue::Clear() {
 
 bool TMsgQueue::WaitForPacket(Millis timeout) {
     std::unique_lock lock(mutex_);
-    return ActiveClock().WaitFor(lock, signalled_, timeout, [this] { return signal_; });
+    if (shut_)
+        return signal_;
+    ActiveClock().WaitFor(lock, signalled_, timeout, [this] { return signal_ || shut_; });
+    return signal_;
+}
+
+void TMsgQueue::Shut() {
+    {
+        std::scoped_lock lock(mutex_);
+        shut_ = true;
+    }
+    signalled_.notify_all();
 }
 
 }  // namespace tavox

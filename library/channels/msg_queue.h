@@ -29,14 +29,19 @@ class TMsgQueue {
     // flush waits for its answer instead of giving up on a stale signal.
     void Clear();
 
-    // Waits up to `timeout` for the packet signal; true when it is set.
+    // Waits up to `timeout` for the packet signal; true when it is set. A shut queue does not
+    // wait.
     bool WaitForPacket(Millis timeout);
+
+    // No answer will come any more (the channel is retired): every wait ends at once.
+    void Shut();
 
   private:
     mutable std::mutex mutex_;
     std::condition_variable signalled_;
     std::deque<std::vector<std::uint8_t>> packets_;
     bool signal_ = false;
+    bool shut_ = false;
 };
 
 }  // namespace tavox

@@ -30,7 +30,7 @@ bool IsTavoxProduct(const std::array<std::uint8_t, kIdentRecordSize>& record) {
 TUSBRdrLst::TUSBRdrLst(std::shared_ptr<usb::Bus> bus) : bus_(bus), listener_(std::move(bus)) {}
 
 TUSBRdrLst::~TUSBRdrLst() {
-    StopAll();
+    RetireAll();
     readers_.clear();
 }
 
@@ -38,6 +38,20 @@ TUSBreader* TUSBRdrLst::ChannelAt(int n) const {
     if (n < 0 || n >= ChannelCount())
         return nullptr;
     return readers_[static_cast<std::size_t>(n)].get();
+}
+
+std::shared_ptr<TUSBreader> TUSBRdrLst::LeaseAt(int n) const {
+    if (n < 0 || n >= ChannelCount())
+        return nullptr;
+    return readers_[static_cast<std::size_t>(n)];
+}
+
+void TUSBRdrLst::RetireAll() {
+    retired_ = true;
+    listener_.Detach();
+    StopAll();
+    for (auto& reader : readers_)
+        reader->Retire();
 }
 
 void TUSBRdrLst::StopAll() {
@@ -80,8 +94,10 @@ void TUSBRdrLst::Discover() {
     TUSBreader::Pause(kSearchSettle);
     for (int index = 0; index < kMaxChannels; ++index) {
         PumpMessages();
+        if (Retired())
+            return;
         listener_.DeliverPending();
-        readers_.push_back(std::make_unique<TUSBreader>(this, bus_));
+        readers_.push_back(std::make_shared<TUSBreader>(this, bus_));
         const Probe verdict = Identify(*readers_.back(), index);
         if (verdict == Probe::Drop) {
             readers_.pop_back();

@@ -30,15 +30,13 @@ TUSBreader::TUSBreader(TUSBRdrLst* owner, std::shared_ptr<usb::Bus> bus)
 }
 
 TUSBreader::~TUSBreader() {
-    StopReader();
-    CloseDevice();
-    Join();
+    Retire();
 }
 
 // ---------------------------------------------------------------- device
 
 bool TUSBreader::OpenDevice(int index) {
-    if (device_ != nullptr) {
+    if (device_.IsOpen()) {
         CloseDevice();
         return false;
     }
@@ -51,10 +49,7 @@ bool TUSBreader::OpenDevice(int index) {
         CloseDevice();
         return false;
     }
-    {
-        std::scoped_lock lock(deviceMutex_);
-        device_ = std::move(opened.device);
-    }
+    device_.Install(std::move(opened.device));
     {
         // Wake the reader thread at once instead of at the end of its rest.
         std::scoped_lock lock(stopMutex_);
@@ -67,28 +62,22 @@ bool TUSBreader::OpenDevice(int index) {
 }
 
 void TUSBreader::CloseDevice() {
-    std::shared_ptr<usb::Device> closing;
     {
-        std::unique_lock lock(deviceMutex_);
-        closing = std::move(device_);
-        device_.reset();
+        std::scoped_lock lock(stopMutex_);
         opened_ = false;
-        if (closing != nullptr) {
-            closing->Interrupt();
-            // The device goes only once the reader thread no longer reads from it.
-            deviceIdle_.wait(lock, [&] { return reading_ != closing.get(); });
-        }
     }
-    closing.reset();
+    // Returns once the device is released: no read, write or request runs on it any more.
+    device_.Close();
     StatusCode = noProg;
     Busy = false;
 }
 
 bool TUSBreader::ResetDevice() {
-    if (device_ == nullptr)
+    const DeviceSlot::Use device = device_.Acquire();
+    if (!device)
         return false;
     const usb::IoResult r =
-        device_->ControlOut(usb::kResetRequestType, usb::kResetRequest, 0, 0, RequestTimeout);
+        device->ControlOut(usb::kResetRequestType, usb::kResetRequest, 0, 0, RequestTimeout);
     if (!r.ok())
         LastError = r.error;
     return r.ok();
@@ -98,14 +87,24 @@ bool TUSBreader::ResetDevice() {
 
 void TUSBreader::StopReader() {
     reader_.request_stop();
-    std::scoped_lock lock(deviceMutex_);
-    if (device_ != nullptr)
-        device_->Interrupt();
+    device_.Interrupt();
 }
 
 void TUSBreader::Join() {
-    if (reader_.joinable())
+    if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id())
         reader_.join();
+}
+
+void TUSBreader::Retire() {
+    retired_ = true;
+    StopReader();
+    {
+        std::scoped_lock lock(stopMutex_);
+        opened_ = false;
+    }
+    device_.Close();
+    Join();
+    queue_.Shut();
 }
 
 void TUSBreader::Rest(const std::stop_token& stop, Millis duration, bool untilOpen) {
@@ -117,33 +116,31 @@ void TUSBreader::ReaderLoop(std::stop_token stop) {
     LowerThreadPriority();
     std::vector<std::uint8_t> buffer(usb::kMaxReadSize);
     while (!stop.stop_requested()) {
-        std::shared_ptr<usb::Device> device;
-        {
-            std::scoped_lock lock(deviceMutex_);
-            device = device_;
-            reading_ = device.get();
-        }
-        if (device == nullptr) {
+        DeviceSlot::Use device = device_.Acquire();
+        if (!device) {
             Rest(stop, kReaderIdle, true);
             continue;
         }
         std::fill(buffer.begin(), buffer.end(), 0);
         const usb::IoResult r = device->Read(buffer);
-        {
-            std::scoped_lock lock(deviceMutex_);
-            reading_ = nullptr;
-        }
-        deviceIdle_.notify_all();
-        device.reset();
+        device.Release();
         if (r.ok()) {
             // A packet is queued as soon as it arrives; two bytes or less carry nothing.
             const std::size_t n = std::min(r.bytes, buffer.size());
             if (n > 2)
-                queue_.Put(buffer.data(), n);
+                PutPacket(buffer.data(), n);
         } else if (r.status != usb::IoStatus::Interrupted) {
             // An unplugged or failing device keeps failing: rest instead of spinning.
             Rest(stop, kReaderIdle, false);
         }
+    }
+}
+
+void TUSBreader::PutPacket(const std::uint8_t* bytes, std::size_t n) noexcept {
+    try {
+        queue_.Put(bytes, n);
+    } catch (...) {
+        // Out of memory: the packet is lost like one the programmer never sent.
     }
 }
 
@@ -154,7 +151,10 @@ void TUSBreader::FlushQueue() {
 }
 
 bool TUSBreader::WriteChunk(const std::uint8_t* bytes, std::size_t count) {
-    const usb::IoResult r = device_->Write({bytes, count}, kWriteTimeout);
+    const DeviceSlot::Use device = device_.Acquire();
+    if (!device)
+        return false;
+    const usb::IoResult r = device->Write({bytes, count}, kWriteTimeout);
     WrittenCount = static_cast<std::uint32_t>(r.bytes);
     if (!r.ok())
         LastError = r.error;
@@ -164,7 +164,7 @@ bool TUSBreader::WriteChunk(const std::uint8_t* bytes, std::size_t count) {
 bool TUSBreader::SendFrame(const std::uint8_t* buffer, std::size_t n) {
     if (n == 0)
         return true;
-    if (device_ == nullptr || n > kMaxPayload)
+    if (!device_.IsOpen() || n > kMaxPayload)
         return false;
     std::array<std::uint8_t, kMaxPayload + 2> packet{};
     packet[0] = static_cast<std::uint8_t>(n & 0xFF);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "api/result_codes.h"
+#include "channels/device_slot.h"
 #include "channels/msg_queue.h"
 #include "usb/device.h"
 
@@ -50,12 +51,18 @@ class TUSBreader {
     bool OpenDevice(int index);
     void CloseDevice();
     bool ResetDevice();
-    bool IsOpen() const { return device_ != nullptr; }
+    bool IsOpen() const { return device_.IsOpen(); }
 
     // --- reader thread ---
     // Asks the reader thread to end and ends its pending read; Join() waits for it.
     void StopReader();
     void Join();
+
+    // Takes the channel out of service for good, from any thread: stops the reader thread,
+    // closes and releases the device and ends every wait for an answer. A call still running
+    // on the channel goes on to its no-answer outcome at once; its fields stay untouched.
+    void Retire();
+    bool Retired() const { return retired_.load(); }
 
     void SetReplyTimeout(Millis timeout) { ReplyTimeout = timeout; }
 
@@ -109,19 +116,15 @@ class TUSBreader {
   private:
     void ReaderLoop(std::stop_token stop);
     bool WriteChunk(const std::uint8_t* bytes, std::size_t count);
+    void PutPacket(const std::uint8_t* bytes, std::size_t n) noexcept;
     // Rests the reader thread; a stop request, or an opened device when `untilOpen`, ends it.
     void Rest(const std::stop_token& stop, Millis duration, bool untilOpen);
 
-    TUSBRdrLst* owner_;
+    [[maybe_unused]] TUSBRdrLst* owner_;  // the list that made the channel
     std::shared_ptr<usb::Bus> bus_;
     TMsgQueue queue_;
-
-    // The open device. Written by the caller's thread under deviceMutex_, read by the reader
-    // thread under it before every read.
-    std::shared_ptr<usb::Device> device_;
-    std::mutex deviceMutex_;
-    std::condition_variable deviceIdle_;
-    const usb::Device* reading_ = nullptr;  // the device a read is running on
+    DeviceSlot device_;
+    std::atomic<bool> retired_{false};
 
     std::mutex stopMutex_;
     std::condition_variable_any stopSignal_;

@@ -228,10 +228,19 @@ void UpFileBlock(TUSBreader& ch, Area area, std::uint8_t* data, std::int32_t add
     if (ready != CR)
         return Report(result, text, BlockErrorCode(area), "communication error");
 
-    // One answer per data byte; a byte that does not come is stored as NAK.
+    // One answer per data byte; a byte that does not come is stored as NAK. Once one has not
+    // come within the reply time-out the programmer has stopped sending: the rest are stored as
+    // NAK without waiting for each, or a block of 65535 bytes would hold the call for a day.
     const std::span<std::uint8_t> block(data, static_cast<std::size_t>(count));
-    for (std::uint8_t& b : block)
+    bool silent = false;
+    for (std::uint8_t& b : block) {
+        if (silent) {
+            b = NAK;
+            continue;
+        }
         ch.ReceiveAck(b);
+        silent = ch.NoReply;
+    }
     std::uint16_t checksum = 0;
     if (ch.ReceiveWord(checksum) && checksum == WordSum(block)) {
         return Report(result, text, resOk, "ok");

@@ -26,6 +26,9 @@ std::string_view WithoutExtension(std::string_view name) {
 }  // namespace
 
 std::string_view FileNamePart(std::string_view path) {
+    // A drive ("C:"), also without a folder after it ("C:Board.pack"), is no part of the name.
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+        path.remove_prefix(2);
     const std::size_t separator = path.find_last_of("/\\");
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }

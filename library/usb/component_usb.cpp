@@ -8,20 +8,45 @@
 namespace tavox::usb {
 
 TComponentUSB::TComponentUSB(std::shared_ptr<Bus> bus) : bus_(std::move(bus)) {
-    // Other threads that pump (channels driven from several threads) leave the events alone.
-    pumpHook_ = AddPumpHook([this, host = hostThread_] {
-        if (std::this_thread::get_id() == host)
-            DeliverPending();
+    // Other threads that pump (channels driven from several threads) leave the events alone. A
+    // pump already running when the listener goes may still call the hook: it then finds no
+    // owner, as it does until the listener is complete.
+    pumpHook_ = AddPumpHook([inbox = inbox_, host = hostThread_] {
+        if (std::this_thread::get_id() != host)
+            return;
+        std::scoped_lock lock(inbox->delivering);
+        if (inbox->owner != nullptr)
+            inbox->owner->DeliverPending();
     });
-    if (bus_ == nullptr)
-        return;
-    bus_->SetEventHandler([inbox = inbox_](BusEvent event) {
-        std::scoped_lock lock(inbox->mutex);
-        inbox->events.push_back(event);
-    });
+    attached_ = true;
+    try {
+        if (bus_ != nullptr) {
+            bus_->SetEventHandler([inbox = inbox_](BusEvent event) {
+                std::scoped_lock lock(inbox->mutex);
+                inbox->events.push_back(event);
+            });
+        }
+    } catch (...) {
+        // A listener that is never complete has no destructor to leave the pump.
+        Detach();
+        throw;
+    }
+    std::scoped_lock lock(inbox_->delivering);
+    inbox_->owner = this;
 }
 
 TComponentUSB::~TComponentUSB() {
+    Detach();
+}
+
+void TComponentUSB::Detach() {
+    if (!attached_)
+        return;
+    attached_ = false;
+    {
+        std::scoped_lock lock(inbox_->delivering);
+        inbox_->owner = nullptr;
+    }
     RemovePumpHook(pumpHook_);
     if (bus_ != nullptr)
         bus_->SetEventHandler({});

@@ -80,6 +80,9 @@ class LibusbBus final : public Bus {
     ~LibusbBus() override {
         if (context_ != nullptr && hotplugRegistered_) {
             libusb_hotplug_deregister_callback(context_->get(), hotplug_);
+            // A callback that libusb had started before the deregistration still runs on the
+            // event thread and reaches this object: it must have returned before it goes.
+            context_->AwaitEventPass();
         }
     }
 

@@ -42,11 +42,26 @@ LibusbContext::~LibusbContext() {
 
 void LibusbContext::RunEvents() {
     // The loop sleeps in libusb's poll until a transfer completes, a device comes or goes, or
-    // the destructor interrupts it: an idle bus costs no CPU.
+    // it is interrupted: an idle bus costs no CPU.
     while (!stop_) {
         timeval limit{60, 0};
         libusb_handle_events_timeout_completed(context_, &limit, nullptr);
+        std::scoped_lock lock(passMutex_);
+        ++passes_;
+        passEnded_.notify_all();
     }
+    std::scoped_lock lock(passMutex_);
+    running_ = false;
+    passEnded_.notify_all();
+}
+
+void LibusbContext::AwaitEventPass() {
+    if (std::this_thread::get_id() == events_.get_id())
+        return;
+    std::unique_lock lock(passMutex_);
+    const std::uint64_t current = passes_;
+    libusb_interrupt_event_handler(context_);
+    passEnded_.wait(lock, [&] { return passes_ > current || !running_; });
 }
 
 }  // namespace tavox::usb

@@ -5,8 +5,10 @@
 #include <libusb.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace tavox::usb {
@@ -27,11 +29,20 @@ class LibusbContext {
 
     libusb_context* get() const { return context_; }
 
+    // Waits until the event thread has ended the pass of event handling it is in, so that a
+    // hot-plug callback running now has returned. After a callback is deregistered libusb starts
+    // it no more, so this makes the deregistration complete. Returns at once on the event thread.
+    void AwaitEventPass();
+
   private:
     void RunEvents();
 
     libusb_context* context_;
     std::atomic<bool> stop_{false};
+    std::mutex passMutex_;
+    std::condition_variable passEnded_;
+    std::uint64_t passes_ = 0;  // guarded by passMutex_
+    bool running_ = true;       // guarded by passMutex_
     std::thread events_;
 };
 

@@ -2,11 +2,13 @@
 // only, and only when it lets its messages run.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "api/tavoxlink.h"
 #include "channels/message_pump.h"
 #include "usb/component_usb.h"
+#include "usb/libusb_bus.h"
 #include "usb_fixture.h"
 
 namespace tavox::test {
@@ -88,6 +90,26 @@ TEST_F(ListenerTest, HandlerThatThrowsDoesNotStopTheOthers) {
     ASSERT_TRUE(Eventually([&] { return listener->Pending() == 2; }));
     EXPECT_NO_THROW(PumpMessages());
     EXPECT_EQ(calls, 2);
+}
+
+TEST_F(ListenerTest, TheBusGoesOnlyAfterAHotPlugCallbackOnTheEventThreadHasReturned) {
+    auto [programmer, device] = AddScripted(Layout(1, "1", 2));
+    std::shared_ptr<usb::Bus> bus = usb::CreateLibusbBus();
+    std::atomic<bool> entered{false}, released{false}, returned{false};
+    bus->SetEventHandler([&](usb::BusEvent) {
+        if (entered.exchange(true))
+            return;
+        while (!released)
+            std::this_thread::sleep_for(Millis{1});
+        // Long enough for a bus that did not wait to be gone already.
+        std::this_thread::sleep_for(Millis{50});
+        returned = true;
+    });
+    device.Unplug();
+    ASSERT_TRUE(Eventually([&] { return entered.load(); }));
+    released = true;
+    bus.reset();
+    EXPECT_TRUE(returned) << "the bus was destroyed under its running callback";
 }
 
 }  // namespace

@@ -605,6 +605,26 @@ TEST_F(UpFileBlockTest, AnswerPaths) {
     }
 }
 
+TEST_F(UpFileBlockTest, AProgrammerThatStopsMidBlockCostsOneTimeOutNotOnePerByte) {
+    const AreaCase& area = kAreas[0];
+    Fresh();
+    Play(Device(), {{2, {{ACK}}}, {1, {{ACK}}}, {3, {{CR}, {0x01}}}});
+    constexpr std::size_t kCount = 1000;
+    GuardedBuffer buffer(kCount);
+    std::string text;
+    const Millis t0 = Now();
+    EXPECT_EQ(Call(area, buffer.data(), 0, kCount, text), area.errorCode);
+    EXPECT_EQ(text, "checksum error");
+    // 330 ms of pauses, the file access, the read command, the ready answer, the first missing
+    // byte and the checksum word: five time-outs at most, whatever the count.
+    EXPECT_LE((Now() - t0).count(), 330 + 5 * 2000);
+    Bytes expected(kCount, NAK);
+    expected[0] = 0x01;
+    EXPECT_EQ(buffer.Block(), expected);
+    EXPECT_TRUE(buffer.CanaryIntact());
+    Tidy();
+}
+
 TEST_F(UpFileBlockTest, RefusalsOfTheFileAndOfTheReadCommand) {
     const std::pair<std::vector<Step>, std::size_t> cases[] = {
         {{{2, {{NAK}}}}, 2},

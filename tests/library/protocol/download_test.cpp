@@ -31,6 +31,10 @@ TEST(CardName, IsTheBlanklessNameCutToEightWithTheUpperCasedExtension) {
         {"Short.Pack", "Short.PACK"},
         {" A B C D E F G H I .enx", "ABCDEFGH.ENX"},
         {".pack", ".PACK"},
+        {"C:Board.pack", "Board.PACK"},
+        {"d:My Board.enu", "MyBoard.ENU"},
+        {"C:\\Board.pack", "Board.PACK"},
+        {"dir/C:Board.pack", "C:Board.PACK"},
     };
     for (const auto& [path, card] : cases)
         EXPECT_EQ(CardName(path), card) << path;

@@ -1,0 +1,29 @@
+// Every exported function by its ordinal, with the arguments a test chooses, and the longest each
+// may take on the virtual clock.
+#pragma once
+
+#include <cstdint>
+
+#include "usb/clock.h"
+
+namespace tavox::test {
+
+struct OrdinalArgs {
+    std::int32_t channel = 0;
+    std::uint8_t* data = nullptr;
+    std::int32_t address = 0;
+    std::int32_t count = 0;
+    const char* fileName = nullptr;
+    std::uint32_t selector = 0;
+    std::int32_t* value = nullptr;  // GetFuses' value, GetTargVolt's voltage, GetProgIDs' count
+    std::int32_t* result = nullptr;
+    char* text = nullptr;
+};
+
+// Ordinal 1 to 45 (45: AbortAll, which takes none of the arguments).
+void CallByOrdinal(int ordinal, const OrdinalArgs& args);
+
+// The longest the call may take: its waits and pauses added up, with room.
+Millis CallBound(int ordinal);
+
+}  // namespace tavox::test
