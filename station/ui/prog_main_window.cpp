@@ -110,12 +110,29 @@ void ProgMainWindow::buildDialogs() {
     // Created in this order at start: the main window, the parameter list, the fuses.
     parmListDialog_ = new ParmListDialog(this);
     fusesDialog_ = new FusesDialog(this);
+}
 
-    openDialog_ = new QFileDialog(this);
-    openDialog_->setObjectName(QStringLiteral("OpenDlg"));
-    openDialog_->setFileMode(QFileDialog::ExistingFile);
-    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
-    openDialog_->setNameFilters(qtNameFilters(QString::fromLatin1(kProjectFileFilter)));
+QFileDialog* ProgMainWindow::openDialog() {
+    if (openDialog_ == nullptr) {
+        openDialog_ = new QFileDialog(this);
+        openDialog_->setObjectName(QStringLiteral("OpenDlg"));
+        openDialog_->setFileMode(QFileDialog::ExistingFile);
+        openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        openDialog_->setNameFilters(qtNameFilters(QString::fromLatin1(kProjectFileFilter)));
+        if (!openFolder_.isEmpty()) {
+            openDialog_->setDirectory(openFolder_);
+        }
+    }
+    return openDialog_;
+}
+
+void ProgMainWindow::releaseOpenDialog() {
+    if (openDialog_ == nullptr) {
+        return;
+    }
+    openFolder_ = openDialog_->directory().absolutePath();
+    openDialog_->deleteLater();
+    openDialog_ = nullptr;
 }
 
 void ProgMainWindow::setStatusText(const QString& text) {
