@@ -20,6 +20,7 @@ namespace {
 
 using tavox::station::bench::LoopWatchdog;
 using tavox::station::bench::StationDriver;
+using tavox::station::bench::TimedApplication;
 
 // N ready programmers with the demo projects, cycles at the virtual programmer's bench pace.
 std::string writeBench(const QString& folder, int count) {
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QTemporaryDir folder;
 

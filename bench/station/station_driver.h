@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "bench/station/event_timing.h"
 #include "logic/library.h"
 #include "logic/prog_main.h"
 #include "logic/settings.h"
@@ -29,13 +30,6 @@
 #include "usb/device.h"
 
 namespace tavox::station::bench {
-
-// The window thread's own processor time in milliseconds.
-inline double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // The longest gap between two runs of a 1 ms timer, less the 1 ms it asked for; and of that
 // gap, the processor time the window's thread spent itself (a gap much longer than its busy
@@ -69,7 +63,8 @@ class LoopWatchdog {
     double longestBlockMs() const { return longest_; }
     double longestBusyMs() const { return longestBusy_; }
 
-    // With TAVOX_BENCH_VERBOSE set, every stall over one frame is printed with this text.
+    // With TAVOX_BENCH_VERBOSE set, every stall over one frame, or with over half a frame of the
+    // window thread's own work, is printed with this text and the events in it.
     void describeWith(std::function<QString()> describe) { describe_ = std::move(describe); }
 
   private:
@@ -86,10 +81,15 @@ class LoopWatchdog {
         const double busy = cpu - lastCpu_;
         longest_ = std::max(longest_, gap);
         longestBusy_ = std::max(longestBusy_, busy);
-        if (gap > 16 && describe_ && qEnvironmentVariableIsSet("TAVOX_BENCH_VERBOSE")) {
+        if ((gap > 16 || busy > 8) && describe_ &&
+            qEnvironmentVariableIsSet("TAVOX_BENCH_VERBOSE")) {
             std::fprintf(stderr, "stall %.1f ms (busy %.1f ms), then: %s\n", gap, busy,
                          qPrintable(describe_()));
+            std::fprintf(stderr, "  %d events, %.1f ms in them: %s\n", eventLog().count,
+                         eventLog().totalMs,
+                         qPrintable(eventLog().slow.join(QStringLiteral(", "))));
         }
+        eventLog() = EventLog{};
         last_.start();
         lastCpu_ = cpu;
         if (done_ && done_()) {

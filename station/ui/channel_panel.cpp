@@ -158,15 +158,16 @@ void ChannelPanel::buildFileRow() {
     checkButton_ = new QToolButton(this);
     tag(checkButton_, QStringLiteral("FileCheckBtn"));
     checkButton_->setGeometry(layout.checkButton);
-    checkButton_->setIcon(QIcon(QStringLiteral(":/station/check.svg")));
     checkButton_->setIconSize(QSize(14, 14));
+    checkButton_->setIcon(renderedIcon(QStringLiteral(":/station/check.svg"), QSize(14, 14)));
     HintTracker::setHint(checkButton_, QString::fromLatin1(hints::kCheckButton));
 }
 
 void ChannelPanel::buildButtons() {
     const PanelLayout layout;
-    downloadButton_ = new QPushButton(QIcon(QStringLiteral(":/station/download.svg")),
-                                      QStringLiteral("DwnLd"), this);
+    downloadButton_ =
+        new QPushButton(renderedIcon(QStringLiteral(":/station/download.svg"), QSize(13, 13)),
+                        QStringLiteral("DwnLd"), this);
     tag(downloadButton_, QStringLiteral("DnLdBtn"));
     downloadButton_->setGeometry(layout.downloadButton);
     downloadButton_->setIconSize(QSize(13, 13));
@@ -176,7 +177,7 @@ void ChannelPanel::buildButtons() {
     tag(programButton_, QStringLiteral("ProgBtn"));
     programButton_->setGeometry(layout.programButton);
     programButton_->setText(QStringLiteral("Prog"));
-    programButton_->setIcon(QIcon(QStringLiteral(":/station/program.svg")));
+    programButton_->setIcon(renderedIcon(QStringLiteral(":/station/program.svg"), QSize(13, 13)));
     programButton_->setIconSize(QSize(13, 13));
     programButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     programButton_->setAutoRaise(true);  // a flat button

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -13,5 +14,10 @@ void registerPictures();
 // A picture of the resource drawn once at this size for the screen's pixel ratio, so that a
 // repaint only copies it.
 QPixmap renderedPicture(const QString& resource, QSize size);
+
+// An icon of the resource drawn once at this size, enabled and greyed out, and shared by every
+// button that shows it: enabling or disabling a button then costs no picture parsing or
+// drawing, and eight panels do not each keep and render their own copy.
+QIcon renderedIcon(const QString& resource, QSize size);
 
 }  // namespace tavox::station::ui

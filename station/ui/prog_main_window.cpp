@@ -72,16 +72,19 @@ void ProgMainWindow::buildBottomRow() {
         }
         return button;
     };
+    // The style's size for a button's icon, the size these buttons show it at.
+    const int side = style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, this);
+    const QSize iconSize(side, side);
     searchButton_ = makeButton("SearchBtn", "Search for Tavo", layout.searchButton,
                                hints::kSearchButton, false);
-    searchButton_->setIcon(QIcon(QStringLiteral(":/station/check.svg")));
+    searchButton_->setIcon(renderedIcon(QStringLiteral(":/station/check.svg"), iconSize));
     loadFileButton_ = makeButton("LdPackFileBtn", "load Tavo File", layout.loadFileButton,
                                  hints::kLoadFileButton, true);
-    loadFileButton_->setIcon(QIcon(QStringLiteral(":/station/download.svg")));
+    loadFileButton_->setIcon(renderedIcon(QStringLiteral(":/station/download.svg"), iconSize));
     loadFileButton_->setEnabled(false);
     programAllButton_ = makeButton("ProgAllBtn", "Program All", layout.programAllButton,
                                    hints::kProgramAllButton, true);
-    programAllButton_->setIcon(QIcon(QStringLiteral(":/station/program.svg")));
+    programAllButton_->setIcon(renderedIcon(QStringLiteral(":/station/program.svg"), iconSize));
     programAllButton_->setEnabled(false);
     exitButton_ = makeButton("BitBtn1", "exit", layout.exitButton, nullptr, false);
     exitButton_->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -107,12 +110,29 @@ void ProgMainWindow::buildDialogs() {
     // Created in this order at start: the main window, the parameter list, the fuses.
     parmListDialog_ = new ParmListDialog(this);
     fusesDialog_ = new FusesDialog(this);
+}
 
-    openDialog_ = new QFileDialog(this);
-    openDialog_->setObjectName(QStringLiteral("OpenDlg"));
-    openDialog_->setFileMode(QFileDialog::ExistingFile);
-    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
-    openDialog_->setNameFilters(qtNameFilters(QString::fromLatin1(kProjectFileFilter)));
+QFileDialog* ProgMainWindow::openDialog() {
+    if (openDialog_ == nullptr) {
+        openDialog_ = new QFileDialog(this);
+        openDialog_->setObjectName(QStringLiteral("OpenDlg"));
+        openDialog_->setFileMode(QFileDialog::ExistingFile);
+        openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        openDialog_->setNameFilters(qtNameFilters(QString::fromLatin1(kProjectFileFilter)));
+        if (!openFolder_.isEmpty()) {
+            openDialog_->setDirectory(openFolder_);
+        }
+    }
+    return openDialog_;
+}
+
+void ProgMainWindow::releaseOpenDialog() {
+    if (openDialog_ == nullptr) {
+        return;
+    }
+    openFolder_ = openDialog_->directory().absolutePath();
+    openDialog_->deleteLater();
+    openDialog_ = nullptr;
 }
 
 void ProgMainWindow::setStatusText(const QString& text) {

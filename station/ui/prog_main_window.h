@@ -41,7 +41,12 @@ class ProgMainWindow : public QWidget {
     ProgPopMenu* popMenu() const { return popMenu_; }
     ParmListDialog* parmListDialog() const { return parmListDialog_; }
     FusesDialog* fusesDialog() const { return fusesDialog_; }
-    QFileDialog* openDialog() const { return openDialog_; }
+    // The dialog that picks a project file, made when first asked for. Its file-system model
+    // reads and watches a folder and does part of that work on this thread, so it lives only
+    // while the operator picks a file: releaseOpenDialog() ends it and keeps its folder for the
+    // next time.
+    QFileDialog* openDialog();
+    void releaseOpenDialog();
     HintTracker* hintTracker() const { return hintTracker_; }
 
     void setStatusText(const QString& text);
@@ -77,6 +82,7 @@ class ProgMainWindow : public QWidget {
     ParmListDialog* parmListDialog_ = nullptr;
     FusesDialog* fusesDialog_ = nullptr;
     QFileDialog* openDialog_ = nullptr;
+    QString openFolder_;
     HintTracker* hintTracker_ = nullptr;
     bool centred_ = false;
 };

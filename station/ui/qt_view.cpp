@@ -220,10 +220,12 @@ QCoro::Task<QString> QtView::ChooseProjectFile(const QString& filter) {
     dialog->setNameFilters(qtNameFilters(filter));
     emit boxOpened(dialog);
     const int result = co_await openAndAwait(dialog);
-    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    const QStringList chosen = dialog->selectedFiles();
+    window_.releaseOpenDialog();
+    if (result != QDialog::Accepted || chosen.isEmpty()) {
         co_return QString();
     }
-    co_return dialog->selectedFiles().constFirst();
+    co_return chosen.constFirst();
 }
 
 QCoro::Task<> QtView::ShowParamList(const ParamListContents& contents) {

@@ -8,12 +8,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -178,6 +180,24 @@ TEST_F(QtViewTest, CancelledFileChoiceGivesNoPath) {
     window.openDialog()->reject();
     EXPECT_TRUE(waitUntil([&] { return chosen.isReady(); }, 2000));
     EXPECT_EQ(QCoro::waitFor(std::move(chosen)), QString());
+}
+
+// The file dialog's model reads and watches its folder, partly on the window's thread: it must
+// not exist while the station works, only while a file is picked; the folder is kept.
+TEST_F(QtViewTest, FileDialogLivesOnlyWhileAFileIsPickedAndKeepsItsFolder) {
+    const auto dialogs = [&] { return window.findChildren<QFileDialog*>().size(); };
+    EXPECT_EQ(dialogs(), 0);
+
+    QTemporaryDir folder;
+    window.openDialog()->setOption(QFileDialog::DontUseNativeDialog);
+    window.openDialog()->setDirectory(folder.path());
+    QCoro::Task<QString> chosen = view.ChooseProjectFile(QStringLiteral("Packed|*.pack"));
+    ASSERT_TRUE(waitUntil([&] { return window.openDialog()->isVisible(); }, 2000));
+    window.openDialog()->reject();
+    ASSERT_TRUE(waitUntil([&] { return chosen.isReady(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return dialogs() == 0; }, 2000));
+
+    EXPECT_EQ(window.openDialog()->directory().absolutePath(), QDir(folder.path()).absolutePath());
 }
 
 TEST_F(QtViewTest, FuseValuesFillTheRowsInTheirOrder) {
