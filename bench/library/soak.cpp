@@ -69,8 +69,8 @@ Outcome Call(F&& f) {
 
 // Polls every 100 ms until the cycle has ended; its final code.
 std::int32_t PollToEnd(tavox::test::VirtualClock& clock, int channel) {
-    static const std::set<std::int32_t> running = {
-        resOk, eraChip, prgFlash, prgEEp, prgUsrRow, verifyFlash, verifyEEp, verifyUsrRow};
+    static const std::set<std::int32_t> running = {resOk,     eraChip,     prgFlash,  prgEEp,
+                                                   prgUsrRow, verifyFlash, verifyEEp, verifyUsrRow};
     for (int i = 0; i < 3000; ++i) {
         const Outcome o = Call([&](auto r, auto t) { GetProgStatus(channel, r, t); });
         if (!running.contains(o.result))
