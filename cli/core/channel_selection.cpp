@@ -36,8 +36,8 @@ int ParseNumber(std::string_view item, std::string_view whole) {
 
 }  // namespace
 
-std::vector<int> ParseChannels(std::string_view spec, int count) {
-    const std::string_view whole = Trim(spec);
+std::vector<int> ParseChannels(std::string_view list, int count) {
+    const std::string_view whole = Trim(list);
     std::set<int> chosen;
     if (whole == "all") {
         for (int ch = 0; ch < count; ++ch)

@@ -9,6 +9,6 @@ namespace tavox::cli {
 // The chosen channel numbers in ascending order, without repeats. "all" gives 0 to count - 1.
 // Throws UsageError for anything that is not a valid list; numbers beyond the programmers
 // found are left in, so the caller can say which are missing.
-std::vector<int> ParseChannels(std::string_view spec, int count);
+std::vector<int> ParseChannels(std::string_view list, int count);
 
 }  // namespace tavox::cli

@@ -9,7 +9,7 @@ namespace {
 
 TEST(ChannelSelection, ListsAndRangesGiveSortedChannelsWithoutRepeats) {
     struct Case {
-        const char* spec;
+        const char* list;
         int count;
         std::vector<int> chosen;
     };
@@ -27,13 +27,13 @@ TEST(ChannelSelection, ListsAndRangesGiveSortedChannelsWithoutRepeats) {
         {"15", 1, {15}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseChannels(c.spec, c.count), c.chosen) << c.spec;
+        EXPECT_EQ(ParseChannels(c.list, c.count), c.chosen) << c.list;
 }
 
 TEST(ChannelSelection, RefusesWhatIsNoChannelList) {
-    for (const char* spec :
+    for (const char* list :
          {"", "al", "-1", "16", "1,,2", "3-1", "1-", "-", "0x1", "1;2", "2 3", "99999999999"}) {
-        EXPECT_THROW(ParseChannels(spec, 16), UsageError) << spec;
+        EXPECT_THROW(ParseChannels(list, 16), UsageError) << list;
     }
 }
 

@@ -23,19 +23,19 @@ constexpr std::int32_t kEdgeChannels[] = {-1, 2, 16, INT32_MIN};
 constexpr std::size_t kGuard = 64;
 constexpr std::uint8_t kSearchOp = 0xFF;
 
-[[noreturn]] void Broken(const CallSpec& call, const char* rule, long long detail) {
+[[noreturn]] void Broken(const FuzzCall& call, const char* rule, long long detail) {
     std::fprintf(stderr, "rule broken by ordinal %d on channel byte 0x%02X: %s (%lld)\n",
                  call.ordinal, call.channelByte, rule, detail);
     std::abort();
 }
 
-std::int32_t ChannelOf(const CallSpec& call) {
+std::int32_t ChannelOf(const FuzzCall& call) {
     if ((call.channelByte & 0x80) != 0)
         return kEdgeChannels[call.channelByte & 3];
     return call.channelByte & 1;
 }
 
-std::int32_t CountOf(const CallSpec& call) {
+std::int32_t CountOf(const FuzzCall& call) {
     if ((call.countWord & 0x8000) != 0)
         return static_cast<std::int16_t>(call.countWord);
     return call.countWord & 0x1FF;
@@ -67,7 +67,7 @@ const std::string& ProjectFilePath() {
     return path;
 }
 
-bool ReadCall(InputStream& in, CallSpec& call) {
+bool ReadCall(InputStream& in, FuzzCall& call) {
     if (in.Empty())
         return false;
     // A search costs a thread per device index: one value of the 256 starts one.
@@ -90,7 +90,7 @@ bool ReadCall(InputStream& in, CallSpec& call) {
     return true;
 }
 
-void WriteCall(std::vector<std::uint8_t>& out, const CallSpec& call) {
+void WriteCall(std::vector<std::uint8_t>& out, const FuzzCall& call) {
     out.push_back(call.ordinal == kOrdinals ? kSearchOp
                                             : static_cast<std::uint8_t>(call.ordinal - 1));
     out.push_back(call.channelByte);
@@ -110,7 +110,7 @@ void WriteCall(std::vector<std::uint8_t>& out, const CallSpec& call) {
     }
 }
 
-void RunCall(const CallSpec& call) {
+void RunCall(const FuzzCall& call) {
     const std::int32_t channel = ChannelOf(call);
     const std::int32_t count = CountOf(call);
     const std::int32_t address = static_cast<std::int16_t>(call.address);

@@ -14,7 +14,7 @@ namespace tavox::fuzz {
 inline constexpr int kOrdinals = 45;
 inline constexpr int kMaxCallsPerInput = 16;
 
-struct CallSpec {
+struct FuzzCall {
     std::uint8_t ordinal = 1;      // 1 to 45
     std::uint8_t channelByte = 0;  // bit 7 set: an edge channel number, else channel bit 0
     std::uint16_t address = 0;
@@ -24,11 +24,11 @@ struct CallSpec {
 };
 
 // Reads the next call; false when the input has no more.
-bool ReadCall(InputStream& in, CallSpec& call);
-void WriteCall(std::vector<std::uint8_t>& out, const CallSpec& call);
+bool ReadCall(InputStream& in, FuzzCall& call);
+void WriteCall(std::vector<std::uint8_t>& out, const FuzzCall& call);
 
 // Makes the call and checks its outcome; a broken rule is reported on stderr and aborts.
-void RunCall(const CallSpec& call);
+void RunCall(const FuzzCall& call);
 
 // A project file on the PC for DownloadFile, made once.
 const std::string& ProjectFilePath();

@@ -25,7 +25,7 @@ void Harness::Search() {
 void Harness::Run(const std::uint8_t* data, std::size_t size) {
     InputStream input(data, size);
     bus_->Feed(&input);
-    CallSpec call;
+    FuzzCall call;
     for (int i = 0; i < kMaxCallsPerInput && ReadCall(input, call); ++i)
         RunCall(call);
     bus_->Feed(nullptr);

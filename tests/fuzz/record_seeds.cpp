@@ -26,7 +26,7 @@ using Packet = std::vector<std::uint8_t>;
 // What went over the wire during one scenario, in the order the fuzz input reads it.
 class Recording {
   public:
-    void BeginCall(const CallSpec& call) {
+    void BeginCall(const FuzzCall& call) {
         std::scoped_lock lock(mutex_);
         events_.push_back({call, -1});
     }
@@ -58,7 +58,7 @@ class Recording {
 
   private:
     struct Event {
-        CallSpec call;
+        FuzzCall call;
         int write;  // -1 for the start of a call
     };
     std::mutex mutex_;
@@ -87,25 +87,25 @@ class RecordingDevice final : public test::ForwardingDevice {
     }
 };
 
-CallSpec Call(int ordinal, int channel = 0) {
-    CallSpec call;
+FuzzCall Call(int ordinal, int channel = 0) {
+    FuzzCall call;
     call.ordinal = static_cast<std::uint8_t>(ordinal);
     call.channelByte = static_cast<std::uint8_t>(channel);
     return call;
 }
-CallSpec Block(int ordinal, int address, int count) {
-    CallSpec call = Call(ordinal);
+FuzzCall Block(int ordinal, int address, int count) {
+    FuzzCall call = Call(ordinal);
     call.address = static_cast<std::uint16_t>(address);
     call.countWord = static_cast<std::uint16_t>(count);
     return call;
 }
-CallSpec Named(int ordinal, const std::string& name) {
-    CallSpec call = Call(ordinal);
+FuzzCall Named(int ordinal, const std::string& name) {
+    FuzzCall call = Call(ordinal);
     call.fileName = name;
     return call;
 }
-CallSpec Fuse(int selector) {
-    CallSpec call = Call(20);
+FuzzCall Fuse(int selector) {
+    FuzzCall call = Call(20);
     call.selector = static_cast<std::uint16_t>(selector);
     return call;
 }
@@ -137,13 +137,13 @@ int main(int argc, char** argv) {
     AbortAll();
     const std::string file = FirstCardFile();
     constexpr int kPolls = 12;
-    auto polls = [](std::vector<CallSpec> calls) {
+    auto polls = [](std::vector<FuzzCall> calls) {
         for (int i = 0; i < kPolls; ++i)
             calls.push_back(Call(16));
         return calls;
     };
 
-    const std::map<std::string, std::vector<CallSpec>> scenarios = {
+    const std::map<std::string, std::vector<FuzzCall>> scenarios = {
         {"identify", {Call(43), Call(37), Call(44), Call(42), Call(43, 1), Call(37, 1)}},
         {"card_files",
          {Call(38), Named(36, file), Named(35, file), Call(33), Named(34, file), Call(32)}},
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, calls] : scenarios) {
         recording.Clear();
         recordingOn = true;
-        for (const CallSpec& call : calls) {
+        for (const FuzzCall& call : calls) {
             recording.BeginCall(call);
             RunCall(call);
             clock->SleepFor(Millis{100});

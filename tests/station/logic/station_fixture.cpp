@@ -43,25 +43,25 @@ StationTest::~StationTest() {
     main_.reset();
 }
 
-std::string StationTest::Pack(const ProjectSpec& spec) {
+std::string StationTest::Pack(const ProjectRecipe& recipe) {
     sim::Project p;
-    const auto cpu = sim::FindCpu(spec.cpu);
-    EXPECT_TRUE(cpu.has_value()) << spec.cpu;
-    p.params.name = spec.file.substr(0, spec.file.find('.')).substr(0, sim::kProjectNameMax);
-    p.params.cpu = spec.cpu;
+    const auto cpu = sim::FindCpu(recipe.cpu);
+    EXPECT_TRUE(cpu.has_value()) << recipe.cpu;
+    p.params.name = recipe.file.substr(0, recipe.file.find('.')).substr(0, sim::kProjectNameMax);
+    p.params.cpu = recipe.cpu;
     p.params.signature = cpu->signature;
     p.params.flashPageSize = cpu->flashPageSize;
     p.params.clockHz = 16000000;
-    p.params.iface = spec.iface == "pdi" ? sim::Interface::Pdi : sim::Interface::Spi;
-    p.params.encryption = spec.encrypted ? sim::Encryption::AesPwd : sim::Encryption::None;
-    p.flash.resize(static_cast<std::size_t>(spec.flash));
+    p.params.iface = recipe.iface == "pdi" ? sim::Interface::Pdi : sim::Interface::Spi;
+    p.params.encryption = recipe.encrypted ? sim::Encryption::AesPwd : sim::Encryption::None;
+    p.flash.resize(static_cast<std::size_t>(recipe.flash));
     for (std::size_t i = 0; i < p.flash.size(); ++i) {
         p.flash[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
-    p.eeprom.assign(static_cast<std::size_t>(spec.eeprom), 0x11);
-    p.userRow.assign(static_cast<std::size_t>(spec.userRow), 0x22);
+    p.eeprom.assign(static_cast<std::size_t>(recipe.eeprom), 0x11);
+    p.userRow.assign(static_cast<std::size_t>(recipe.userRow), 0x22);
     const sim::Bytes file = sim::PackProject(p);
-    const std::filesystem::path path = dir_ / spec.file;
+    const std::filesystem::path path = dir_ / recipe.file;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));

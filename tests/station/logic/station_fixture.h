@@ -32,7 +32,7 @@ class TestLibrary : public Library {
 };
 
 // What a packed test project holds.
-struct ProjectSpec {
+struct ProjectRecipe {
     std::string file;  // card file name, e.g. "Board.pack"
     int flash = 1000;
     int eeprom = 0;
@@ -48,7 +48,7 @@ class StationTest : public sim::test::EndToEnd {
     ~StationTest() override;
 
     // Packs a project into the test's folder; its path.
-    std::string Pack(const ProjectSpec& spec);
+    std::string Pack(const ProjectRecipe& recipe);
     // One programmer's bench entry with these card files (paths) and extra keys.
     static std::string Programmer(const std::vector<std::string>& files,
                                   const std::string& extra = {});
