@@ -53,13 +53,8 @@ QCoro::Task<> TProgMain::ProgFlashClick(int ch) {
         co_return;
     }
     PanelHold hold(*this, ch);
-    SetGaugeValue(ch, 0);
-    const QString name = SelectedFile(ch);
+    const QString name = FileForOperation(ch);
     if (name.isEmpty()) {
-        NoFileReport(ch);
-        co_return;
-    }
-    if (!PanelGuard(ch)) {
         co_return;
     }
     SetBusy(true);

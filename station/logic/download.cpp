@@ -213,13 +213,8 @@ QCoro::Task<> TProgMain::delFileItemClick() {
         co_return;
     }
     PanelHold hold(*this, ch);
-    SetGaugeValue(ch, 0);
-    const QString name = SelectedFile(ch);
+    const QString name = FileForOperation(ch);
     if (name.isEmpty()) {
-        NoFileReport(ch);
-        co_return;
-    }
-    if (!PanelGuard(ch)) {
         co_return;
     }
     const Reply state = co_await Lib(ch, [this, ch] { return library_.GetFileState(ch); });

@@ -196,6 +196,16 @@ void TProgMain::NoFileReport(int ch) {
     view_.Beep();
 }
 
+QString TProgMain::FileForOperation(int ch) {
+    SetGaugeValue(ch, 0);
+    const QString name = SelectedFile(ch);
+    if (name.isEmpty()) {
+        NoFileReport(ch);
+        return {};
+    }
+    return PanelGuard(ch) ? name : QString();
+}
+
 bool TProgMain::Available(int ch) {
     if (panels_.at(ch).InFlight) {
         SetChannelStatus(ch, text::kBusy);

@@ -154,6 +154,9 @@ class TProgMain {
     QString SelectedFile(int ch) const;
     bool PanelGuard(int ch);
     void NoFileReport(int ch);
+    // The opening steps of an operation on the panel's selected file: the gauge empties, a file
+    // must be selected and the panel free for it. Empty when a step refused (and reported it).
+    QString FileForOperation(int ch);
     // False (and " busy" in the status bar) when the panel has an operation in flight.
     bool Available(int ch);
     QCoro::Task<Reply> EnsureFileOpen(int ch, QString name);

@@ -56,13 +56,8 @@ QCoro::Task<> TProgMain::SingleChannelOp(SingleOp op) {
         co_return;
     }
     PanelHold hold(*this, ch);
-    SetGaugeValue(ch, 0);
-    const QString name = SelectedFile(ch);
+    const QString name = FileForOperation(ch);
     if (name.isEmpty()) {
-        NoFileReport(ch);
-        co_return;
-    }
-    if (!PanelGuard(ch)) {
         co_return;
     }
     SetBusy(true);
@@ -127,13 +122,8 @@ QCoro::Task<> TProgMain::ProgAreaItem(Area area) {
         co_return;
     }
     PanelHold hold(*this, ch);
-    SetGaugeValue(ch, 0);
-    const QString name = SelectedFile(ch);
+    const QString name = FileForOperation(ch);
     if (name.isEmpty()) {
-        NoFileReport(ch);
-        co_return;
-    }
-    if (!PanelGuard(ch)) {
         co_return;
     }
     SetBusy(true);
