@@ -25,9 +25,7 @@ void LowerThreadPriority() {
 }  // namespace
 
 TUSBreader::TUSBreader(TUSBRdrLst* owner, std::shared_ptr<usb::Bus> bus)
-    : owner_(owner), bus_(std::move(bus)) {
-    reader_ = std::jthread([this](std::stop_token stop) { ReaderLoop(std::move(stop)); });
-}
+    : owner_(owner), bus_(std::move(bus)) {}
 
 TUSBreader::~TUSBreader() {
     Retire();
@@ -51,9 +49,12 @@ bool TUSBreader::OpenDevice(int index) {
     }
     device_.Install(std::move(opened.device));
     {
-        // Wake the reader thread at once instead of at the end of its rest.
+        // Wake the reader thread at once instead of at the end of its rest. It is started by the
+        // first open: a search makes a channel for every device index, and most find nothing.
         std::scoped_lock lock(stopMutex_);
         opened_ = true;
+        if (!reader_.joinable() && !retired_)
+            reader_ = std::jthread([this](std::stop_token stop) { ReaderLoop(std::move(stop)); });
     }
     stopSignal_.notify_all();
     StatusCode = progFound;
@@ -86,13 +87,22 @@ bool TUSBreader::ResetDevice() {
 // ---------------------------------------------------------------- reader thread
 
 void TUSBreader::StopReader() {
-    reader_.request_stop();
+    {
+        std::scoped_lock lock(stopMutex_);
+        reader_.request_stop();
+    }
     device_.Interrupt();
 }
 
 void TUSBreader::Join() {
-    if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id())
-        reader_.join();
+    std::jthread reader;
+    {
+        std::scoped_lock lock(stopMutex_);
+        if (!reader_.joinable() || reader_.get_id() == std::this_thread::get_id())
+            return;
+        reader = std::move(reader_);
+    }
+    reader.join();
 }
 
 void TUSBreader::Retire() {

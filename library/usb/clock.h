@@ -48,6 +48,9 @@ class Clock {
     // Registration of the sources a virtual clock must wait for; the real clock ignores them.
     virtual void Watch(const ActivitySource* /*source*/) {}
     virtual void Unwatch(const ActivitySource* /*source*/) {}
+    // A watched source may have gone idle: a virtual clock waiting for quiet looks again. Called
+    // without holding any lock of the source.
+    virtual void ActivityEnded() {}
 };
 
 // The system's steady clock, shared by the whole process.

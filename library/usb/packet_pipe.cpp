@@ -21,10 +21,13 @@ void PacketPipe::Push(std::vector<std::uint8_t> packet) {
 }
 
 IoResult PacketPipe::Read(std::span<std::uint8_t> buffer) {
+    {
+        // The previous packet has been dealt with by the time the reader asks for the next one.
+        std::scoped_lock lock(mutex_);
+        handingOver_ = false;
+    }
+    clock_->ActivityEnded();
     std::unique_lock lock(mutex_);
-    // The previous packet has been dealt with by the time the reader asks for the next one.
-    handingOver_ = false;
-    changed_.notify_all();
     changed_.wait(lock,
                   [this] { return interrupted_ || failure_ != IoStatus::Ok || !packets_.empty(); });
     if (interrupted_)
@@ -46,6 +49,7 @@ void PacketPipe::Interrupt() {
         handingOver_ = false;
     }
     changed_.notify_all();
+    clock_->ActivityEnded();
 }
 
 void PacketPipe::Fail(IoStatus status) {
@@ -56,6 +60,7 @@ void PacketPipe::Fail(IoStatus status) {
         handingOver_ = false;
     }
     changed_.notify_all();
+    clock_->ActivityEnded();
 }
 
 std::size_t PacketPipe::Pending() const {
@@ -64,8 +69,11 @@ std::size_t PacketPipe::Pending() const {
 }
 
 void PacketPipe::Clear() {
-    std::scoped_lock lock(mutex_);
-    packets_.clear();
+    {
+        std::scoped_lock lock(mutex_);
+        packets_.clear();
+    }
+    clock_->ActivityEnded();
 }
 
 bool PacketPipe::Idle() const {

@@ -1,6 +1,5 @@
 #include "virtual_clock.h"
 
-#include <thread>
 
 namespace tavox::test {
 namespace {
@@ -9,6 +8,10 @@ constexpr auto kRealPoll = std::chrono::microseconds(200);
 
 bool VirtualClock::AllIdle() {
     std::scoped_lock lock(mutex_);
+    return AllIdleLocked();
+}
+
+bool VirtualClock::AllIdleLocked() const {
     for (const ActivitySource* source : sources_) {
         if (!source->Idle())
             return false;
@@ -33,8 +36,10 @@ bool VirtualClock::FireNextUpTo(std::int64_t limit) {
 }
 
 void VirtualClock::WaitUntilIdle() {
-    while (!AllIdle())
-        std::this_thread::sleep_for(kRealPoll);
+    std::unique_lock lock(mutex_);
+    // Sources say when they go quiet; the short poll only backs that up.
+    while (!AllIdleLocked())
+        quiet_.wait_for(lock, kRealPoll);
 }
 
 void VirtualClock::SleepFor(Millis duration) {
@@ -47,14 +52,20 @@ void VirtualClock::SleepFor(Millis duration) {
         now_.store(until);
 }
 
-bool VirtualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+// `cv` is not waited on: what makes `ready()` true while time stands still arrives through a
+// watched source, and the wait is for that source to go quiet.
+bool VirtualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& /*cv*/,
                            Millis timeout, const std::function<bool()>& ready) {
     const std::int64_t deadline = now_.load() + std::chrono::nanoseconds(timeout).count();
     while (true) {
         if (ready())
             return true;
         if (!AllIdle()) {
-            cv.wait_for(lock, kRealPoll);
+            // What is in flight either makes `ready()` true or is dropped; either way the source
+            // goes quiet, and then it is looked at again.
+            lock.unlock();
+            WaitUntilIdle();
+            lock.lock();
             continue;
         }
         lock.unlock();
@@ -89,8 +100,17 @@ void VirtualClock::Watch(const ActivitySource* source) {
 }
 
 void VirtualClock::Unwatch(const ActivitySource* source) {
-    std::scoped_lock lock(mutex_);
-    sources_.erase(source);
+    {
+        std::scoped_lock lock(mutex_);
+        sources_.erase(source);
+    }
+    quiet_.notify_all();
+}
+
+void VirtualClock::ActivityEnded() {
+    // Taking the lock orders this after a waiter's look at the sources or before its wait.
+    { std::scoped_lock lock(mutex_); }
+    quiet_.notify_all();
 }
 
 }  // namespace tavox::test

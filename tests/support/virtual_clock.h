@@ -23,6 +23,7 @@ class VirtualClock final : public Clock {
     void Cancel(TimerId id) override;
     void Watch(const ActivitySource* source) override;
     void Unwatch(const ActivitySource* source) override;
+    void ActivityEnded() override;
 
     Millis Elapsed() { return std::chrono::duration_cast<Millis>(Now()); }
 
@@ -30,12 +31,14 @@ class VirtualClock final : public Clock {
     using Key = std::pair<std::int64_t, TimerId>;
 
     bool AllIdle();
+    bool AllIdleLocked() const;
     // Fires the earliest event due at or before `limit`; false when there is none.
     bool FireNextUpTo(std::int64_t limit);
     void WaitUntilIdle();
 
     std::atomic<std::int64_t> now_{0};
     std::mutex mutex_;
+    std::condition_variable quiet_;
     std::map<Key, std::function<void()>> events_;
     std::set<const ActivitySource*> sources_;
     TimerId lastId_ = 0;
