@@ -9,6 +9,8 @@ TAVOX_PACKAGES=(
   libfmt-dev nlohmann-json3-dev libcli11-dev libsrecord-dev libboost-dev
   clang libclang-rt-14-dev help2man dpkg-dev
   xvfb xauth
+  libsqlite3-dev sqlite3 libpqxx-dev postgresql postgresql-common
+  python3 python3-pytest reuse lintian
 )
 
 tavox_root() { cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd; }
