@@ -8,16 +8,6 @@
 
 namespace tavox::station {
 
-namespace {
-
-// A refused start closes the file and leaves the panel idle.
-bool StartRefused(std::int32_t result) {
-    return result == progTimeOutErr || result == PwrDownErr || result == SignatureErr ||
-           result == VerifyErr || result == FileErr;
-}
-
-}  // namespace
-
 QCoro::Task<> TProgMain::ProgAllBtnClick() {
     SetTimer1(false);
 
@@ -25,8 +15,7 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
     struct Start {
         int ch = 0;
         QString name;
-        bool opened = false;
-        Reply open;
+        FileOpening open;
         Reply start;
     };
     // The panels allowed to start run their library steps at once; the outcomes are shown in
@@ -55,49 +44,53 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
             continue;
         }
         holds.push_back(std::make_unique<PanelHold>(*this, ch));
-        Start plan{ch, name, false, {}, {}};
+        Start plan{ch, name, {}, {}};
         starts.push_back(Lib(ch, [this, plan]() mutable {
             const int c = plan.ch;
-            if (library_.GetFileState(c).result == invFName) {
+            // The panel's selected project, whatever another operation left open.
+            plan.open = OpenSelectedFile(library_, c, plan.name, true);
+            if (plan.open.opened && plan.open.reply.result != resOk) {
                 library_.CloseAfile(c);
-                plan.opened = true;
-                plan.open = library_.OpenAfile(c, plan.name);
-                if (plan.open.result != resOk) {
-                    library_.CloseAfile(c);
-                    return plan;
-                }
+                return plan;
             }
             plan.start = library_.ProgDevice(c);
-            if (StartRefused(plan.start.result)) {
+            if (plan.start.result != resOk) {
                 library_.CloseAfile(c);
             }
             return plan;
         }));
     }
 
+    // Open failures are shown in boxes once every start is done and followed: a box waiting
+    // for the operator must not hold the other panels' cycles.
+    QStringList boxes;
     bool started = false;
     for (auto& task : starts) {
         const Start done = co_await std::move(task);
         const int ch = done.ch;
-        if (done.opened) {
+        if (done.open.named) {
             SetFName(ch, done.name);
-            if (done.open.result != resOk) {
-                SetBusy(false);
-                SetProgStatus(ch, done.open.text);
-                view_.Beep();
-                co_await view_.ShowErrorBox(done.name + QStringLiteral(": ") + done.open.text);
-                continue;
-            }
+        }
+        if (done.open.opened && done.open.reply.result != resOk) {
+            SetFName(ch, QStringLiteral("?"));
+            SetProgStatus(ch, done.open.reply.text);
+            view_.Beep();
+            boxes.append(done.name + QStringLiteral(": ") + done.open.reply.text);
+            continue;
         }
         SetProgStatus(ch, done.start.text);
-        if (StartRefused(done.start.result)) {
+        // Any start the programmer did not accept leaves the panel idle with its text.
+        if (done.start.result != resOk) {
+            SetFName(ch, QStringLiteral("?"));
             continue;
         }
         SetChannelStatus(ch, QStringLiteral(" programming"));
         SetProgStatus(ch, text::kProgramming);
         panels_[ch].State = TPanelState::psProgram;
+        panels_[ch].CycleStart = clock_.Now();
         started = true;
     }
+    holds.clear();
 
     if (started) {
         SetBusy(true);
@@ -105,14 +98,14 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
         SetMainButton(MainButton::ProgAllBtn, false);
         SetMainButton(MainButton::SearchBtn, false);
         SetMainButton(MainButton::LdPackFileBtn, false);
-    } else {
+    } else if (AnyCycleRunning()) {
         // Cycles started before keep being followed.
-        for (const auto& panel : panels_) {
-            if (IsRunning(panel.State)) {
-                SetTimer1(true);
-                break;
-            }
-        }
+        SetTimer1(true);
+    } else if (!boxes.isEmpty()) {
+        SetBusy(false);
+    }
+    for (const QString& box : boxes) {
+        co_await view_.ShowErrorBox(box);
     }
 }
 
