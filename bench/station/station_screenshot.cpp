@@ -74,8 +74,7 @@ int grabFaults(const char* output, int unplugMs) {
     station.select(8, QStringLiteral("DemoX128.PACK"));
     // "Program All" stays off after a card error before the last panel: its handler directly.
     auto programAll = station.logic().ProgAllBtnClick();
-    wait.runUntil([] { return false; }, 500);
-    wait.runUntil([&] { return !station.logic().Timer1Enabled(); }, 60000);
+    wait.runUntil([&] { return programAll.isReady() && !station.logic().Timer1Enabled(); }, 60000);
     const bool saved = station.window().grab().save(QString::fromLocal8Bit(output));
     for (int ch = 0; ch < 8; ++ch) {
         std::printf("panel %d: %-10s %-24s %s\n", ch,

@@ -251,6 +251,8 @@ class TProgMain {
     bool timer1_ = false;
     bool searching_ = false;
     bool polling_ = false;
+    // Program All is still taking its starts in: the poll does not end meanwhile.
+    bool startingAll_ = false;
     int searchGeneration_ = 0;
     TParmListDlg parmList_;
     std::array<bool, kMenuItemCount> checked_{};

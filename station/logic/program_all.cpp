@@ -1,4 +1,5 @@
 // Program All: every ready panel starts at once; the outcomes are shown in panel order.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,7 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
     };
     // The panels allowed to start run their library steps at once; the outcomes are shown in
     // panel order.
-    std::vector<std::unique_ptr<PanelHold>> holds;
+    std::array<std::unique_ptr<PanelHold>, kPanelCount> holds;
     std::vector<QCoro::Task<Start>> starts;
     for (int ch = 0; ch < kPanelCount; ++ch) {
         const QString name = SelectedFile(ch);
@@ -43,7 +44,7 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
         if (state != TPanelState::psIdle) {
             continue;
         }
-        holds.push_back(std::make_unique<PanelHold>(*this, ch));
+        holds.at(static_cast<std::size_t>(ch)) = std::make_unique<PanelHold>(*this, ch);
         Start plan{ch, name, {}, {}};
         starts.push_back(Lib(ch, [this, plan]() mutable {
             const int c = plan.ch;
@@ -61,13 +62,17 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
         }));
     }
 
-    // Open failures are shown in boxes once every start is done and followed: a box waiting
-    // for the operator must not hold the other panels' cycles.
+    // Each outcome is applied as it comes in, in panel order, and a started cycle is followed
+    // at once: a programmer slow to answer (or gone) does not keep the others unwatched. Open
+    // failures are shown in boxes once every start is in: a box waiting for the operator must
+    // not hold the other panels' cycles either.
     QStringList boxes;
     bool started = false;
+    startingAll_ = true;
     for (auto& task : starts) {
         const Start done = co_await std::move(task);
         const int ch = done.ch;
+        holds.at(static_cast<std::size_t>(ch)).reset();
         if (done.open.named) {
             SetFName(ch, done.name);
         }
@@ -88,20 +93,21 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
         SetProgStatus(ch, text::kProgramming);
         panels_[ch].State = TPanelState::psProgram;
         panels_[ch].CycleStart = clock_.Now();
-        started = true;
+        if (!started) {
+            started = true;
+            SetBusy(true);
+            SetTimer1(true);
+            SetMainButton(MainButton::ProgAllBtn, false);
+            SetMainButton(MainButton::SearchBtn, false);
+            SetMainButton(MainButton::LdPackFileBtn, false);
+        }
     }
-    holds.clear();
+    startingAll_ = false;
 
-    if (started) {
-        SetBusy(true);
-        SetTimer1(true);
-        SetMainButton(MainButton::ProgAllBtn, false);
-        SetMainButton(MainButton::SearchBtn, false);
-        SetMainButton(MainButton::LdPackFileBtn, false);
-    } else if (AnyCycleRunning()) {
+    if (!started && AnyCycleRunning()) {
         // Cycles started before keep being followed.
         SetTimer1(true);
-    } else if (!boxes.isEmpty()) {
+    } else if (!started && !boxes.isEmpty()) {
         SetBusy(false);
     }
     for (const QString& box : boxes) {

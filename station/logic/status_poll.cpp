@@ -107,7 +107,7 @@ QCoro::Task<> TProgMain::Timer1Timer() {
     if (generation != searchGeneration_ || !timer1_) {
         co_return;
     }
-    if (idle >= kPanelCount) {
+    if (idle >= kPanelCount && !startingAll_) {
         SetBusy(false);
         SetTimer1(false);
         SetMainButton(MainButton::ProgAllBtn, true);

@@ -57,14 +57,14 @@ TEST_F(SelectedProject, EveryOperationOpensTheSelectedProjectOverAnotherOpenFile
         // Another program (or an earlier operation) left Alpha open.
         ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Alpha.pack")).result, resOk);
         Run((main_.get()->*operation.handler)());
-        EXPECT_EQ(OpenFile(), QStringLiteral("Beta.pack"));
         EXPECT_EQ(Shown(0).fname, QStringLiteral("Beta.pack"));
+        // A file-state question during a cycle may meet a status byte: asked after its end.
         if (main_->Timer1Enabled()) {
             PollUntilStopped();
             EXPECT_EQ(Shown(0).status, QStringLiteral("operation successful"));
         }
+        EXPECT_EQ(OpenFile(), QStringLiteral("Beta.pack"));
         EXPECT_TRUE(view_.errorBoxes.isEmpty()) << view_.errorBoxes.join(',').toStdString();
-        // The flash of a program device is Beta's: 2048 bytes, so the block at 1024 holds data.
     }
 }
 
