@@ -52,7 +52,7 @@ std::string writeFaultBench(const QString& folder, int unplugMs) {
         << R"({"serial": "00B00005", "faults": {"start_answer": 8}},)"
         << R"({"serial": "00B00006", "faults": {"cycle_error": 8}},)";
     if (unplugMs > 0) {
-        out << R"({"serial": "00B00007", "timing": {"flash_page_ms": 100}, "faults": )"
+        out << R"({"serial": "00B00007", "timing": {"flash_page_ms": 400}, "faults": )"
             << R"({"unplug_after_ms": )" << unplugMs << "}},";
     } else {
         out << R"({"serial": "00B00007", "card": {"state": "check_failed"}},)";
