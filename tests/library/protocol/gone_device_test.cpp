@@ -80,8 +80,7 @@ TEST_F(GoneDevice, UnpluggedMidCycleThePollReadsWhatCameThenACommunicationError)
         EXPECT_EQ(Poll(), (Outcome{progTimeOutErr, "communication error"})) << "poll " << i;
     EXPECT_EQ(Now(), t0) << "nothing can come, so nothing is waited for";
     EXPECT_EQ(Ch().CycleKind, kNoCycle);
-    EXPECT_EQ(Device().Payloads(), (std::vector<Bytes>{{2, 'Q'}, {'P'}}))
-        << "the poll only reads";
+    EXPECT_EQ(Device().Payloads(), (std::vector<Bytes>{{2, 'Q'}, {'P'}})) << "the poll only reads";
 }
 
 TEST_F(GoneDevice, AnEndThatCameBeforeTheUnplugIsStillReported) {
@@ -112,8 +111,8 @@ TEST_F(GoneDevice, AProgrammerThatOnlyFellSilentKeepsItsStatus) {
 // Every function that talks to the programmer, on a gone one and on a silent one in turn: the
 // same outcome, but the gone one is never waited for.
 TEST_F(GoneDevice, EveryCallOnAGoneProgrammerReturnsAtOnceWithItsNoAnswerOutcome) {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) /
-                                         ("gone_" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("gone_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string project = (folder / "Board.pack").string();
     std::ofstream(project, std::ios::binary) << std::string(300, 'x');
@@ -127,8 +126,8 @@ TEST_F(GoneDevice, EveryCallOnAGoneProgrammerReturnsAtOnceWithItsNoAnswerOutcome
         std::int32_t value = 0;
         const bool small = ordinal == 11 || ordinal == 14 || ordinal <= 9;
         const char* name = ordinal == 40 ? project.c_str() : "Demo328P.PACK";
-        CallByOrdinal(ordinal, {channel, data.data(), 0, small ? 16 : 0, name, 'L', &value,
-                                &o.result, text});
+        CallByOrdinal(
+            ordinal, {channel, data.data(), 0, small ? 16 : 0, name, 'L', &value, &o.result, text});
         o.text = text.str();
         return o;
     };
