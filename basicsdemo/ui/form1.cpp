@@ -291,7 +291,7 @@ void Form1::btnOpenAFileClick() {
     if (flavour_.openLocksDownload)
         c_.btnDownloadFile->setEnabled(false);
     // The list shows the file that the next calls work on.
-    if (flavour_.openChoosesFirstEntry) {
+    if (flavour_.openShowsOpenedEntry) {
         const int opened = c_.comboBoxFiles->findText(selectedFileName_, Qt::MatchExactly);
         if (opened >= 0)
             c_.comboBoxFiles->setCurrentIndex(opened);
