@@ -78,10 +78,13 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
         app.add_option("-c,--channels", o.channels,
                        "channels to work on: all, or a list of numbers and ranges such as 0,2,4-7 "
                        "(channel numbers follow the USB order, which changes with hub and port)")
-            ->capture_default_str();
+            ->capture_default_str()
+            ->type_name("LIST");
     app.add_option("-p,--programmer", o.programmers,
                    "programmers to work on by serial number: SERIAL[,SERIAL...] as tavox list "
-                   "shows them; devices, serial numbers and records follow this order")
+                   "shows them; devices, serial numbers and records follow this order; an unknown "
+                   "one stops before any device with exit status 3")
+        ->type_name("SERIAL[,SERIAL...]")
         ->excludes(channels);
     CLI::Option* json =
         app.add_flag("--json", o.json, "machine output: one JSON document per gang run on stdout");
@@ -97,7 +100,11 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
     app.add_flag("--plain", o.plain,
                  "plain progress lines instead of progress bars, also on a terminal");
     app.add_option("--log", o.log,
-                   "append a production record per device to FILE (.csv or .jsonl)");
+                   "append a production record per device to FILE (.csv or .jsonl); lines are "
+                   "written whole, a partial last line left by a crash is removed, and a record "
+                   "that cannot be written fails the run (exit status 1) after every record and "
+                   "the summary are shown")
+        ->type_name("FILE");
     app.add_flag("--repeat", o.repeat,
                  "after each gang run wait for Enter and run again (q and Enter to stop); the "
                  "counters run on");
