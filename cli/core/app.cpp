@@ -524,7 +524,7 @@ class Session {
             if (const std::string problem =
                     ReadbackRangeProblem(req.area, req.address, size, project.Memory());
                 !problem.empty())
-                throw UsageError(fmt::format("{} ({})", problem, file));
+                throw UsageError(fmt::format("{} (project {})", problem, file));
         }
     }
 

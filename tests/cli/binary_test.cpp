@@ -332,7 +332,7 @@ TEST_F(TavoxBinary, ReadbackAddressesAreCheckedAgainstThePartAndImagesHoldJustTh
           "x.hex"},
          2,
          "readback of 112 bytes of flash at 0x7FFFFF80: the ATmega328P's Flash ends at 0x7FFF "
-         "(32768 bytes) (Demo328P.PACK)"},
+         "(32768 bytes) (project Demo328P.PACK)"},
         {{"readback", "-f", "Demo328P.PACK", "--address", "0x7FFFFF00", "--size", "0x1000",
           "--format", "bin", "--out", "x.bin"},
          2,
