@@ -200,8 +200,9 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
         "Output: stdout carries only results (record lines and the summary, --json documents, "
         "--events lines, an image with --out -); progress bars, phase lines, -v calls, prompts "
         "and messages go to stderr.\n"
-        "Exit status: 0 every device passed, 1 a device failed or a log or state file could "
-        "not be written, 2 usage error, 3 no programmer found (or not the one asked for).\n"
+        "Exit status: 0 every device passed, 1 a device failed or a log, a state file or the "
+        "results could not be written, 2 usage error, 3 no programmer found (or not the one "
+        "asked for).\n"
         "Environment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers.");
     return subs;
 }
@@ -648,7 +649,13 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             };
         }
         const WatchedCalls watched(std::move(observer));
-        return Session(o, std::move(steps), out, err, in, terminal).Run();
+        const int status = Session(o, std::move(steps), out, err, in, terminal).Run();
+        // Results that did not reach stdout (a full disk under "> result.txt") are a failure.
+        if (!out.flush()) {
+            err << "tavox: cannot write the results to standard output\n";
+            return status == kAllPassed ? kSomeFailed : status;
+        }
+        return status;
     } catch (const UsageError& e) {
         err << "tavox: " << PrintableLines(e.what()) << "\n";
         return kUsage;

@@ -287,6 +287,17 @@ TEST_F(TavoxBinary, AFullDiskLosesNoResultAndLeavesOnlyWholeLogLines) {
     EXPECT_EQ(log.back(), '\n');
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
 
+    // Results redirected onto the full disk are a failure too, not a silent loss.
+    const int redirected = std::system(
+        ("cd " + Quote(dir_.string()) + " && " +
+         Command(bench, {"--json", "program", "Demo328P.PACK"}, "prlimit --fsize=512 ") +
+         " >result.json 2>stderr")
+            .c_str());
+    EXPECT_EQ(WIFEXITED(redirected) ? WEXITSTATUS(redirected) : -1, 1);
+    EXPECT_NE(ReadFile(dir_ / "stderr").find("tavox: cannot write the results to standard output"),
+              std::string::npos);
+    fs::remove(dir_ / "result.json");
+
     // A crash can still leave half a line; the next run removes it before appending.
     std::ofstream(dir_ / "line.csv", std::ios::app) << "2026-12-14T10:00:00.000Z,5A1700";
     const Finished next = Tavox(bench, {"--log", "line.csv", "-c", "0", "voltage"});
