@@ -78,10 +78,13 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
         app.add_option("-c,--channels", o.channels,
                        "channels to work on: all, or a list of numbers and ranges such as 0,2,4-7 "
                        "(channel numbers follow the USB order, which changes with hub and port)")
-            ->capture_default_str();
+            ->capture_default_str()
+            ->type_name("LIST");
     app.add_option("-p,--programmer", o.programmers,
                    "programmers to work on by serial number: SERIAL[,SERIAL...] as tavox list "
-                   "shows them; devices, serial numbers and records follow this order")
+                   "shows them; devices, serial numbers and records follow this order; an unknown "
+                   "one stops before any device with exit status 3")
+        ->type_name("SERIAL[,SERIAL...]")
         ->excludes(channels);
     CLI::Option* json =
         app.add_flag("--json", o.json, "machine output: one JSON document per gang run on stdout");
@@ -97,7 +100,11 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
     app.add_flag("--plain", o.plain,
                  "plain progress lines instead of progress bars, also on a terminal");
     app.add_option("--log", o.log,
-                   "append a production record per device to FILE (.csv or .jsonl)");
+                   "append a production record per device to FILE (.csv or .jsonl); lines are "
+                   "written whole, a partial last line left by a crash is removed, and a record "
+                   "that cannot be written fails the run (exit status 1) after every record and "
+                   "the summary are shown")
+        ->type_name("FILE");
     app.add_flag("--repeat", o.repeat,
                  "after each gang run wait for Enter and run again (q and Enter to stop); the "
                  "counters run on");
@@ -193,8 +200,9 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
         "Output: stdout carries only results (record lines and the summary, --json documents, "
         "--events lines, an image with --out -); progress bars, phase lines, -v calls, prompts "
         "and messages go to stderr.\n"
-        "Exit status: 0 every device passed, 1 a device failed or a log or state file could "
-        "not be written, 2 usage error, 3 no programmer found (or not the one asked for).\n"
+        "Exit status: 0 every device passed, 1 a device failed or a log, a state file or the "
+        "results could not be written, 2 usage error, 3 no programmer found (or not the one "
+        "asked for).\n"
         "Environment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers.");
     return subs;
 }
@@ -517,7 +525,7 @@ class Session {
             if (const std::string problem =
                     ReadbackRangeProblem(req.area, req.address, size, project.Memory());
                 !problem.empty())
-                throw UsageError(fmt::format("{} ({})", problem, file));
+                throw UsageError(fmt::format("{} (project {})", problem, file));
         }
     }
 
@@ -641,7 +649,13 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             };
         }
         const WatchedCalls watched(std::move(observer));
-        return Session(o, std::move(steps), out, err, in, terminal).Run();
+        const int status = Session(o, std::move(steps), out, err, in, terminal).Run();
+        // Results that did not reach stdout (a full disk under "> result.txt") are a failure.
+        if (!out.flush()) {
+            err << "tavox: cannot write the results to standard output\n";
+            return status == kAllPassed ? kSomeFailed : status;
+        }
+        return status;
     } catch (const UsageError& e) {
         err << "tavox: " << PrintableLines(e.what()) << "\n";
         return kUsage;

@@ -66,15 +66,15 @@ class TavoxBinary : public ::testing::Test {
         return run;
     }
 
-    // The same on a disk that is full after `bytes` (in 512-byte blocks) of every file tavox
-    // writes: its files cannot grow beyond that (EFBIG, as ENOSPC on a full disk). Its stdout
-    // and stderr go through pipes, which the limit leaves alone.
-    Finished TavoxOnAFullDisk(int blocks, const std::string& sim,
+    // The same on a disk that is full after `bytes` of every file tavox writes: its files
+    // cannot grow beyond that (EFBIG, as ENOSPC on a full disk). Its stdout and stderr go through
+    // pipes, which the limit leaves alone.
+    Finished TavoxOnAFullDisk(int bytes, const std::string& sim,
                               const std::vector<std::string>& args) {
         std::ofstream(dir_ / "stdin") << "";
-        const std::string command = "cd " + Quote(dir_.string()) + " && { { trap '' XFSZ; " +
-                                    "ulimit -f " + std::to_string(blocks) + "; " +
-                                    Command(sim, args) +
+        const std::string limit = "prlimit --fsize=" + std::to_string(bytes) + " ";
+        const std::string command = "cd " + Quote(dir_.string()) + " && { { " +
+                                    Command(sim, args, limit) +
                                     " 2>&1 >&3 3>&-; echo $? >exit; } | cat >stderr; } 3>&1 | "
                                     "cat >stdout";
         std::system(command.c_str());
@@ -86,9 +86,10 @@ class TavoxBinary : public ::testing::Test {
         return run;
     }
 
-    static std::string Command(const std::string& sim, const std::vector<std::string>& args) {
+    static std::string Command(const std::string& sim, const std::vector<std::string>& args,
+                               const std::string& wrapper = "") {
         std::string command =
-            "TAVOX_SIM=" + Quote(sim) + " TAVOX_SIM_LATENCY_MS=0 " + Quote(TAVOX_BINARY);
+            "TAVOX_SIM=" + Quote(sim) + " TAVOX_SIM_LATENCY_MS=0 " + wrapper + Quote(TAVOX_BINARY);
         for (const std::string& arg : args)
             command += " " + Quote(arg);
         return command + " <stdin";
@@ -269,7 +270,7 @@ TEST_F(TavoxBinary, AFullDiskLosesNoResultAndLeavesOnlyWholeLogLines) {
     const std::string bench = Bench(4);
     // The header and two records fit; the third record stops halfway.
     const Finished full =
-        TavoxOnAFullDisk(1, bench, {"--log", "line.csv", "program", "Demo328P.PACK"});
+        TavoxOnAFullDisk(512, bench, {"--log", "line.csv", "program", "Demo328P.PACK"});
     EXPECT_EQ(full.exit, 1) << full.err;
     for (int ch = 0; ch < 4; ++ch) {
         EXPECT_NE(full.out.find(
@@ -286,6 +287,17 @@ TEST_F(TavoxBinary, AFullDiskLosesNoResultAndLeavesOnlyWholeLogLines) {
     EXPECT_EQ(log.back(), '\n');
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
 
+    // Results redirected onto the full disk are a failure too, not a silent loss.
+    const int redirected = std::system(
+        ("cd " + Quote(dir_.string()) + " && " +
+         Command(bench, {"--json", "program", "Demo328P.PACK"}, "prlimit --fsize=512 ") +
+         " >result.json 2>stderr")
+            .c_str());
+    EXPECT_EQ(WIFEXITED(redirected) ? WEXITSTATUS(redirected) : -1, 1);
+    EXPECT_NE(ReadFile(dir_ / "stderr").find("tavox: cannot write the results to standard output"),
+              std::string::npos);
+    fs::remove(dir_ / "result.json");
+
     // A crash can still leave half a line; the next run removes it before appending.
     std::ofstream(dir_ / "line.csv", std::ios::app) << "2026-12-14T10:00:00.000Z,5A1700";
     const Finished next = Tavox(bench, {"--log", "line.csv", "-c", "0", "voltage"});
@@ -298,7 +310,7 @@ TEST_F(TavoxBinary, AFullDiskLosesNoResultAndLeavesOnlyWholeLogLines) {
 }
 
 TEST_F(TavoxBinary, AReadbackOntoAFullDiskFailsItsDevicesAndStillReports) {
-    const Finished run = TavoxOnAFullDisk(1, Bench(2),
+    const Finished run = TavoxOnAFullDisk(512, Bench(2),
                                           {"--json", "readback", "-f", "Demo328P.PACK", "--size",
                                            "1024", "--out", "img-{channel}.hex"});
     EXPECT_EQ(run.exit, 1) << run.err;
@@ -332,7 +344,7 @@ TEST_F(TavoxBinary, ReadbackAddressesAreCheckedAgainstThePartAndImagesHoldJustTh
           "x.hex"},
          2,
          "readback of 112 bytes of flash at 0x7FFFFF80: the ATmega328P's Flash ends at 0x7FFF "
-         "(32768 bytes) (Demo328P.PACK)"},
+         "(32768 bytes) (project Demo328P.PACK)"},
         {{"readback", "-f", "Demo328P.PACK", "--address", "0x7FFFFF00", "--size", "0x1000",
           "--format", "bin", "--out", "x.bin"},
          2,
