@@ -9,6 +9,7 @@
 
 #include "schema.h"
 #include "store_error.h"
+#include "utf8_text.h"
 
 namespace tavox::store {
 namespace {
@@ -191,9 +192,9 @@ void SqlRecordStore::AddHistory(std::string_view series, std::uint64_t number,
     connection_->Exec(
         "INSERT INTO serial_history (series, number, state, at, programmer, channel, station, "
         "project) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
-        {std::string(series), Signed(number), std::string(state), at, r.programmer,
-         recipient != nullptr ? SqlValue(std::int64_t{r.channel}) : SqlValue(), r.station,
-         r.project});
+        {std::string(series), Signed(number), std::string(state), at, Utf8Text(r.programmer),
+         recipient != nullptr ? SqlValue(std::int64_t{r.channel}) : SqlValue(), Utf8Text(r.station),
+         Utf8Text(r.project)});
 }
 
 std::vector<std::uint64_t> SqlRecordStore::Issue(std::string_view name,
@@ -315,11 +316,11 @@ void SqlRecordStore::Add(const ProductionRecord& r) {
         "channel, action, project, series, serial, phases, result, code, text, passed, "
         "duration_ms, data) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, "
         "$15, $16, $17, $18)",
-        {r.started, r.ended, r.station, r.operatorLogin, r.version, r.programmer,
-         std::int64_t{r.channel}, r.action, r.project,
-         r.series.empty() ? SqlValue() : SqlValue(r.series), OptionalValue(r.serial), r.phases,
-         r.result, std::int64_t{r.code}, r.text, std::int64_t{r.passed ? 1 : 0}, r.durationMs,
-         r.data});
+        {r.started, r.ended, Utf8Text(r.station), Utf8Text(r.operatorLogin), r.version,
+         Utf8Text(r.programmer), std::int64_t{r.channel}, r.action, Utf8Text(r.project),
+         r.series.empty() ? SqlValue() : SqlValue(r.series), OptionalValue(r.serial),
+         Utf8Text(r.phases), r.result, std::int64_t{r.code}, Utf8Text(r.text),
+         std::int64_t{r.passed ? 1 : 0}, r.durationMs, Utf8Text(r.data)});
 }
 
 std::vector<ProductionRecord> SqlRecordStore::Records(const ReportFilter& filter) {

@@ -30,14 +30,23 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
             break;
         // Numbers go one per device in channel order, taken before any device starts.
         std::vector<std::optional<std::uint64_t>> numbers(active.size());
-        if (step.serial && plan.serials != nullptr) {
-            const std::vector<std::uint64_t> taken = plan.serials->Take(active.size());
+        store::RecordStore* const serials = step.serial ? plan.serials.store : nullptr;
+        if (serials != nullptr) {
+            std::vector<store::Recipient> recipients;
+            for (const Device* device : active)
+                recipients.push_back(
+                    {device->programmer, device->channel, plan.serials.station, step.file});
+            const std::vector<std::uint64_t> taken =
+                serials->Issue(plan.serials.series, recipients);
             // A number that its format cannot hold stops the run before any device starts.
             try {
                 for (const std::uint64_t number : taken)
                     EncodeSerial(number, step.serial->format, step.serial->width);
             } catch (...) {
-                plan.serials->GiveBack(taken);
+                std::vector<store::Settlement> untouched;
+                for (const std::uint64_t number : taken)
+                    untouched.push_back({number, store::NumberFate::returned});
+                serials->Settle(plan.serials.series, untouched);
                 throw;
             }
             for (std::size_t i = 0; i < active.size(); ++i)
@@ -48,22 +57,25 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
             records[i] = RunStep(step, *active[i], numbers[i], context);
         });
 
-        std::vector<const Device*> next;
-        std::vector<std::uint64_t> unused;
-        for (std::size_t i = 0; i < active.size(); ++i) {
-            if (records[i].passed) {
-                next.push_back(active[i]);
-            } else {
-                failed[static_cast<std::size_t>(active[i] - devices.data())] = true;
-                if (numbers[i] && !plan.burnOnFail)
-                    unused.push_back(*numbers[i]);
+        if (serials != nullptr) {
+            std::vector<store::Settlement> settled;
+            for (std::size_t i = 0; i < active.size(); ++i) {
+                const bool unwritten = records[i].serialUnwritten && !plan.burnOnFail;
+                settled.push_back({*numbers[i], unwritten ? store::NumberFate::returned
+                                                          : store::NumberFate::used});
             }
+            serials->Settle(plan.serials.series, settled);
+        }
+        std::vector<const Device*> next;
+        for (std::size_t i = 0; i < active.size(); ++i) {
+            if (records[i].passed)
+                next.push_back(active[i]);
+            else
+                failed[static_cast<std::size_t>(active[i] - devices.data())] = true;
             if (onRecord)
                 onRecord(records[i]);
             result.records.push_back(std::move(records[i]));
         }
-        if (plan.serials != nullptr)
-            plan.serials->GiveBack(unused);
         active = std::move(next);
     }
     for (const bool f : failed)

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "serial_state.h"
+#include "record_store.h"
 #include "step.h"
 
 namespace tavox::cli {
@@ -28,10 +28,17 @@ class InlineExecutor final : public Executor {
     void RunEach(std::size_t count, const std::function<void(std::size_t)>& job) override;
 };
 
+// Where the numbers of a step that injects serial numbers come from.
+struct SerialSource {
+    store::RecordStore* store = nullptr;
+    std::string series;
+    std::string station;  // recorded beside every number issued
+};
+
 struct GangPlan {
     std::vector<Step> steps;
-    SerialState* serials = nullptr;  // needed when a step injects serial numbers
-    bool burnOnFail = false;         // a failed device keeps its number instead of returning it
+    SerialSource serials;     // needed when a step injects serial numbers
+    bool burnOnFail = false;  // even a number that never reached its chip is used up
 };
 
 struct GangResult {
@@ -42,6 +49,9 @@ struct GangResult {
 
 // Each step runs on the devices that passed the steps before it. `onRecord` sees every record
 // on the calling thread, in channel order, when its step has ended on all devices.
+// Serial numbers are issued in the store before a device starts, and afterwards marked used,
+// or returned when they provably never reached the chip; a number whose outcome is unknown (a
+// time-out, a lost programmer, a killed process) stays issued and is never handed out again.
 GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, StepContext& context,
                    Executor& executor, const std::function<void(const DeviceRecord&)>& onRecord);
 

@@ -63,6 +63,20 @@ Outcome OpenProjectName(int ch) {
     return state;
 }
 
+// Refusals that leave no trace on the programmer: the block's data was never sent (no open
+// file, no programmer, a busy channel, bad parameters). The library reports a block that got no
+// answer with the same code as one that was refused, so those count as written.
+bool BlockSurelyRefused(std::int32_t code) {
+    return code == FileErr || code == noProg || code == progBusy || code == ParmErr;
+}
+
+// Start answers that the programmer gives before it touches the chip. A missing answer reads
+// as FileErr, so that one does not count.
+bool StartSurelyRefused(std::int32_t code) {
+    return code == PwrDownErr || code == SignatureErr || code == ProtectedErr ||
+           code == NotEmptyErr || code == noProg || code == progBusy;
+}
+
 Outcome WriteSerial(int ch, const SerialInjection& where, std::uint64_t number) {
     const std::vector<std::uint8_t> bytes = EncodeSerial(number, where.format, where.width);
     const auto count = static_cast<std::int32_t>(bytes.size());
@@ -243,14 +257,17 @@ class StepRun {
     }
 
     void Cycle(bool programming) {
+        const bool injecting = programming && step_.serial && record_.serial;
         const Outcome open = OpenProject(ch(), step_.file);
         if (open.code != resOk) {
+            record_.serialUnwritten = injecting;
             Fail(open);
             return;
         }
-        if (programming && step_.serial && record_.serial) {
+        if (injecting) {
             const Outcome written = WriteSerial(ch(), *step_.serial, *record_.serial);
             if (written.code != resOk) {
+                record_.serialUnwritten = BlockSurelyRefused(written.code);
                 Fail(written);
                 return;
             }
@@ -262,6 +279,7 @@ class StepRun {
                 VerifyDevice(ch(), r, t);
         });
         if (start.code != resOk) {
+            record_.serialUnwritten = injecting && StartSurelyRefused(start.code);
             Fail(start);
             return;
         }

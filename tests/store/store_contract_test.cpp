@@ -216,6 +216,21 @@ TEST_P(RecordStoreContract, RecordsComeBackAsWrittenAndByFilter) {
     EXPECT_EQ(store_->Records({{}, {}, "board"}).size(), 1u);
 }
 
+TEST_P(RecordStoreContract, EightBitDeviceTextsAreKept) {
+    ProductionRecord r = Record("M\xFC.PACK", "program", false, "2026-12-01T08:00:00.000Z");
+    r.text =
+        "Fehler \xB5"
+        "C";
+    r.programmer = "\xFF\xFE";
+    store_->Add(r);
+    const std::vector<ProductionRecord> back = store_->Records({});
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].project, "M\xC3\xBC.PACK");
+    EXPECT_EQ(back[0].text,
+              "Fehler \xC2\xB5"
+              "C");
+}
+
 TEST_P(RecordStoreContract, ReportCountsResultsYieldAndNumbers) {
     store_->OpenSeries(Spec(1));
     store_->Issue("board", Devices(4));
