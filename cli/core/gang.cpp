@@ -1,7 +1,13 @@
 #include "gang.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <thread>
+
+#include "store_error.h"
+#include "tavoxlink.h"
+#include "usage_error.h"
 
 namespace tavox::cli {
 
@@ -17,27 +23,74 @@ void InlineExecutor::RunEach(std::size_t count, const std::function<void(std::si
         job(i);
 }
 
+namespace {
+
+// A device the step could not start on, with the reason.
+DeviceRecord NotStarted(const Step& step, const Device& device, const std::string& why) {
+    DeviceRecord record;
+    record.time = std::chrono::system_clock::now();
+    record.programmer = device.programmer;
+    record.channel = device.channel;
+    record.action = std::string(StepName(step.kind));
+    record.project = step.file;
+    record.outcome = {FileErr, why};
+    return record;
+}
+
+std::string NumberList(const std::vector<std::uint64_t>& numbers) {
+    std::string list;
+    for (const std::uint64_t n : numbers)
+        list += (list.empty() ? "" : ", ") + std::to_string(n);
+    return list;
+}
+
+}  // namespace
+
 GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, StepContext& context,
                    Executor& executor, const std::function<void(const DeviceRecord&)>& onRecord) {
     GangResult result;
-    std::vector<const Device*> active;
-    for (const Device& device : devices)
-        active.push_back(&device);
+    std::vector<std::size_t> active;
+    for (std::size_t d = 0; d < devices.size(); ++d)
+        active.push_back(d);
     std::vector<bool> failed(devices.size(), false);
+    // What the last programming step wrote into each device, for a verify after it.
+    std::optional<SerialInjection> written;
+    std::vector<std::optional<std::uint64_t>> writtenNumber(devices.size());
 
-    for (const Step& step : plan.steps) {
+    for (const Step& planned : plan.steps) {
         if (active.empty())
             break;
-        // Numbers go one per device in channel order, taken before any device starts.
+        Step step = planned;
         std::vector<std::optional<std::uint64_t>> numbers(active.size());
-        store::RecordStore* const serials = step.serial ? plan.serials.store : nullptr;
+        std::vector<DeviceRecord> records(active.size());
+        bool started = true;
+        if (step.kind == StepKind::verify && written) {
+            step.serial = written;
+            for (std::size_t i = 0; i < active.size(); ++i)
+                numbers[i] = writtenNumber[active[i]];
+        } else if (step.kind == StepKind::verify) {
+            step.serial.reset();
+        }
+        // Numbers go one per device in device order, issued before any device starts.
+        store::RecordStore* const serials =
+            step.kind == StepKind::program && step.serial ? plan.serials.store : nullptr;
         if (serials != nullptr) {
             std::vector<store::Recipient> recipients;
-            for (const Device* device : active)
+            for (const std::size_t d : active)
                 recipients.push_back(
-                    {device->programmer, device->channel, plan.serials.station, step.file});
-            const std::vector<std::uint64_t> taken =
-                serials->Issue(plan.serials.series, recipients);
+                    {devices[d].programmer, devices[d].channel, plan.serials.station, step.file});
+            std::vector<std::uint64_t> taken;
+            try {
+                taken = serials->Issue(plan.serials.series, recipients);
+            } catch (const store::StoreError& e) {
+                // Numbers that cannot be recorded as issued are not used.
+                for (std::size_t i = 0; i < active.size(); ++i) {
+                    records[i] = NotStarted(step, devices[active[i]],
+                                            fmt::format("no serial number issued: {}", e.what()));
+                    context.progress.Finished(records[i]);
+                }
+                started = false;
+            }
             // A number that its format cannot hold stops the run before any device starts.
             try {
                 for (const std::uint64_t number : taken)
@@ -49,29 +102,45 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
                 serials->Settle(plan.serials.series, untouched);
                 throw;
             }
-            for (std::size_t i = 0; i < active.size(); ++i)
+            for (std::size_t i = 0; i < taken.size(); ++i)
                 numbers[i] = taken[i];
         }
-        std::vector<DeviceRecord> records(active.size());
-        executor.RunEach(active.size(), [&](std::size_t i) {
-            records[i] = RunStep(step, *active[i], numbers[i], context);
-        });
+        if (started) {
+            executor.RunEach(active.size(), [&](std::size_t i) {
+                records[i] = RunStep(step, devices[active[i]], numbers[i], context);
+            });
+        }
+        if (step.kind == StepKind::program || step.kind == StepKind::erase) {
+            written = step.kind == StepKind::program && step.serial && plan.serials.store != nullptr
+                          ? step.serial
+                          : std::nullopt;
+            for (std::size_t i = 0; i < active.size(); ++i)
+                writtenNumber[active[i]] = written ? numbers[i] : std::nullopt;
+        }
 
-        if (serials != nullptr) {
+        if (serials != nullptr && started) {
             std::vector<store::Settlement> settled;
+            std::vector<std::uint64_t> settling;
             for (std::size_t i = 0; i < active.size(); ++i) {
                 const bool unwritten = records[i].serialUnwritten && !plan.burnOnFail;
                 settled.push_back({*numbers[i], unwritten ? store::NumberFate::returned
                                                           : store::NumberFate::used});
+                settling.push_back(*numbers[i]);
             }
-            serials->Settle(plan.serials.series, settled);
+            try {
+                serials->Settle(plan.serials.series, settled);
+            } catch (const std::exception& e) {
+                // Numbers left issued are lost, never handed out twice.
+                result.problems.push_back(fmt::format("{}; the serial numbers {} stay issued",
+                                                      e.what(), NumberList(settling)));
+            }
         }
-        std::vector<const Device*> next;
+        std::vector<std::size_t> next;
         for (std::size_t i = 0; i < active.size(); ++i) {
             if (records[i].passed)
                 next.push_back(active[i]);
             else
-                failed[static_cast<std::size_t>(active[i] - devices.data())] = true;
+                failed[active[i]] = true;
             if (onRecord)
                 onRecord(records[i]);
             result.records.push_back(std::move(records[i]));
