@@ -31,6 +31,11 @@
  *    lists nothing) until the search has ended.
  *  - Channel numbers are those of the new list. A caller that keeps using a number across an
  *    AbortAll from another thread reaches whichever programmer has that number now.
+ *
+ * A programmer that was unplugged: once its channel has seen the device go, GetProgStatus reads
+ * the status bytes that came before and then answers progTimeOutErr with "communication error"
+ * until the next AbortAll. Every other call on that channel returns at once with the outcome it
+ * has when no answer comes. A programmer that is still there but silent keeps its last status.
  */
 #ifndef TAVOXLINK_H
 #define TAVOXLINK_H

@@ -64,6 +64,10 @@ class TUSBreader {
     void Retire();
     bool Retired() const { return retired_.load(); }
 
+    // True once a transfer found the device gone (unplugged). Nothing can answer any more, so
+    // every wait for an answer ends at once; the channel stays so until the next search.
+    bool DeviceGone() const { return gone_.load(std::memory_order_acquire); }
+
     void SetReplyTimeout(Millis timeout) { ReplyTimeout = timeout; }
 
     // --- send primitives: one packet each (SendShortString two); true when all was written ---
@@ -117,6 +121,7 @@ class TUSBreader {
     void ReaderLoop(std::stop_token stop);
     bool WriteChunk(const std::uint8_t* bytes, std::size_t count);
     void PutPacket(const std::uint8_t* bytes, std::size_t n) noexcept;
+    void MarkGone() noexcept;
     // Rests the reader thread; a stop request, or an opened device when `untilOpen`, ends it.
     void Rest(const std::stop_token& stop, Millis duration, bool untilOpen);
 
@@ -125,6 +130,7 @@ class TUSBreader {
     TMsgQueue queue_;
     DeviceSlot device_;
     std::atomic<bool> retired_{false};
+    std::atomic<bool> gone_{false};
 
     std::mutex stopMutex_;
     std::condition_variable_any stopSignal_;

@@ -214,6 +214,10 @@ void PollStatus(TUSBreader& ch) {
     std::uint8_t b = ReadStatusByte(ch);
     if (b == ch.LastStatusByte)
         b = DrainRepeats(ch, b);
+    // What the programmer sent before it went away is read first; after that a cycle cannot go
+    // on, and the last phase must not read as "still programming".
+    if (ch.NoReply && ch.DeviceGone())
+        return EndCycle(ch, progTimeOutErr, "communication error");
     ch.LastStatusByte = b;
     DecodeStatusByte(ch, b);
 }

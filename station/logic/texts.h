@@ -12,6 +12,8 @@ inline const QString kBusy = QStringLiteral(" busy");
 inline const QString kMemoryError = QStringLiteral(" memory error");
 inline const QString kProgramming = QStringLiteral("programming");
 inline const QString kReady = QStringLiteral("ready");
+// The serial label of a programmer that has no serial number.
+inline const QString kNoSerial = QStringLiteral("no serial");
 
 inline QString ParamUploadFailed(const QString& name) {
     return QStringLiteral("Parameter upload of ") + name + QStringLiteral(" failed!");
