@@ -120,6 +120,9 @@ StoreSubcommands DefineStoreCommands(CLI::App& app, Options& o) {
     s.report->add_option("--project", o.project, "only this project file");
     s.report->add_option("--series", o.reportSeries, "only this series");
     s.report->add_flag("--csv", o.csv, "CSV instead of a table");
+    // --db and --json may also follow them.
+    for (CLI::App* sub : {s.series, s.list, s.show, s.import, s.report})
+        sub->fallthrough();
     return s;
 }
 
