@@ -853,9 +853,8 @@ TEST_F(TavoxStore, SeriesListAndReportCountWhatWasDone) {
     EXPECT_DOUBLE_EQ(doc["programming"][0]["first_pass_yield"].get<double>(), 0.75);
     EXPECT_EQ(doc["serial_numbers"][0]["used"], 4);
 
-    const Finished csv = Tavox(
-        "", {"report", "--csv", "--project", "Demo328P.PACK", "--db",
-             "sqlite:" + (dir_ / "state/tavox/line.db").string()});
+    const Finished csv = Tavox("", {"report", "--csv", "--project", "Demo328P.PACK", "--db",
+                                    "sqlite:" + (dir_ / "state/tavox/line.db").string()});
     ASSERT_EQ(csv.exit, 0) << csv.err;
     EXPECT_NE(csv.out.find("Demo328P.PACK,program,progDone,yes,3\n"), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find("Demo328P.PACK,program,VerifyErr,no,1\n"), std::string::npos) << csv.out;
