@@ -253,7 +253,11 @@ TEST_F(Line, StationsKilledAtRandomPointsNeverIssueANumberTwice) {
     Station last(folder_ / "last", backend_->Location(), 2, 1,
                  {"program", "Demo328P.PACK", "--serial", "1"});
     EXPECT_EQ(last.Wait(), 0) << last.Errors();
-    EXPECT_EQ(records->FindSeries("default")->next, series->next + 2);
+    // Returned numbers go first, then new ones.
+    const store::Series after = *records->FindSeries("default");
+    EXPECT_EQ(after.used, series->used + 2);
+    EXPECT_EQ(after.next, series->next + 2 - std::min<std::uint64_t>(2, series->returned));
+    EXPECT_EQ(HistoryViolations(backend_->Location()), std::vector<std::string>());
 }
 
 }  // namespace
