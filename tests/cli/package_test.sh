@@ -30,7 +30,8 @@ done
 [ "$(dpkg-deb -f "$deb" Package)" = tavox ] || fail "package name"
 
 dpkg -x "$deb" "$work/root"
-out=$(LD_LIBRARY_PATH="$work/root/usr/lib" TAVOX_SIM=2 "$work/root/usr/bin/tavox" --json list) ||
+out=$(LD_LIBRARY_PATH="$work/root/usr/lib" TAVOX_SIM=2 XDG_STATE_HOME="$work/state" \
+    TAVOX_CONFIG="$work/none.conf" "$work/root/usr/bin/tavox" --json list) ||
     fail "tavox list from the package: exit $?"
 echo "$out"
 echo "$out" | grep -q '"programmers":2' || fail "the packaged tavox did not find 2 programmers"
