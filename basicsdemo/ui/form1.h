@@ -41,8 +41,8 @@ class Form1 : public QWidget {
     int DeviceCount() const { return deviceCount_; }
     QString SelectedFileName() const { return selectedFileName_; }
 
-    // Runs a handler as the controls and the timer do: an error it raises ends up in the
-    // standard error message; input that arrived while it ran is dropped.
+    // Runs a handler as the controls do: an error it raises ends up in the standard error
+    // message; input that arrived while it ran is dropped.
     void Run(void (Form1::*handler)());
 
     // Handlers, as the controls and the timer run them.

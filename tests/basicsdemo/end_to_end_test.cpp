@@ -150,8 +150,9 @@ TEST_P(Session, AProgrammerUnpluggedMidCycleEndsTheWatch) {
     ASSERT_EQ(started.size(), 1);
     ASSERT_TRUE(demo_->Polling()) << started.join('\n').toStdString();
     PollToEnd();
-    EXPECT_LT(clock_->Elapsed(), searched + kUnplugAfter + tavox::Millis{500})
-        << "the watch ends at the first poll after the unplug";
+    // Within a few polls of the unplug (the channel's reader learns of it on its own
+    // schedule); a watch that waited for its own bound would take ten minutes.
+    EXPECT_LT(clock_->Elapsed(), searched + kUnplugAfter + tavox::Millis{10000});
 
     const QStringList cycle = demo_->NewLog();
     const QString ended = Pick(

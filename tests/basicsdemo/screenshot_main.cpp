@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "api/channel_registry.h"
 #include "binding/bind_by_name.h"
 #include "binding/bind_by_ordinal.h"
 #include "ui/form1.h"
@@ -66,5 +67,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     const bool saved = form.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
     library.SetMessagePump(nullptr);
+    // The channels' virtual programmers run on the virtual clock: they go before it does.
+    tavox::DropChannels();
     return saved ? 0 : 1;
 }
