@@ -358,6 +358,22 @@ TEST_F(GangRun, ACycleThatNeverEndsRunsIntoTheTimeOut) {
     EXPECT_LT(clock_->Elapsed() - before, std::chrono::seconds(6));
 }
 
+TEST_F(GangRun, AProgrammerPulledInTheCycleEndsAtOnceAndTheOthersGoOn) {
+    // The first programmer is pulled 3 s after it was first opened (the search is 1 s of it), in
+    // the middle of its 4 s erase; the gang's time-out is a minute.
+    UseBench(R"([{"timing": {"erase_ms": 4000}, "faults": {"unplug_after_ms": 3000}},
+                 {"timing": {"erase_ms": 4000}}])");
+    const auto before = clock_->Elapsed();
+    const GangResult result = Run(2, Plan({MakeStep(StepKind::program, "Demo328P.PACK")}));
+    ASSERT_EQ(result.records.size(), 2u);
+    const DeviceRecord& pulled = result.records[0];
+    EXPECT_FALSE(pulled.passed);
+    EXPECT_EQ(pulled.outcome.code, progTimeOutErr);
+    EXPECT_EQ(pulled.outcome.text, "communication error");
+    EXPECT_TRUE(result.records[1].passed) << result.records[1].outcome.text;
+    EXPECT_LT(clock_->Elapsed() - before, timeout_) << "nobody waited for the gang's time-out";
+}
+
 }  // namespace
 }  // namespace tavox::cli
 
