@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Debian package: everything the project installs (library with its soname, header,
 # pkg-config and CMake files, programs, udev rule, desktop files, man page) in one package whose
 # dependencies dpkg-shlibdeps computes. Build it with `cpack -G DEB` in the build folder.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The production log: every device record appended to a CSV file or a JSON-lines file.
 #pragma once
 

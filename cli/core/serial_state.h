@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The serial number state file: the next free number of a series and the numbers handed back
 // by devices that failed. One tavox at a time holds it (a lock file beside it); every change is
 // written atomically, so a crash can lose numbers but never hands one out twice.

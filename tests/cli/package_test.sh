@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # package_test.sh BUILD_DIR CPACK: builds the Debian package, checks what it holds and what it
 # depends on, unpacks it into a scratch root and runs that root's tavox on two virtual
 # programmers.

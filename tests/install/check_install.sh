@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the build into a scratch prefix, then checks what a user of the package sees.
 set -euo pipefail
 build=$1 source=$2 expected=$3
