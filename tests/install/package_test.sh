@@ -98,8 +98,9 @@ out=$(env -u LD_LIBRARY_PATH TAVOX_SIM=2 "$root/usr/bin/tavox" --json list) ||
     fail "tavox list from the packages: exit $?"
 echo "$out"
 grep -q '"programmers":2' <<<"$out" || fail "the packaged tavox did not find 2 programmers"
-env -u LD_LIBRARY_PATH ldd "$root/usr/bin/tavox" | grep -q "$root/usr/lib/$multiarch/libtavoxlink.so.1" ||
-    fail "the packaged tavox does not load the packaged library"
+loaded=$(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/tavox" | awk '$1 == "libtavoxlink.so.1" { print $3 }')
+[ "$(realpath "$loaded")" = "$(realpath "$root/usr/lib/$multiarch/libtavoxlink.so.1")" ] ||
+    fail "the packaged tavox loads ${loaded:-no libtavoxlink}, not the packaged library"
 
 # The dev package: a C program built through pkg-config, and one through CMake.
 export PKG_CONFIG_PATH=$root/usr/lib/$multiarch/pkgconfig
