@@ -58,7 +58,8 @@ done
 
 # Every package: copyright, changelog, and a man page for every program.
 for package in "${packages[@]}"; do
-    holds "$package" "./usr/share/doc/$package/copyright" "./usr/share/doc/$package/changelog.Debian.gz"
+    holds "$package" "./usr/share/doc/$package/copyright" \
+        "./usr/share/doc/$package/changelog.Debian.gz"
     for program in $(contents "$package" | sed -n 's|^\./usr/bin/||p'); do
         holds "$package" "./usr/share/man/man1/$program.1.gz"
     done
@@ -74,7 +75,8 @@ done
 grep -q 'TAG+="uaccess"' <(dpkg-deb --fsys-tarfile "$(deb_of libtavoxlink1)" |
     tar -xO ./usr/lib/udev/rules.d/70-tavox.rules) || fail "the udev rule lacks uaccess"
 for lib in libc6 libusb-1.0-0; do
-    dpkg-deb -f "$(deb_of libtavoxlink1)" Depends | grep -q "$lib" || fail "libtavoxlink1 does not depend on $lib"
+    dpkg-deb -f "$(deb_of libtavoxlink1)" Depends | grep -q "$lib" ||
+        fail "libtavoxlink1 does not depend on $lib"
 done
 for package in "${packages[@]}"; do
     [ "$package" != libtavoxlink1 ] || continue
@@ -98,7 +100,8 @@ out=$(env -u LD_LIBRARY_PATH TAVOX_SIM=2 "$root/usr/bin/tavox" --json list) ||
     fail "tavox list from the packages: exit $?"
 echo "$out"
 grep -q '"programmers":2' <<<"$out" || fail "the packaged tavox did not find 2 programmers"
-loaded=$(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/tavox" | awk '$1 == "libtavoxlink.so.1" { print $3 }')
+loaded=$(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/tavox" |
+    awk '$1 == "libtavoxlink.so.1" { print $3 }')
 [ "$(realpath "$loaded")" = "$(realpath "$root/usr/lib/$multiarch/libtavoxlink.so.1")" ] ||
     fail "the packaged tavox loads ${loaded:-no libtavoxlink}, not the packaged library"
 
@@ -107,7 +110,8 @@ export PKG_CONFIG_PATH=$root/usr/lib/$multiarch/pkgconfig
 # shellcheck disable=SC2046 # pkg-config gives separate words
 cc -std=c11 -Wall -Werror "$source/examples/tavox_tour.c" $(pkg-config --cflags --libs tavoxlink) \
     -o "$work/tour-pkg-config" || fail "no C program through pkg-config"
-LD_LIBRARY_PATH=$root/usr/lib/$multiarch TAVOX_SIM=1 "$work/tour-pkg-config" | grep -q '^1 programmer(s)' ||
+LD_LIBRARY_PATH=$root/usr/lib/$multiarch TAVOX_SIM=1 "$work/tour-pkg-config" |
+    grep -q '^1 programmer(s)' ||
     fail "the pkg-config build did not find the virtual programmer"
 
 mkdir -p "$work/app"
@@ -121,7 +125,8 @@ target_link_libraries(tour PRIVATE TavoxLink::tavoxlink)
 EOF
 env -u CMAKE_C_COMPILER_LAUNCHER cmake -S "$work/app" -B "$work/app/build" -G Ninja \
     -DCMAKE_PREFIX_PATH="$root/usr" >"$work/cmake.log" 2>&1 &&
-    cmake --build "$work/app/build" >>"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; fail "no C program through CMake"; }
+    cmake --build "$work/app/build" >>"$work/cmake.log" 2>&1 ||
+    { cat "$work/cmake.log" >&2; fail "no C program through CMake"; }
 TAVOX_SIM=1 "$work/app/build/tour" | grep -q '^1 programmer(s)' ||
     fail "the CMake build did not find the virtual programmer"
 echo "packages ok: ${packages[*]}"
