@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The record store: serial number series and a production record per device and step, kept in
 // one database (SQLite on one PC, PostgreSQL for a line of stations). Hosts see only this
 // interface; OpenStore() picks the back end from a location.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the record store is: parsing a location, hiding a password in it, and choosing the store
 // of a run from the command line, the environment and the system-wide configuration file.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // The demonstration's window: one button per library function on channel 0, every call logged
 // with its result and text, and a 150 ms status poll while a programming or verifying cycle
 // runs. Everything runs on the window's thread.

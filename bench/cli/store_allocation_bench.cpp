@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Serial number allocations per second from four processes at once against one record store:
 // each process issues one number at a time and settles it, as a station with one programmer
 // would. Usage: store_allocation_bench [SECONDS] [STORE] (default: a SQLite file in /tmp; for

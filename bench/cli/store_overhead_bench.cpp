@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Times a gang run of `program --serial` on 16 virtual programmers (1 ms link latency) with the
 // record store, against the same run whose numbers come from a counter in memory and whose
 // records go nowhere, and prints the ratio (goal: at most 1.02). Runs in one process on the real

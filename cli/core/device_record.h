@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What happened to one device in one step: the production record's line, and the data a step
 // read (file list, parameters, fuses, voltage, image file).
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A gang run: the steps of one command line on every chosen device, all devices at once.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A device record as the record store keeps it: the record itself plus who, where and with
 // which tavox it was made.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The start of a report's period as an operator gives it.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The serial state file of earlier tavox versions, read once to carry its numbers over into
 // the record store. Nothing in it is trusted.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The IN side of an in-process device: packets a device produces wait here until the channel's
 // reader thread reads them, one packet per read, as a bulk IN pipe delivers them.
 #pragma once

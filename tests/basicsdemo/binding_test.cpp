@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How the two builds reach the library: by name, and through the ordinal table in the order of
 // the export ordinals.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Both builds on a virtual programmer through the real library, on the virtual clock: a whole
 // session from the search to the fuse read, with a patched programming cycle on the way.
 #include <gtest/gtest.h>

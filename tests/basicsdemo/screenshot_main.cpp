@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Draws the window after a programming cycle on a virtual programmer into a PNG file, for the
 // documentation: basicsdemo_screenshot docs/basics.png [ordinal] (under xvfb-run); "ordinal"
 // draws the build that binds by ordinal.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tavox binary as an operator runs it, on virtual programmers chosen with TAVOX_SIM.
 // Every run searches the bus (about a second), so each test does its work in few runs.
 #include <gtest/gtest.h>

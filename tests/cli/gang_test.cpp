@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command line's gang run on virtual programmers, in one process on the virtual clock: the
 // devices run one after another on the test's thread, so the clock has a single driver.
 #include "gang.h"

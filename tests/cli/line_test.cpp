@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // tavox as the stations of a production line see it: several processes programming against one
 // record store at once, and processes killed (SIGKILL) at random points of their runs. Built
 // twice: on SQLite (one PC) and, with TAVOX_LINE_ON_POSTGRES, on PostgreSQL (a line).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The contract on PostgreSQL, against the throw-away cluster of pg_virtualenv.
 #include <gmock/gmock.h>
 

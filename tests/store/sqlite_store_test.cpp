@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The contract on SQLite, and what only a database file can get wrong.
 #include <fcntl.h>
 #include <gmock/gmock.h>

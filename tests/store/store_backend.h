@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A fresh, empty record store per test, on either back end: the contract tests run on both.
 #pragma once
 

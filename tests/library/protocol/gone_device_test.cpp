@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A programmer unplugged while it works: the status poll stops reporting its last phase, and no
 // call waits for answers that cannot come. A programmer that is only silent keeps its status.
 #include <gtest/gtest.h>
