@@ -1,0 +1,15 @@
+// Who makes a record and where: the PC's host name and the operator's login, the same for every
+// program that writes to the store.
+#pragma once
+
+#include <string>
+
+namespace tavox::store {
+
+// The PC's host name; "?" when it cannot be read.
+std::string HostName();
+
+// The account of the real user, so that sudo or a set-uid wrapper names the operator.
+std::string LoginName();
+
+}  // namespace tavox::store
