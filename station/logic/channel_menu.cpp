@@ -118,7 +118,7 @@ QCoro::Task<> TProgMain::ProgFlashClick(int ch) {
         SetTimer1(true);
         SetProgStatus(ch, start.text);
     }
-    FollowStart(ch, start, TPanelState::psProgram);
+    FollowStart(ch, start, TPanelState::psProgram, "program");
 
     SetChecked(MenuItem::OverwriteFlash, false);
     SetChecked(MenuItem::OverwriteEEprom, false);

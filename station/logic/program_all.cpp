@@ -84,8 +84,10 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
             continue;
         }
         SetProgStatus(ch, done.start.text);
+        records_.Begin(ch, "program", panels_[ch].ProgSerNum, done.name);
         // Any start the programmer did not accept leaves the panel idle with its text.
         if (done.start.result != resOk) {
+            records_.End(ch, done.start.result, done.start.text);
             SetFName(ch, QStringLiteral("?"));
             continue;
         }
