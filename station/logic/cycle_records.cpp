@@ -46,18 +46,17 @@ void CycleRecords::Begin(int ch, std::string_view action, const QString& program
 
 void CycleRecords::Phase(int ch, const QString& text) {
     Operation& op = operations_.at(ch);
-    if (op.open && !text.isEmpty() && (op.phases.empty() || op.phases.back() != text.toStdString())) {
+    if (op.open && !text.isEmpty() &&
+        (op.phases.empty() || op.phases.back() != text.toStdString())) {
         op.phases.push_back(text.toStdString());
     }
 }
 
 void CycleRecords::End(int ch, std::int32_t code, const QString& text) {
     Operation& op = operations_.at(ch);
-    if (!op.open || !Enabled()) {
-        op.open = false;
+    if (!std::exchange(op.open, false) || !Enabled()) {
         return;
     }
-    op.open = false;
     store::ProductionRecord r;
     r.started = IsoTime(op.started);
     r.ended = IsoTime(std::chrono::system_clock::now());
@@ -68,12 +67,16 @@ void CycleRecords::End(int ch, std::int32_t code, const QString& text) {
     r.channel = ch;
     r.action = std::move(op.action);
     r.project = std::move(op.project);
-    for (const std::string& phase : op.phases) {
-        r.phases += (r.phases.empty() ? "" : ";") + phase;
-    }
     r.result = TPrgResultName(code);
     r.code = code;
     r.text = text.toStdString();
+    // The last text the poll saw is the end's own, kept as the record's text.
+    if (!op.phases.empty() && op.phases.back() == r.text) {
+        op.phases.pop_back();
+    }
+    for (const std::string& phase : op.phases) {
+        r.phases += (r.phases.empty() ? "" : ";") + phase;
+    }
     r.passed = code == resOk || code == progDone;
     r.durationMs = (clock_.Now() - op.start).count();
     writer_->Add(std::move(r));

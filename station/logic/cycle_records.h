@@ -27,8 +27,7 @@ class CycleRecords {
     bool Enabled() const { return enabled_ && writer_ != nullptr; }
 
     // An operation `action` on panel ch begins now (a second Begin replaces the first).
-    void Begin(int ch, std::string_view action, const QString& programmer,
-               const QString& project);
+    void Begin(int ch, std::string_view action, const QString& programmer, const QString& project);
     // A status text the panel's operation went through.
     void Phase(int ch, const QString& text);
     // Ends the panel's operation with the library's result: one record. Nothing when no

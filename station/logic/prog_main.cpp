@@ -15,8 +15,7 @@ TProgMain::PanelHold::~PanelHold() {
 }
 
 TProgMain::TProgMain(View& view, ChannelExecutor& executor, Library& library,
-                     const HintSetting& settings, const StationClock& clock,
-                     RecordWriter* records)
+                     const HintSetting& settings, const StationClock& clock, RecordWriter* records)
     : view_(view),
       executor_(executor),
       library_(library),

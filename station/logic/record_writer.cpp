@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include "store_error.h"
 #include "store_location.h"
 
 namespace tavox::station {
@@ -142,12 +144,22 @@ void RecordWriter::Add(store::ProductionRecord record) {
 
 bool RecordWriter::WaitIdle(std::chrono::milliseconds bound) {
     std::unique_lock lock(shared_->mutex);
-    return shared_->idle.wait_for(
-        lock, bound, [this] { return shared_->queue.empty() && !shared_->writing; });
+    return shared_->idle.wait_for(lock, bound,
+                                  [this] { return shared_->queue.empty() && !shared_->writing; });
 }
 
 RecordWriter::StoreOpener RecordWriter::ChosenStore() {
-    return [] { return store::OpenStore(store::ChooseLocation(std::nullopt).location); };
+    // The environment and the configuration file are read now, on the window's thread; the
+    // store itself is opened by the writer when the first record comes.
+    try {
+        return [location = store::ChooseLocation(std::nullopt).location] {
+            return store::OpenStore(location);
+        };
+    } catch (const std::exception& e) {
+        return [why = std::string(e.what())]() -> std::unique_ptr<store::RecordStore> {
+            throw store::StoreRefusal(why);
+        };
+    }
 }
 
 }  // namespace tavox::station

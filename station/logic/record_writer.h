@@ -40,8 +40,9 @@ class RecordWriter {
     // True when every queued record was handled (written or failed) within `bound`.
     bool WaitIdle(std::chrono::milliseconds bound);
 
-    // The store a run of the station uses: TAVOX_DB, else the system-wide configuration file,
-    // else the user's SQLite default.
+    // The store a run of the station uses, chosen now: TAVOX_DB, else the system-wide
+    // configuration file, else the user's SQLite default. A choice that fails is the failure of
+    // every open.
     static StoreOpener ChosenStore();
 
   private:

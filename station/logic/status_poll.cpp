@@ -90,9 +90,9 @@ QCoro::Task<> TProgMain::Timer1Timer() {
         } else if (!StillRunning(result)) {
             // An error byte, a refused start or a programmer that is gone: the library's text
             // stays in the panel (a code without one is named).
-            EndCycleFailed(ch, result,
-                           reply.text.isEmpty() ? QStringLiteral("cycle error %1").arg(result)
-                                                : reply.text);
+            EndCycleFailed(
+                ch, result,
+                reply.text.isEmpty() ? QStringLiteral("cycle error %1").arg(result) : reply.text);
             ++idle;
         } else if (result == prgFlash || result == verifyFlash) {
             // The gauge stops at its maximum: the tick after it restarts from 0.

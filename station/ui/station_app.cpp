@@ -32,8 +32,8 @@ StationApp::StationApp(ChannelExecutor& executor, Library& library, const HintSe
       records_(std::make_unique<RecordWriter>(
           RecordWriter::ChosenStore(),
           [view = view_.get()](const QString& text) { view->SetStatusText(text); })),
-      logic_(std::make_unique<TProgMain>(*view_, executor, library, settings,
-                                         SteadyStationClock(), records_.get())) {
+      logic_(std::make_unique<TProgMain>(*view_, executor, library, settings, SteadyStationClock(),
+                                         records_.get())) {
     wirePanels();
     wireBottomRow();
     wireMenu();

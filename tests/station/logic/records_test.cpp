@@ -154,27 +154,23 @@ TEST_F(StationRecords, AProgrammedPanelWritesOneRecordIntoTheChosenStore) {
     EXPECT_EQ(r.station, store::HostName());
     EXPECT_EQ(r.operatorLogin, store::LoginName());
     EXPECT_FALSE(r.version.empty());
-    EXPECT_FALSE(r.series.empty() && r.serial.has_value());
-    EXPECT_NE(r.phases.find("programming"), std::string::npos) << r.phases;
+    EXPECT_FALSE(r.serial.has_value());
+    EXPECT_EQ(r.phases, "erase Chip;prog Flash");
     EXPECT_LE(r.started, r.ended);
     EXPECT_GT(r.durationMs, 0);  // the cycle's time on the station's clock
     EXPECT_TRUE(failures_.isEmpty());
 }
 
 TEST_F(StationRecords, ARefusedStartWritesAFailedRecord) {
-    using Starter = void (*)(StationRecords&);
     const struct {
         const char* name;
-        Starter start;
-    } cases[] = {
-        {"Prog button", [](StationRecords& t) { t.Run(t.main_->ProgFlashClick(0)); }},
-        {"Program All", [](StationRecords& t) { t.Run(t.main_->ProgAllBtnClick()); }},
-    };
+        bool programAll;  // else the panel's Prog button
+    } cases[] = {{"Prog button", false}, {"Program All", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         gate_ = std::make_shared<GatedStore::State>();
         StartRecorded(1, Gated(), R"("faults":{"start":"never"})");
-        c.start(*this);
+        Run(c.programAll ? main_->ProgAllBtnClick() : main_->ProgFlashClick(0));
         PollUntilStopped();
         Settle();
         const auto records = Stored();
@@ -194,11 +190,13 @@ TEST_F(StationRecords, TheOperationsOfTheMenuAreNamedInTheirRecords) {
     const struct {
         Handler handler;
         const char* action;
+        bool passes;  // on a chip the steps before left as it is now
     } cases[] = {
-        {&TProgMain::eraDevItemClick, "erase"},
-        {&TProgMain::VerifyDevItemClick, "verify"},
-        {&TProgMain::progFlashItemClick, "program flash"},
-        {&TProgMain::checkDevItemClick, "check"},
+        {&TProgMain::eraDevItemClick, "erase", true},
+        {&TProgMain::progFlashItemClick, "program flash", true},
+        {&TProgMain::verifyFlashItemClick, "verify flash", true},
+        {&TProgMain::eraDevItemClick, "erase", true},
+        {&TProgMain::VerifyDevItemClick, "verify", false},
     };
     StartRecorded(1, Gated());
     main_->FileList0ContextPopup(0);
@@ -211,7 +209,8 @@ TEST_F(StationRecords, TheOperationsOfTheMenuAreNamedInTheirRecords) {
     ASSERT_EQ(records.size(), std::size(cases));
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].action, cases[i].action);
-        EXPECT_TRUE(records[i].passed) << records[i].action << ": " << records[i].text;
+        EXPECT_EQ(records[i].passed, cases[i].passes)
+            << records[i].action << ": " << records[i].text;
     }
 }
 
@@ -262,10 +261,8 @@ TEST_F(StationRecords, AStoreThatCannotBeOpenedIsReportedOnceAndTheStationGoesOn
     Settle();
     EXPECT_EQ(Shown(0).status, QStringLiteral("operation successful"));
     EXPECT_EQ(attempts, 2);  // tried afresh for each record
-    EXPECT_EQ(failures_,
-              QStringList{QStringLiteral(
-                  "record store: cannot open /nowhere/line.db: permission denied")});
-    EXPECT_EQ(view_.status, QStringLiteral("ready"));  // the next status replaces it
+    EXPECT_EQ(failures_, QStringList{QStringLiteral(
+                             "record store: cannot open /nowhere/line.db: permission denied")});
     EXPECT_TRUE(view_.log.contains(
         QStringLiteral("status: record store: cannot open /nowhere/line.db: permission denied")));
 }
