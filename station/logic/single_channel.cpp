@@ -72,6 +72,10 @@ QCoro::Task<> TProgMain::SingleChannelOp(SingleOp op) {
     if (op != SingleOp::ProgFlash) {
         co_await EnsureFileOpen(ch, name);
     }
+    if (!row.cycle) {
+        // A job ends with its call; a cycle's record begins once its start is answered.
+        records_.Begin(ch, row.action, panel.ProgSerNum, name);
+    }
     const Reply reply = co_await Lib(ch, [this, ch, op] {
         switch (op) {
             case SingleOp::Verify:
@@ -100,7 +104,6 @@ QCoro::Task<> TProgMain::SingleChannelOp(SingleOp op) {
     if (row.cycle) {
         FollowStart(ch, reply, row.working, row.action);
     } else {
-        records_.Begin(ch, row.action, panel.ProgSerNum, name);
         records_.End(ch, reply.result, panel.ProgStatus);
         panel.State = TPanelState::psIdle;
         SetBusy(false);

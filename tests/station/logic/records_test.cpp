@@ -185,6 +185,21 @@ TEST_F(StationRecords, ARefusedStartWritesAFailedRecord) {
     }
 }
 
+TEST_F(StationRecords, ACycleTheStationEndsAtItsBoundIsRecordedAsFailed) {
+    // Start answer 2 is taken as accepted, yet no cycle runs.
+    StartRecorded(1, Gated(), R"("faults":{"start_answer":2})");
+    Run(main_->ProgFlashClick(0));
+    clock_->SleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(TProgMain::kCycleBound));
+    PollUntilStopped();
+    Settle();
+    const auto records = Stored();
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_FALSE(records[0].passed);
+    EXPECT_EQ(records[0].code, progTimeOutErr);
+    EXPECT_EQ(records[0].text, "cycle time-out");
+    EXPECT_GE(records[0].durationMs, std::chrono::milliseconds(TProgMain::kCycleBound).count());
+}
+
 TEST_F(StationRecords, TheOperationsOfTheMenuAreNamedInTheirRecords) {
     using Handler = QCoro::Task<> (TProgMain::*)();
     const struct {
