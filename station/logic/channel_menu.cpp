@@ -86,6 +86,8 @@ QCoro::Task<> TProgMain::ProgFlashClick(int ch) {
         SetFName(ch, QStringLiteral("?"));
         SetBusy(false);
         SetProgStatus(ch, text::kError);
+        records_.Refused(ch, "program", panel.ProgSerNum, name, opening.reply.result,
+                         opening.reply.text);
         view_.Beep();
         co_await view_.ShowErrorBox(name + QStringLiteral(": ") + opening.reply.text);
         co_return;

@@ -82,4 +82,10 @@ void CycleRecords::End(int ch, std::int32_t code, const QString& text) {
     writer_->Add(std::move(r));
 }
 
+void CycleRecords::Refused(int ch, std::string_view action, const QString& programmer,
+                           const QString& project, std::int32_t code, const QString& text) {
+    Begin(ch, action, programmer, project);
+    End(ch, code, text);
+}
+
 }  // namespace tavox::station

@@ -33,6 +33,9 @@ class CycleRecords {
     // Ends the panel's operation with the library's result: one record. Nothing when no
     // operation began on the panel.
     void End(int ch, std::int32_t code, const QString& text);
+    // An operation that ended as it began: its start or the opening of its project refused.
+    void Refused(int ch, std::string_view action, const QString& programmer, const QString& project,
+                 std::int32_t code, const QString& text);
 
   private:
     struct Operation {

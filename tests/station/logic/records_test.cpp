@@ -161,26 +161,35 @@ TEST_F(StationRecords, AProgrammedPanelWritesOneRecordIntoTheChosenStore) {
     EXPECT_TRUE(failures_.isEmpty());
 }
 
-TEST_F(StationRecords, ARefusedStartWritesAFailedRecord) {
+TEST_F(StationRecords, ARefusedStartOrOpenWritesAFailedRecord) {
     const struct {
-        const char* name;
-        bool programAll;  // else the panel's Prog button
-    } cases[] = {{"Prog button", false}, {"Program All", true}};
+        const char* fault;
+        bool programAll;   // else the panel's Prog button
+        const char* text;  // of the record; the panel's status when null
+    } cases[] = {
+        {R"("faults":{"start":"never"})", false, nullptr},
+        {R"("faults":{"start":"never"})", true, nullptr},
+        // The wrong chip already refuses the project's open.
+        {R"("faults":{"wrong_signature":true})", false, "wrong device ID"},
+        {R"("faults":{"wrong_signature":true})", true, "wrong device ID"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.fault) + (c.programAll ? " Program All" : " Prog"));
         gate_ = std::make_shared<GatedStore::State>();
-        StartRecorded(1, Gated(), R"("faults":{"start":"never"})");
+        StartRecorded(1, Gated(), c.fault);
         Run(c.programAll ? main_->ProgAllBtnClick() : main_->ProgFlashClick(0));
         PollUntilStopped();
         Settle();
         const auto records = Stored();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(records[0].action, "program");
+        EXPECT_EQ(records[0].project, "Alpha.pack");
         EXPECT_FALSE(records[0].passed);
         EXPECT_NE(records[0].code, resOk);
         EXPECT_NE(records[0].code, progDone);
         EXPECT_EQ(records[0].result, TPrgResultName(records[0].code));
-        EXPECT_EQ(QString::fromStdString(records[0].text), Shown(0).status);
+        EXPECT_EQ(QString::fromStdString(records[0].text),
+                  c.text != nullptr ? QLatin1String(c.text) : Shown(0).status);
         writer_.reset();
     }
 }
