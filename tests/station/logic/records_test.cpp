@@ -20,7 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A store that keeps records in memory; while closed, Add waits for the gate to open.
+// A store that keeps records in memory; while closed, Add waits for the gate to open (at most
+// 10 s).
 class GatedStore final : public store::RecordStore {
   public:
     struct State {
@@ -36,7 +37,8 @@ class GatedStore final : public store::RecordStore {
     const std::string& Location() const override { return location_; }
     void Add(const store::ProductionRecord& record) override {
         std::unique_lock lock(state_->mutex);
-        state_->changed.wait(lock, [this] { return state_->open; });
+        // Bounded, so that a writer on the window's thread fails the test instead of hanging it.
+        state_->changed.wait_for(lock, 10s, [this] { return state_->open; });
         state_->records.push_back(record);
         state_->writers.push_back(std::this_thread::get_id());
     }
