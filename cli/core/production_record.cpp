@@ -3,38 +3,13 @@
 
 #include "production_record.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <array>
-
+#include "host_identity.h"
 #include "tavoxlink.h"
 
 namespace tavox::cli {
-namespace {
-
-std::string HostName() {
-    std::array<char, 256> name{};
-    if (::gethostname(name.data(), name.size() - 1) != 0)
-        return "?";
-    return name.data();
-}
-
-// The account of the real user, so that sudo or a set-uid wrapper names the operator.
-std::string Login() {
-    std::array<char, 4096> buffer{};
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr)
-        return found->pw_name;
-    return std::to_string(::getuid());
-}
-
-}  // namespace
 
 RunIdentity CurrentIdentity(const std::string& version) {
-    return {HostName(), Login(), version};
+    return {store::HostName(), store::LoginName(), version};
 }
 
 store::ProductionRecord ToProductionRecord(const DeviceRecord& r, const RunIdentity& identity,

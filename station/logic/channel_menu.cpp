@@ -89,6 +89,8 @@ QCoro::Task<> TProgMain::ProgFlashClick(int ch) {
         SetFName(ch, QStringLiteral("?"));
         SetBusy(false);
         SetProgStatus(ch, text::kError);
+        records_.Refused(ch, "program", panel.ProgSerNum, name, opening.reply.result,
+                         opening.reply.text);
         view_.Beep();
         co_await view_.ShowErrorBox(name + QStringLiteral(": ") + opening.reply.text);
         co_return;
@@ -121,7 +123,7 @@ QCoro::Task<> TProgMain::ProgFlashClick(int ch) {
         SetTimer1(true);
         SetProgStatus(ch, start.text);
     }
-    FollowStart(ch, start, TPanelState::psProgram);
+    FollowStart(ch, start, TPanelState::psProgram, "program");
 
     SetChecked(MenuItem::OverwriteFlash, false);
     SetChecked(MenuItem::OverwriteEEprom, false);

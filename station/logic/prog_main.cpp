@@ -18,8 +18,13 @@ TProgMain::PanelHold::~PanelHold() {
 }
 
 TProgMain::TProgMain(View& view, ChannelExecutor& executor, Library& library,
-                     const HintSetting& settings, const StationClock& clock)
-    : view_(view), executor_(executor), library_(library), settings_(settings), clock_(clock) {}
+                     const HintSetting& settings, const StationClock& clock, RecordWriter* records)
+    : view_(view),
+      executor_(executor),
+      library_(library),
+      settings_(settings),
+      clock_(clock),
+      records_(clock, records) {}
 
 // ---- start-up, shutdown, hints ----
 
@@ -30,6 +35,7 @@ void TProgMain::FormCreate() {
     readyCount_ = 0;
     StatusInit();
     showHint_ = settings_.Read();
+    records_.SetEnabled(settings_.RecordsEnabled());
     view_.SetShowHints(showHint_);
     SetStatus(QStringLiteral("ready"));
 }
@@ -289,10 +295,12 @@ QCoro::Task<bool> TProgMain::RefreshParams(int ch) {
 
 // ---- cycles ----
 
-void TProgMain::FollowStart(int ch, const Reply& start, TPanelState working) {
+void TProgMain::FollowStart(int ch, const Reply& start, TPanelState working,
+                            std::string_view action) {
     auto& panel = panels_.at(ch);
+    records_.Begin(ch, action, panel.ProgSerNum, SelectedFile(ch));
     if (start.result != resOk) {
-        EndCycleFailed(ch, start.text);
+        EndCycleFailed(ch, start.result, start.text);
         SetChannelStatus(ch, QStringLiteral(" start refused"));
         if (!AnyCycleRunning()) {
             SetBusy(false);
@@ -305,9 +313,10 @@ void TProgMain::FollowStart(int ch, const Reply& start, TPanelState working) {
     SetGaugeMax(ch, 16);
 }
 
-void TProgMain::EndCycleFailed(int ch, const QString& text) {
+void TProgMain::EndCycleFailed(int ch, std::int32_t code, const QString& text) {
     panels_.at(ch).State = TPanelState::psIdle;
     const QString shown = text.isEmpty() ? QStringLiteral("cycle error") : text;
+    records_.End(ch, code, shown);
     if (shown != panels_[ch].ProgStatus) {
         SetProgStatus(ch, shown);
     }

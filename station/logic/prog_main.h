@@ -20,12 +20,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 #include <QString>
 
 #include "channel_executor.h"
+#include "cycle_records.h"
 #include "library.h"
 #include "panel_record.h"
 #include "parm_list.h"
@@ -41,8 +43,9 @@ class TProgMain {
     // real cycle (the biggest parts take a minute or two), short enough for an operator.
     static constexpr std::chrono::minutes kCycleBound{10};
 
+    // `records` (may be null) writes a production record of every operation a panel ends.
     TProgMain(View& view, ChannelExecutor& executor, Library& library, const HintSetting& settings,
-              const StationClock& clock = SteadyStationClock());
+              const StationClock& clock = SteadyStationClock(), RecordWriter* records = nullptr);
     TProgMain(const TProgMain&) = delete;
     TProgMain& operator=(const TProgMain&) = delete;
 
@@ -191,9 +194,10 @@ class TProgMain {
 
     // ---- cycles ----
     // After a cycle start: an accepted start is followed by the poll, a refused one ends here.
-    void FollowStart(int ch, const Reply& start, TPanelState working);
+    // `action` names the operation in its record.
+    void FollowStart(int ch, const Reply& start, TPanelState working, std::string_view action);
     // Ends a panel's cycle with a failure shown in the panel.
-    void EndCycleFailed(int ch, const QString& text);
+    void EndCycleFailed(int ch, std::int32_t code, const QString& text);
     bool AnyCycleRunning() const;
     // Error box name + ": " + text after an open failure.
     QCoro::Task<> OpenFailed(int ch, QString name, QString text);
@@ -244,6 +248,7 @@ class TProgMain {
     Library& library_;
     const HintSetting& settings_;
     const StationClock& clock_;
+    CycleRecords records_;
 
     std::array<TChannelPanel, 16> panels_{};
     int activeChannel_ = 0;

@@ -82,6 +82,8 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
         if (done.open.opened && done.open.reply.result != resOk) {
             SetFName(ch, QStringLiteral("?"));
             SetProgStatus(ch, done.open.reply.text);
+            records_.Refused(ch, "program", panels_[ch].ProgSerNum, done.name,
+                             done.open.reply.result, done.open.reply.text);
             view_.Beep();
             boxes.append(done.name + QStringLiteral(": ") + done.open.reply.text);
             continue;
@@ -89,6 +91,8 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
         SetProgStatus(ch, done.start.text);
         // Any start the programmer did not accept leaves the panel idle with its text.
         if (done.start.result != resOk) {
+            records_.Refused(ch, "program", panels_[ch].ProgSerNum, done.name, done.start.result,
+                             done.start.text);
             SetFName(ch, QStringLiteral("?"));
             continue;
         }
@@ -96,6 +100,7 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
         SetProgStatus(ch, text::kProgramming);
         panels_[ch].State = TPanelState::psProgram;
         panels_[ch].CycleStart = clock_.Now();
+        records_.Begin(ch, "program", panels_[ch].ProgSerNum, done.name);
         if (!started) {
             started = true;
             SetBusy(true);

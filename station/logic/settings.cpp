@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kFileName = "Tavo_DLLdemo.ini";
 constexpr const char* kSection = "Setup";
 constexpr const char* kKey = "ShowHint";
+constexpr const char* kRecordsKey = "Records";
 
 // An existing folder we may create files in.
 bool Writable(const QString& folder) {
@@ -55,6 +56,12 @@ bool HintSetting::Read() const {
     kit::TIniEditor editor;
     Point(editor, path_);
     return editor.ReadBool(QLatin1String(kSection), QLatin1String(kKey), false);
+}
+
+bool HintSetting::RecordsEnabled() const {
+    kit::TIniEditor editor;
+    Point(editor, path_);
+    return editor.ReadBool(QLatin1String(kSection), QLatin1String(kRecordsKey), true);
 }
 
 void HintSetting::Write(bool showHint) const {

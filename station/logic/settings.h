@@ -1,8 +1,14 @@
+<<<<<<< HEAD
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The station's one setting, whether tooltips are shown: "Tavo_DLLdemo.ini", section "Setup",
 // key "ShowHint", beside the program; where that folder is not writable (an installed build),
+=======
+// The station's settings: "Tavo_DLLdemo.ini", section "Setup", key "ShowHint" (whether tooltips
+// are shown) and key "Records" (0 keeps the station's records out of the record store), beside
+// the program; where that folder is not writable (an installed build),
+>>>>>>> station-records
 // in the user's configuration folder.
 #pragma once
 
@@ -18,6 +24,8 @@ class HintSetting {
 
     bool Read() const;
     void Write(bool showHint) const;
+    // Whether operations are recorded in the record store; on unless switched off.
+    bool RecordsEnabled() const;
     // The settings file's full path.
     QString Path() const { return path_; }
 

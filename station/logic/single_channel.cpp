@@ -17,6 +17,7 @@ struct SingleRow {
     const char* label;
     TPanelState working;
     bool cycle;
+    const char* action;  // in the operation's record
 };
 
 }  // namespace
@@ -45,13 +46,13 @@ QCoro::Task<> TProgMain::checkDevItemClick() {
 
 QCoro::Task<> TProgMain::SingleChannelOp(SingleOp op) {
     static const std::array<SingleRow, 7> rows = {{
-        {" verify", "verify", TPanelState::psVerify, true},
-        {" verify", "verify", TPanelState::psVerify, true},
-        {" erase", "erase", TPanelState::psErase, false},
-        {" programming", "programming", TPanelState::psProgram, true},
-        {" check device", "check device", TPanelState::psCheck, false},
-        {" check device", "check device", TPanelState::psCheck, false},
-        {" check device", "check device", TPanelState::psCheck, false},
+        {" verify", "verify", TPanelState::psVerify, true, "verify"},
+        {" verify", "verify", TPanelState::psVerify, true, "verify flash"},
+        {" erase", "erase", TPanelState::psErase, false, "erase"},
+        {" programming", "programming", TPanelState::psProgram, true, "program flash"},
+        {" check device", "check device", TPanelState::psCheck, false, "fuses"},
+        {" check device", "check device", TPanelState::psCheck, false, "locks"},
+        {" check device", "check device", TPanelState::psCheck, false, "check"},
     }};
     const SingleRow& row = rows.at(static_cast<std::size_t>(op));
     const int ch = activeChannel_;
@@ -73,6 +74,10 @@ QCoro::Task<> TProgMain::SingleChannelOp(SingleOp op) {
     panel.State = row.working;
     if (op != SingleOp::ProgFlash) {
         co_await EnsureFileOpen(ch, name);
+    }
+    if (!row.cycle) {
+        // A job ends with its call; a cycle's record begins once its start is answered.
+        records_.Begin(ch, row.action, panel.ProgSerNum, name);
     }
     const Reply reply = co_await Lib(ch, [this, ch, op] {
         switch (op) {
@@ -100,8 +105,9 @@ QCoro::Task<> TProgMain::SingleChannelOp(SingleOp op) {
         SetProgStatus(ch, reply.text + QStringLiteral(" ") + volt.reply.text + QStringLiteral("V"));
     }
     if (row.cycle) {
-        FollowStart(ch, reply, row.working);
+        FollowStart(ch, reply, row.working, row.action);
     } else {
+        records_.End(ch, reply.result, panel.ProgStatus);
         panel.State = TPanelState::psIdle;
         SetBusy(false);
     }
@@ -155,7 +161,7 @@ QCoro::Task<> TProgMain::ProgAreaItem(Area area) {
         panel.State = TPanelState::psProgram;
         const Reply start = co_await Lib(ch, [this, ch] { return library_.ProgEEprom(ch); });
         SetProgStatus(ch, start.text);
-        FollowStart(ch, start, TPanelState::psProgram);
+        FollowStart(ch, start, TPanelState::psProgram, "program eeprom");
         co_return;
     }
     const Reply start = co_await Lib(ch, [this, ch] { return library_.ProgUsrRow(ch); });
@@ -164,7 +170,7 @@ QCoro::Task<> TProgMain::ProgAreaItem(Area area) {
         SetProgStatus(ch, text::kProgramming);
     }
     SetProgStatus(ch, start.text);
-    FollowStart(ch, start, TPanelState::psProgram);
+    FollowStart(ch, start, TPanelState::psProgram, "program user row");
 }
 
 }  // namespace tavox::station

@@ -66,7 +66,7 @@ QCoro::Task<> TProgMain::Timer1Timer() {
         }
     }
     for (const int ch : overdue) {
-        EndCycleFailed(ch, QStringLiteral("cycle time-out"));
+        EndCycleFailed(ch, progTimeOutErr, QStringLiteral("cycle time-out"));
         SetChannelStatus(ch, QStringLiteral(": no end of cycle after %1 minutes")
                                  .arg(std::chrono::minutes(kCycleBound).count()));
         ++idle;
@@ -82,17 +82,20 @@ QCoro::Task<> TProgMain::Timer1Timer() {
             if (changed) {
                 SetProgStatus(ch, reply.text);
             }
+            records_.Phase(ch, reply.text);
         }
         const std::int32_t result = reply.result;
         if (result == progDone) {
+            records_.End(ch, result, reply.text);
             panels_[ch].State = TPanelState::psIdle;
             ++idle;
             SetGaugeValue(ch, 0);
         } else if (!StillRunning(result)) {
             // An error byte, a refused start or a programmer that is gone: the library's text
             // stays in the panel (a code without one is named).
-            EndCycleFailed(ch, reply.text.isEmpty() ? QStringLiteral("cycle error %1").arg(result)
-                                                    : reply.text);
+            EndCycleFailed(
+                ch, result,
+                reply.text.isEmpty() ? QStringLiteral("cycle error %1").arg(result) : reply.text);
             ++idle;
         } else if (result == prgFlash || result == verifyFlash) {
             // The gauge stops at its maximum: the tick after it restarts from 0.

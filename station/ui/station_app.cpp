@@ -12,6 +12,7 @@
 
 #include "kit/tick/smart_timer.h"
 #include "logic/prog_main.h"
+#include "logic/record_writer.h"
 #include "station/ui/channel_panel.h"
 #include "station/ui/prog_main_window.h"
 #include "station/ui/prog_pop_menu.h"
@@ -31,7 +32,11 @@ StationApp::StationApp(ChannelExecutor& executor, Library& library, const HintSe
     : QObject(parent),
       window_(std::make_unique<ProgMainWindow>()),
       view_(std::make_unique<QtView>(*window_)),
-      logic_(std::make_unique<TProgMain>(*view_, executor, library, settings)) {
+      records_(std::make_unique<RecordWriter>(
+          RecordWriter::ChosenStore(),
+          [view = view_.get()](const QString& text) { view->SetStatusText(text); })),
+      logic_(std::make_unique<TProgMain>(*view_, executor, library, settings, SteadyStationClock(),
+                                         records_.get())) {
     wirePanels();
     wireBottomRow();
     wireMenu();

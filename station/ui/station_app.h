@@ -15,6 +15,7 @@ namespace tavox::station {
 class ChannelExecutor;
 class HintSetting;
 class Library;
+class RecordWriter;
 class TProgMain;
 }  // namespace tavox::station
 
@@ -52,6 +53,8 @@ class StationApp : public QObject {
 
     std::unique_ptr<ProgMainWindow> window_;
     std::unique_ptr<QtView> view_;
+    // Outlives the logic that queues records into it.
+    std::unique_ptr<RecordWriter> records_;
     std::unique_ptr<TProgMain> logic_;
     std::unique_ptr<kit::TSmartTimer> smartTimer_;
 };

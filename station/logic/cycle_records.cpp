@@ -1,0 +1,94 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "cycle_records.h"
+
+#include <utility>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "host_identity.h"
+#include "record_writer.h"
+#include "tavoxlink.h"
+
+namespace tavox::station {
+
+namespace {
+
+std::string IsoTime(std::chrono::system_clock::time_point time) {
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() %
+        1000;
+    return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03}Z",
+                       std::chrono::floor<std::chrono::seconds>(time), millis);
+}
+
+}  // namespace
+
+CycleRecords::CycleRecords(const StationClock& clock, RecordWriter* writer)
+    : clock_(clock),
+      writer_(writer),
+      station_(writer != nullptr ? store::HostName() : std::string()),
+      login_(writer != nullptr ? store::LoginName() : std::string()) {}
+
+void CycleRecords::Begin(int ch, std::string_view action, const QString& programmer,
+                         const QString& project) {
+    if (!Enabled()) {
+        return;
+    }
+    Operation& op = operations_.at(ch);
+    op = Operation{};
+    op.open = true;
+    op.action = std::string(action);
+    op.programmer = programmer.toStdString();
+    op.project = project.toStdString();
+    op.started = std::chrono::system_clock::now();
+    op.start = clock_.Now();
+}
+
+void CycleRecords::Phase(int ch, const QString& text) {
+    Operation& op = operations_.at(ch);
+    if (op.open && !text.isEmpty() &&
+        (op.phases.empty() || op.phases.back() != text.toStdString())) {
+        op.phases.push_back(text.toStdString());
+    }
+}
+
+void CycleRecords::End(int ch, std::int32_t code, const QString& text) {
+    Operation& op = operations_.at(ch);
+    if (!std::exchange(op.open, false) || !Enabled()) {
+        return;
+    }
+    store::ProductionRecord r;
+    r.started = IsoTime(op.started);
+    r.ended = IsoTime(std::chrono::system_clock::now());
+    r.station = station_;
+    r.operatorLogin = login_;
+    r.version = TAVOX_STATION_VERSION;
+    r.programmer = std::move(op.programmer);
+    r.channel = ch;
+    r.action = std::move(op.action);
+    r.project = std::move(op.project);
+    r.result = TPrgResultName(code);
+    r.code = code;
+    r.text = text.toStdString();
+    // The last text the poll saw is the end's own, kept as the record's text.
+    if (!op.phases.empty() && op.phases.back() == r.text) {
+        op.phases.pop_back();
+    }
+    for (const std::string& phase : op.phases) {
+        r.phases += (r.phases.empty() ? "" : ";") + phase;
+    }
+    r.passed = code == resOk || code == progDone;
+    r.durationMs = (clock_.Now() - op.start).count();
+    writer_->Add(std::move(r));
+}
+
+void CycleRecords::Refused(int ch, std::string_view action, const QString& programmer,
+                           const QString& project, std::int32_t code, const QString& text) {
+    Begin(ch, action, programmer, project);
+    End(ch, code, text);
+}
+
+}  // namespace tavox::station

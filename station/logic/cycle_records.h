@@ -1,0 +1,62 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The production record of each operation the station ends on a panel: what began, with which
+// programmer and project, the status texts it went through, and how it ended. The records go to
+// a RecordWriter; without one (or switched off) nothing is recorded.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+#include "station_clock.h"
+#include "view.h"
+
+namespace tavox::station {
+
+class RecordWriter;
+
+class CycleRecords {
+  public:
+    explicit CycleRecords(const StationClock& clock, RecordWriter* writer = nullptr);
+
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    bool Enabled() const { return enabled_ && writer_ != nullptr; }
+
+    // An operation `action` on panel ch begins now (a second Begin replaces the first).
+    void Begin(int ch, std::string_view action, const QString& programmer, const QString& project);
+    // A status text the panel's operation went through.
+    void Phase(int ch, const QString& text);
+    // Ends the panel's operation with the library's result: one record. Nothing when no
+    // operation began on the panel.
+    void End(int ch, std::int32_t code, const QString& text);
+    // An operation that ended as it began: its start or the opening of its project refused.
+    void Refused(int ch, std::string_view action, const QString& programmer, const QString& project,
+                 std::int32_t code, const QString& text);
+
+  private:
+    struct Operation {
+        bool open = false;
+        std::string action;
+        std::string programmer;
+        std::string project;
+        std::chrono::system_clock::time_point started;
+        std::chrono::milliseconds start{0};  // on the station's clock
+        std::vector<std::string> phases;
+    };
+
+    const StationClock& clock_;
+    RecordWriter* writer_;
+    bool enabled_ = true;
+    std::string station_;
+    std::string login_;
+    std::array<Operation, kPanelCount> operations_{};
+};
+
+}  // namespace tavox::station

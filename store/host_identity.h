@@ -1,0 +1,18 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Who makes a record and where: the PC's host name and the operator's login, the same for every
+// program that writes to the store.
+#pragma once
+
+#include <string>
+
+namespace tavox::store {
+
+// The PC's host name; "?" when it cannot be read.
+std::string HostName();
+
+// The account of the real user, so that sudo or a set-uid wrapper names the operator.
+std::string LoginName();
+
+}  // namespace tavox::store
