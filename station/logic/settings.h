@@ -1,14 +1,9 @@
-<<<<<<< HEAD
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The station's one setting, whether tooltips are shown: "Tavo_DLLdemo.ini", section "Setup",
-// key "ShowHint", beside the program; where that folder is not writable (an installed build),
-=======
 // The station's settings: "Tavo_DLLdemo.ini", section "Setup", key "ShowHint" (whether tooltips
 // are shown) and key "Records" (0 keeps the station's records out of the record store), beside
 // the program; where that folder is not writable (an installed build),
->>>>>>> station-records
 // in the user's configuration folder.
 #pragma once
 
