@@ -47,6 +47,7 @@ bool TUSBreader::OpenDevice(int index) {
         CloseDevice();
         return false;
     }
+    deviceGone_ = false;
     device_.Install(std::move(opened.device));
     {
         // Wake the reader thread at once instead of at the end of its rest. It is started by the
@@ -140,6 +141,8 @@ void TUSBreader::ReaderLoop(std::stop_token stop) {
             if (n > 2)
                 PutPacket(buffer.data(), n);
         } else if (r.status != usb::IoStatus::Interrupted) {
+            if (r.status == usb::IoStatus::NoDevice)
+                deviceGone_ = true;
             // An unplugged or failing device keeps failing: rest instead of spinning.
             Rest(stop, kReaderIdle, false);
         }

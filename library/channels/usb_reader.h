@@ -52,6 +52,8 @@ class TUSBreader {
     void CloseDevice();
     bool ResetDevice();
     bool IsOpen() const { return device_.IsOpen(); }
+    // The reader thread found the open device gone (unplugged); cleared by the next open.
+    bool DeviceGone() const { return deviceGone_.load(); }
 
     // --- reader thread ---
     // Asks the reader thread to end and ends its pending read; Join() waits for it.
@@ -129,6 +131,7 @@ class TUSBreader {
     std::mutex stopMutex_;
     std::condition_variable_any stopSignal_;
     std::atomic<bool> opened_{false};
+    std::atomic<bool> deviceGone_{false};
     std::jthread reader_;
 };
 

@@ -212,6 +212,13 @@ void StartCycle(TUSBreader& ch, Cycle cycle, std::int32_t& result, std::string& 
 
 void PollStatus(TUSBreader& ch) {
     std::uint8_t b = ReadStatusByte(ch);
+    // A pulled programmer sends nothing more: its host learns that now, not from a cycle that
+    // seems to run on for ever.
+    if (ch.NoReply && ch.DeviceGone()) {
+        SetStatus(ch, noProg, "Tavo not found");
+        ch.CycleKind = kNoCycle;
+        return;
+    }
     if (b == ch.LastStatusByte)
         b = DrainRepeats(ch, b);
     ch.LastStatusByte = b;
