@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "channel_selection.h"
+#include "device_watch.h"
 #include "gang.h"
 #include "library_call.h"
 #include "progress_view.h"
@@ -35,6 +36,7 @@ struct Options {
     bool json = false;
     bool plain = false;
     bool repeat = false;
+    bool watch = false;
     std::string log;
     int timeout = 300;
     int poll = 50;
@@ -93,7 +95,9 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
     };
     add(StepKind::list, "list",
         "search and show per channel the serial number, the InitChannel and CheckProgrammer "
-        "verdicts and the card's files");
+        "verdicts and the card's files")
+        ->add_flag("--watch", o.watch,
+                   "then print programmers plugged in and removed until interrupted (Ctrl+C)");
     add(StepKind::files, "files", "list the project files on each programmer's card");
     add(StepKind::params, "params", "show the parameters of a project on the card")
         ->add_option("FILE", o.file[StepKind::params], "project file on the card")
@@ -425,7 +429,9 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                     steps.push_back(BuildStep(sub.kind, o));
             }
         }
-        return Session(o, std::move(steps), out, err, in, terminal).Run();
+        const int status = Session(o, std::move(steps), out, err, in, terminal).Run();
+        // Also after a search that found nothing: the programmer may be plugged in next.
+        return o.watch ? WatchUntilInterrupted(out) : status;
     } catch (const UsageError& e) {
         err << "tavox: " << e.what() << "\n";
         return kUsage;

@@ -334,8 +334,7 @@ TAVOX_EXPORT void TavoxLinkSetMessagePump(TavoxMessagePump pump) {
     tavox::SetMessagePump(pump);
 }
 
-TAVOX_EXPORT void TavoxLinkSetDeviceChangeHandler(TavoxDeviceChangeHandler handler,
-                                                  void* context) {
+TAVOX_EXPORT void TavoxLinkSetDeviceChangeHandler(TavoxDeviceChangeHandler handler, void* context) {
     try {
         tavox::SetDeviceChangeHandler(handler, context);
     } catch (...) {

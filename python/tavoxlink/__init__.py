@@ -16,6 +16,7 @@ TAVOX_SIM=4 to work on four virtual programmers.
 from __future__ import annotations
 
 from ._cycle import Progress, is_running
+from ._device_change import DeviceChange, DeviceChangeCallback, on_device_change
 from ._gang import gang
 from ._library import MAX_CHANNELS, TEXT_MAX, lib
 from ._programmer import FUSE_SELECTORS, PARAMETER_LABELS, Area, Programmer
@@ -25,6 +26,8 @@ from ._search import search
 __all__ = [
     "Area",
     "Code",
+    "DeviceChange",
+    "DeviceChangeCallback",
     "FUSE_SELECTORS",
     "MAX_CHANNELS",
     "PARAMETER_LABELS",
@@ -37,5 +40,6 @@ __all__ = [
     "gang",
     "is_running",
     "lib",
+    "on_device_change",
     "search",
 ]

@@ -47,6 +47,8 @@ _SIGNATURES: Final[dict[str, tuple[object, ...]]] = {
     },
     "GetProgIDs": (_p_i32, _text),
     "AbortAll": (),
+    # Its handler's type is declared with the callback (_device_change).
+    "TavoxLinkSetDeviceChangeHandler": (ctypes.c_void_p, ctypes.c_void_p),
 }
 
 

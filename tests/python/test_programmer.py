@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import struct
-import time
 
 import pytest
 
@@ -113,16 +112,15 @@ def test_blocks_out_of_range_are_refused_before_the_call() -> None:
 
 @on_sim({"programmers": [programmer(faults={"unplug_after_ms": 1500},
                                     timing={"flash_page_ms": 100})]})
-def test_an_unplug_during_a_cycle_ends_it_with_an_error() -> None:
+def test_an_unplug_during_a_cycle_ends_it_with_no_prog() -> None:
     (p,) = tavoxlink.search()
-    started = time.monotonic()
     phases: list[str] = []
     with pytest.raises(TavoxError) as caught:
-        p.program("DemoX128.PACK", progress=phases.append, timeout=10)
+        p.program("DemoX128.PACK", progress=phases.append)
     assert "prog Flash" in phases
-    assert caught.value.channel == 0
-    assert caught.value.code in (Code.noProg, Code.progTimeOutErr)
-    assert time.monotonic() - started < 10 + 5
+    error = caught.value
+    assert (error.channel, error.operation, error.name, error.text) == (
+        0, "GetProgStatus", "noProg", "Tavo not found")
 
 
 @on_sim(1)
