@@ -429,9 +429,13 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                     steps.push_back(BuildStep(sub.kind, o));
             }
         }
+        // Heard from the start, so that nothing that happens during the list is lost.
+        std::optional<DeviceWatch> watch;
+        if (o.watch)
+            watch.emplace();
         const int status = Session(o, std::move(steps), out, err, in, terminal).Run();
         // Also after a search that found nothing: the programmer may be plugged in next.
-        return o.watch ? WatchUntilInterrupted(out) : status;
+        return watch ? watch->RunUntilInterrupted(out) : status;
     } catch (const UsageError& e) {
         err << "tavox: " << e.what() << "\n";
         return kUsage;

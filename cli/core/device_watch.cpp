@@ -26,21 +26,25 @@ using namespace std::chrono_literals;
 constexpr auto kGoneSettle = 1s;
 constexpr auto kGoneStep = 50ms;
 
-struct Changes {
+}  // namespace
+
+struct DeviceWatch::Changes {
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<std::int32_t> queue;
+
+    // On the library's notification thread: only queue the change.
+    static void Queue(std::int32_t change, void* context) {
+        auto* changes = static_cast<Changes*>(context);
+        {
+            std::scoped_lock lock(changes->mutex);
+            changes->queue.push_back(change);
+        }
+        changes->arrived.notify_one();
+    }
 };
 
-// On the library's notification thread: only queue the change.
-void Queue(std::int32_t change, void* context) {
-    auto* changes = static_cast<Changes*>(context);
-    {
-        std::scoped_lock lock(changes->mutex);
-        changes->queue.push_back(change);
-    }
-    changes->arrived.notify_one();
-}
+namespace {
 
 std::vector<std::string> SerialsByChannel() {
     int count = 0;
@@ -69,10 +73,10 @@ std::string Now() {
 
 class Watch {
   public:
-    Watch(std::ostream& out, const std::atomic<bool>& stop) : out_(out), stop_(stop) {}
+    Watch(std::ostream& out, const std::atomic<bool>& stop, DeviceWatch::Changes& changes)
+        : out_(out), stop_(stop), changes_(changes) {}
 
     void Run() {
-        TavoxLinkSetDeviceChangeHandler(&Queue, &changes_);
         out_ << "Watching for programmers plugged in and removed (Ctrl+C ends).\n" << std::flush;
         while (!stop_.load()) {
             std::unique_lock lock(changes_.mutex);
@@ -83,7 +87,6 @@ class Watch {
             for (const std::int32_t change : batch)
                 Report(change);
         }
-        TavoxLinkSetDeviceChangeHandler(nullptr, nullptr);
     }
 
   private:
@@ -127,7 +130,7 @@ class Watch {
 
     std::ostream& out_;
     const std::atomic<bool>& stop_;
-    Changes changes_;
+    DeviceWatch::Changes& changes_;
     const std::vector<std::string> serials_ = SerialsByChannel();
     std::set<int> reported_;
 };
@@ -140,15 +143,23 @@ extern "C" void OnInterrupt(int) {
 
 }  // namespace
 
-void WatchDevices(std::ostream& out, const std::atomic<bool>& stop) {
-    Watch(out, stop).Run();
+DeviceWatch::DeviceWatch() : changes_(std::make_unique<Changes>()) {
+    TavoxLinkSetDeviceChangeHandler(&Changes::Queue, changes_.get());
 }
 
-int WatchUntilInterrupted(std::ostream& out) {
+DeviceWatch::~DeviceWatch() {
+    TavoxLinkSetDeviceChangeHandler(nullptr, nullptr);
+}
+
+void DeviceWatch::Run(std::ostream& out, const std::atomic<bool>& stop) {
+    Watch(out, stop, *changes_).Run();
+}
+
+int DeviceWatch::RunUntilInterrupted(std::ostream& out) {
     interrupted = false;
     const auto previousInt = std::signal(SIGINT, &OnInterrupt);
     const auto previousTerm = std::signal(SIGTERM, &OnInterrupt);
-    WatchDevices(out, interrupted);
+    Run(out, interrupted);
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
     return 0;

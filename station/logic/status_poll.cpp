@@ -20,6 +20,7 @@ bool EndsWithError(std::int32_t result) {
         case NotEmptyErr:
         case VerifyErr:
         case FileErr:
+        case noProg:  // the programmer was pulled
             return true;
         default:
             return false;
