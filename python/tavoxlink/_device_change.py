@@ -6,6 +6,7 @@ import atexit
 import ctypes
 import enum
 import threading
+import traceback
 from typing import Callable, Optional
 
 from ._library import lib
@@ -44,8 +45,6 @@ def on_device_change(callback: Optional[DeviceChangeCallback]) -> None:
                 try:
                     callback(DeviceChange(change))
                 except Exception:  # the library's thread must go on
-                    import traceback
-
                     traceback.print_exc()
 
             function = _HANDLER(deliver)

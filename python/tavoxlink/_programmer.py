@@ -137,7 +137,9 @@ class Programmer:
         """The parameter record of a project file on the card, by the labels of its lines."""
         text = self._call("GetProjParams", _name(name)).text
         lines = _lines(text)
-        return {label: (lines[i] if i < len(lines) else "") for i, label in enumerate(PARAMETER_LABELS)}
+        return {
+            label: (lines[i] if i < len(lines) else "") for i, label in enumerate(PARAMETER_LABELS)
+        }
 
     def download(self, path: PathLike) -> Result:
         """Sends a project file from this computer to the memory card."""
@@ -221,7 +223,7 @@ class Programmer:
     # -- target --------------------------------------------------------------------------
 
     def fuses(self, name: Optional[str] = None) -> dict[str, int]:
-        """The lock bits, fuse bytes and calibration bytes, by name ("lock", "F", "H", "cal0" ...).
+        """The lock bits, fuse bytes and calibration bytes by name ("lock", "F", "H", "cal0" ...).
 
         The programmer reads them for the open project (or `name`, opened first)."""
         if name is not None:

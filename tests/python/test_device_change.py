@@ -28,8 +28,10 @@ def wait_for(condition, seconds: float = 10.0) -> bool:
 @on_sim(PLUGGING)
 def test_arrivals_and_removals_reach_the_callback_and_a_new_search() -> None:
     heard: list[tuple[DeviceChange, bool]] = []
-    tavoxlink.on_device_change(
-        lambda change: heard.append((change, threading.current_thread() is threading.main_thread())))
+    def hear(change: DeviceChange) -> None:
+        heard.append((change, threading.current_thread() is threading.main_thread()))
+
+    tavoxlink.on_device_change(hear)
     found = tavoxlink.search()
     assert [p.serial for p in found] == ["00000001", "00000002"]
     assert wait_for(lambda: len(heard) == 2)

@@ -4,8 +4,10 @@ from __future__ import annotations
 
 import os
 import re
+import signal
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -69,9 +71,10 @@ def test_list_prints_each_programmer_in_short() -> None:
     done = run_module("-m", "tavoxlink", "list", TAVOX_SIM="2")
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
+    files = "Demo328P.PACK, DemoX128.PACK, DemoSecu.ENU"
     assert lines == [
-        'ch  0  5A170001  MMCok "Tavo at Port 5A170001"  Demo328P.PACK, DemoX128.PACK, DemoSecu.ENU',
-        'ch  1  5A170002  MMCok "Tavo at Port 5A170002"  Demo328P.PACK, DemoX128.PACK, DemoSecu.ENU',
+        f'ch  0  5A170001  MMCok "Tavo at Port 5A170001"  {files}',
+        f'ch  1  5A170002  MMCok "Tavo at Port 5A170002"  {files}',
     ]
 
 
@@ -80,3 +83,23 @@ def test_list_without_programmers_says_so() -> None:
     assert done.returncode == 3
     assert "no programmer found" in done.stderr
     assert done.stdout == ""
+
+
+def test_list_watch_prints_changes_until_interrupted(tmp_path) -> None:
+    bench = tmp_path / "bench.json"
+    bench.write_text('{"programmers": [{"serial": "00000001"},'
+                     ' {"serial": "00000002", "unplug_at_ms": 5000},'
+                     ' {"serial": "00000003", "plug_in_at_ms": 5500}]}')
+    child = subprocess.Popen([sys.executable, "-m", "tavoxlink", "list", "--watch"],
+                             env={**os.environ, "TAVOX_SIM": str(bench)},
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        time.sleep(8)
+    finally:
+        child.send_signal(signal.SIGINT)
+    out, err = child.communicate(timeout=30)
+    assert child.returncode == 0, err
+    lines = out.splitlines()
+    assert lines[1].startswith("ch  1  00000002  MMCok")
+    assert [line.split("  ", 1)[1] for line in lines[3:]] == [
+        "programmer removed", "programmer plugged in; a new search takes it in"]
