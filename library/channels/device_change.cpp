@@ -12,12 +12,13 @@ class Notifier {
   public:
     void SetHandler(TavoxDeviceChangeHandler handler, void* context) {
         std::unique_lock lock(mutex_);
+        // Started first: a thread that cannot be started leaves everything as it was.
+        if (handler != nullptr && !thread_.joinable())
+            thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
         handler_ = handler;
         context_ = context;
         if (handler == nullptr)
             events_.clear();
-        else if (!thread_.joinable())
-            thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
         // The old handler may be running: wait for it, unless this is that very run.
         if (std::this_thread::get_id() != thread_.get_id())
             idle_.wait(lock, [this] { return !calling_; });

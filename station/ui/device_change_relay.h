@@ -10,9 +10,8 @@ namespace tavox::station::ui {
 
 class StationApp;
 
+// A plain QObject (no signals): the context on whose thread the news is delivered.
 class DeviceChangeRelay : public QObject {
-    Q_OBJECT
-
   public:
     // Registers with the library; `station` must outlive the relay.
     explicit DeviceChangeRelay(StationApp& station);
