@@ -1,11 +1,16 @@
 // tavox: the production command line for gang programming with Tavox programmers.
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 
 #include "app.h"
 
 int main(int argc, char** argv) {
+    // A file that grows past the size limit fails its write like a full disk, which tavox
+    // reports, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Progress goes to stderr, so its bars follow whether stderr is a terminal.
     return tavox::cli::RunApp(argc, argv, std::cout, std::cerr, std::cin,
-                              ::isatty(STDOUT_FILENO) != 0);
+                              ::isatty(STDERR_FILENO) != 0);
 }

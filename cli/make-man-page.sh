@@ -1,6 +1,6 @@
 #!/bin/sh
 # make-man-page.sh TAVOX HELP2MAN OUT.gz: the man page from tavox --help and, in a section of its
-# own, every subcommand's --help.
+# own, every subcommand's --help, followed by the sections of man-extra.h2m beside this script.
 set -eu
 tavox=$1
 help2man=$2
@@ -15,6 +15,7 @@ trap 'rm -rf "$work"' EXIT
         "$tavox" "$sub" --help | sed -e 's/\\/\\e/g' -e 's/^\./\\\&./'
         echo '.fi'
     done
+    cat "$(dirname "$0")/man-extra.h2m"
 } >"$work/subcommands.h2m"
 TAVOX_SIM= "$help2man" --no-info --name "gang programming with Tavox programmers" \
     --section 1 --include "$work/subcommands.h2m" --output "$work/tavox.1" "$tavox"

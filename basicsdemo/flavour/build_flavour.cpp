@@ -100,7 +100,7 @@ BuildFlavour SecondBuild() {
     f.listShowsSelection = true;
     f.openClearsStatus = true;
     f.openLocksDownload = true;
-    f.openChoosesFirstEntry = true;
+    f.openShowsOpenedEntry = true;
     f.deleteQuestionTitle = "Question";
     f.readAddressFirst = true;
     f.statusShowsProgFile = true;

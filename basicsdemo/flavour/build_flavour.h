@@ -66,8 +66,8 @@ struct BuildFlavour {
     bool listShowsSelection = false;  // " Fileselected: " in the status panel
     // OpenAFile and the close step.
     bool openClearsStatus = false;
-    bool openLocksDownload = false;  // open disables "FileUp to MMC", close enables it
-    bool openChoosesFirstEntry = false;
+    bool openLocksDownload = false;     // open disables "FileUp to MMC", close enables it
+    bool openShowsOpenedEntry = false;  // a successful open chooses its entry in the list
     QString deleteQuestionTitle;
     // Program.
     bool readAddressFirst = false;

@@ -15,6 +15,16 @@ QString ResultLine(const BuildFlavour& flavour, const QString& prefix, const Rep
     return prefix + ResultCode(flavour, reply.result) + ", Message: " + reply.text + suffix;
 }
 
+QString StatusEndLine(const QString& line, const QString& what) {
+    qsizetype end = line.size();
+    while (end > 0 && line[end - 1].unicode() <= ' ')
+        --end;
+    qsizetype breaks = end;
+    while (breaks < line.size() && line[breaks] == ' ')
+        ++breaks;
+    return line.left(end) + " -> " + what + line.mid(breaks);
+}
+
 QStringList SplitLines(const QString& text) {
     QStringList lines;
     QString line;

@@ -19,6 +19,10 @@ QString ResultCode(const BuildFlavour& flavour, std::int32_t code);
 QString ResultLine(const BuildFlavour& flavour, const QString& prefix, const Reply& reply,
                    const QString& suffix = {});
 
+// A status line that ends a cycle's watch, with what ended it: the line's text up to its last
+// visible character + " -> " + `what`, then the line breaks it ended in.
+QString StatusEndLine(const QString& line, const QString& what);
+
 // Lines of a text split at CR LF (a lone CR or LF also ends a line); a line break at the very
 // end starts no further line, and an empty text has no lines.
 QStringList SplitLines(const QString& text);

@@ -4,12 +4,14 @@
 #include <QFileInfo>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QSignalBlocker>
 
 #include <chrono>
 #include <optional>
 #include <stdexcept>
 
 #include "log/log_text.h"
+#include "log/tab_stop.h"
 #include "ui/busy_cursor.h"
 #include "ui/message_pump.h"
 
@@ -57,6 +59,10 @@ Form1::Form1(BuildFlavour flavour, Form1Services services, QWidget* parent)
     font.setFamilies({flavour_.look.fontFamily, "DejaVu Sans", "Sans Serif"});
     font.setPixelSize(11);
     setFont(font);
+    // The fuse lines' tabs line their values up only at a tab stop that fits the font.
+    const QStringList fuseLabels(flavour_.fuseLabels.begin(), flavour_.fuseLabels.end());
+    if (const auto tabStop = AligningTabStop(QFontMetricsF(c_.Memo->font()), fuseLabels))
+        c_.Memo->setTabStopDistance(*tabStop);
     resize(flavour_.look.clientSize);
     ConnectControls();
 }
@@ -67,8 +73,9 @@ QString Form1::StatusPanelText() const {
 
 void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Showing calls nothing that blocks: no input to drop.
     if (!event->spontaneous())
-        Run(&Form1::FormShow);
+        Guarded(&Form1::FormShow);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {
@@ -76,12 +83,20 @@ void Form1::resizeEvent(QResizeEvent* event) {
     PlaceForm1Controls(c_, event->size());
 }
 
-void Form1::Run(void (Form1::*handler)()) {
+void Form1::Guarded(void (Form1::*handler)()) {
     try {
         (this->*handler)();
     } catch (const std::exception& error) {
         services_.dialogs->ShowError(this, QString::fromStdString(error.what()));
     }
+}
+
+void Form1::Run(void (Form1::*handler)()) {
+    Guarded(handler);
+    // Clicks made while the handler's calls blocked the window are not the user's answer to
+    // what the window shows now. A tick due meanwhile waits for the next one.
+    const QSignalBlocker noTickWhileDraining(c_.TimerProgStatus);
+    heldInput_.DropHeldInput();
 }
 
 void Form1::ConnectControls() {
@@ -161,7 +176,7 @@ void Form1::btnAbortAllClick() {
     for (QWidget* box : {c_.GroupBox1, c_.GroupBox2, c_.GroupBox3})
         DisableByWalk(box, flavour_.restartWalk, keepList);
     c_.GroupBox2->setEnabled(false);
-    c_.btnOpenAFile->setText("OpenAfile");
+    c_.btnOpenAFile->setText(kOpenCaption);
 
     Log("AbortAll():");
     PumpWindowMessages();
@@ -275,8 +290,12 @@ void Form1::btnOpenAFileClick() {
     c_.comboBoxFiles->setEnabled(false);
     if (flavour_.openLocksDownload)
         c_.btnDownloadFile->setEnabled(false);
-    if (flavour_.openChoosesFirstEntry && c_.comboBoxFiles->count() > 0)
-        c_.comboBoxFiles->setCurrentIndex(0);
+    // The list shows the file that the next calls work on.
+    if (flavour_.openShowsOpenedEntry) {
+        const int opened = c_.comboBoxFiles->findText(selectedFileName_, Qt::MatchExactly);
+        if (opened >= 0)
+            c_.comboBoxFiles->setCurrentIndex(opened);
+    }
 }
 
 void Form1::CloseStep() {
@@ -287,7 +306,7 @@ void Form1::CloseStep() {
     c_.GroupBox2->setEnabled(true);
     c_.btnGetFiles->setEnabled(true);
     c_.btnTargetVoltage->setEnabled(true);
-    c_.btnOpenAFile->setText("OpenAfile");
+    c_.btnOpenAFile->setText(kOpenCaption);
     for (QWidget* button : {c_.btnEraseDevice, c_.btnVerifyAll, c_.btngetFuses, c_.btnProgDevice})
         button->setEnabled(false);
     c_.comboBoxFiles->setEnabled(true);
@@ -362,6 +381,11 @@ void Form1::btnProgDeviceClick() {
                                 *address, static_cast<std::int32_t>(patchData.size()), r, t);
         });
         LogResult(flavour_.prefixes.downOverBlockF, patch);
+        // A chip programmed without its patch carries the wrong serial number.
+        if (patch.result != resOk) {
+            Log("ProgDevice Channel: 0 , ERROR : patch failed, not programmed !!");
+            return;
+        }
     }
     const Reply reply =
         CallLibrary([&](std::int32_t* r, char* t) { lib_.ProgDevice(kChannel, r, t); });
@@ -418,6 +442,11 @@ void Form1::btngetFusesClick() {
 
 void Form1::btnDownloadFileClick() {
     SetStatus({});
+    // The upload would end a running watch for good; the cycle comes first.
+    if (polling_) {
+        Log("DownloadAFile Channel: 0 , ERROR :  cycle running !!");
+        return;
+    }
     c_.TimerProgStatus->stop();
     std::optional<BusyCursor> busy;
     const Finally restore([this, &busy] {

@@ -15,6 +15,7 @@
 #include "sound/tones.h"
 #include "ui/demo_dialogs.h"
 #include "ui/form1_controls.h"
+#include "ui/held_input.h"
 
 namespace basics {
 
@@ -41,7 +42,7 @@ class Form1 : public QWidget {
     QString SelectedFileName() const { return selectedFileName_; }
 
     // Runs a handler as the controls and the timer do: an error it raises ends up in the
-    // standard error message.
+    // standard error message; input that arrived while it ran is dropped.
     void Run(void (Form1::*handler)());
 
     // Handlers, as the controls and the timer run them.
@@ -70,6 +71,8 @@ class Form1 : public QWidget {
 
   private:
     void ConnectControls();
+    // Runs a handler; an error it raises ends up in the standard error message.
+    void Guarded(void (Form1::*handler)());
 
     void CloseStep();
     void DisableByWalk(QWidget* box, ControlWalk walk, const QWidget* keepList);
@@ -78,6 +81,12 @@ class Form1 : public QWidget {
     void PollStep(int& finished);
     void ReactToStatus(const Reply& reply, int& finished);
     void CycleDone(int& finished);
+    // Any answer that is neither a running phase nor the end: the watch ends.
+    void CycleFailed(const Reply& reply, int& finished);
+    // The cycle outlived every real one.
+    void EndWatchUnfinished(int& finished);
+    void ReleaseAfterCycle();
+    void LogStatusLine(const StatusLine& line, const QString& text);
 
     void SetStatus(const QString& text);
     void Log(const QString& text) { c_.Memo->Add(text); }
@@ -89,6 +98,7 @@ class Form1 : public QWidget {
     Form1Services services_;
     const TavoxFunctions& lib_;
     Form1Controls c_;
+    HeldInputDrop heldInput_;
 
     std::int32_t deviceCount_ = 0;
     QString selectedFileName_;

@@ -51,10 +51,10 @@ Form1Controls BuildForm1Controls(QWidget* form, const WindowLook& look) {
 
     c.GroupBox2 = Make<QGroupBox>(c.GroupBox1, "GroupBox2", {3, 47, box1Width - 6, 114});
     c.btnGetFiles = Button(c.GroupBox2, "btnGetFiles", 21, 16, "GetFileNames");
-    c.btnOpenAFile = Button(c.GroupBox2, "btnOpenAFile", 141, 16, "OpenAFile");
+    c.btnOpenAFile = Button(c.GroupBox2, "btnOpenAFile", 141, 16, kOpenCaption);
     c.btnEraseDevice = Button(c.GroupBox2, "btnEraseDevice", 269, 16, "EraseDevice");
     c.btnProgDevice = Button(c.GroupBox2, "btnProgDevice", 392, 16, look.progDevice);
-    c.comboBoxFiles = Make<QComboBox>(c.GroupBox2, "comboBoxFiles", {21, 49, 100, 25});
+    c.comboBoxFiles = Make<QComboBox>(c.GroupBox2, "comboBoxFiles", {15, 49, 124, 25});
     c.btnDeleteFile = Button(c.GroupBox2, "btnDeleteFile", 141, 47, "DeleteFile");
     c.btnTargetVoltage = Button(c.GroupBox2, "btnTargetVoltage", 269, 47, "GetTargetVoltage");
     c.btnVerifyAll = Button(c.GroupBox2, "btnVerifyAll", 392, 47, look.verifyAll);

@@ -15,6 +15,9 @@
 
 namespace basics {
 
+// The open button's caption while no file is open, at start and after every close alike.
+inline constexpr char kOpenCaption[] = "OpenAFile";
+
 struct Form1Controls {
     QStatusBar* StatusBar;
     QLabel* statusPanel;  // the status bar's one panel

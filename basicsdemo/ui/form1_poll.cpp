@@ -7,15 +7,20 @@ namespace {
 
 constexpr std::int32_t kChannel = 0;
 
-bool IsCycleError(std::int32_t code) {
+// Longer than any real cycle: a programmer that never reports an end cannot hold the window.
+constexpr std::uint32_t kCycleBoundMs = 10 * 60 * 1000;
+
+// The answers of a cycle that is still under way; every other answer ends the watch.
+bool IsRunningPhase(std::int32_t code) {
     switch (code) {
-        case PwrDownErr:
-        case SignatureErr:
-        case limitExc:
-        case ProtectedErr:
-        case NotEmptyErr:
-        case VerifyErr:
-        case FileErr:
+        case resOk:  // started, no status byte read yet
+        case eraChip:
+        case prgFlash:
+        case prgEEp:
+        case prgUsrRow:
+        case verifyFlash:
+        case verifyEEp:
+        case verifyUsrRow:
             return true;
         default:
             return false;
@@ -29,6 +34,8 @@ void Form1::TimerProgStatusTimer() {
         SetStatus({});
     c_.GroupBox2->setEnabled(false);
     int finished = 0;
+    if (polling_ && services_.tickCount() - cycleStart_ >= kCycleBoundMs)
+        EndWatchUnfinished(finished);
     for (std::int32_t step = 0; step < deviceCount_; ++step)
         PollStep(finished);
     if (finished >= deviceCount_) {
@@ -44,7 +51,9 @@ void Form1::PollStep(int& finished) {
     }
     const Reply reply =
         CallLibrary([&](std::int32_t* r, char* t) { lib_.GetProgStatus(kChannel, r, t); });
-    if (reply.text == lastStatusText_) {
+    // An end is news even when its text repeats the last one (a previous cycle's end, or a
+    // programmer gone twice).
+    if (reply.text == lastStatusText_ && IsRunningPhase(reply.result)) {
         c_.Memo->AppendAtEnd("*");
         c_.Memo->ScrollPage();
         return;
@@ -53,34 +62,22 @@ void Form1::PollStep(int& finished) {
     ReactToStatus(reply, finished);
 }
 
+void Form1::LogStatusLine(const StatusLine& line, const QString& text) {
+    Log(text);
+    if (line.scroll == Scroll::Page)
+        c_.Memo->ScrollPage();
+    else if (line.scroll == Scroll::End)
+        c_.Memo->ScrollToEnd();
+}
+
 void Form1::ReactToStatus(const Reply& reply, int& finished) {
-    const auto logStatus = [this](const StatusLine& line) {
-        Log(line.text);
-        if (line.scroll == Scroll::Page)
-            c_.Memo->ScrollPage();
-        else if (line.scroll == Scroll::End)
-            c_.Memo->ScrollToEnd();
-    };
     if (reply.result == progDone) {
         CycleDone(finished);
-    } else if (reply.result == progTimeOutErr) {
-        c_.GroupBox2->setEnabled(true);
-        finished = 999;
-        polling_ = false;
-        logStatus(flavour_.timeOutLine);
-    } else if (IsCycleError(reply.result)) {
-        c_.GroupBox2->setEnabled(true);
-        polling_ = false;
-        ++finished;
-        logStatus(flavour_.errorLine);
-        if (flavour_.tonesInPoll) {
-            services_.tones->Tone(1000, 500);
-            services_.tones->Tone(500, 100);
-            services_.tones->Tone(1000, 500);
-        }
     } else if (const auto phase = flavour_.phaseLines.find(reply.result);
                phase != flavour_.phaseLines.end()) {
-        logStatus(phase->second);
+        LogStatusLine(phase->second, phase->second.text);
+    } else if (!IsRunningPhase(reply.result)) {
+        CycleFailed(reply, finished);
     }
 }
 
@@ -89,9 +86,7 @@ void Form1::CycleDone(int& finished) {
         services_.tones->Tone(2000, 100);
     cycleEnd_ = services_.tickCount();
     Log(flavour_.doneHead + SecondsBetween(cycleStart_, cycleEnd_) + flavour_.doneTail);
-    const Reply release =
-        CallLibrary([&](std::int32_t* r, char* t) { lib_.ReleaseTarget(kChannel, r, t); });
-    LogResult(flavour_.prefixes.releaseTarget, release);
+    ReleaseAfterCycle();
     c_.Memo->ScrollToEnd();
     c_.GroupBox2->setEnabled(true);
     polling_ = false;
@@ -99,6 +94,42 @@ void Form1::CycleDone(int& finished) {
     if (!flavour_.tonesInPoll)
         services_.tones->DefaultBeep();
     SetStatus(flavour_.doneStatus);
+}
+
+void Form1::CycleFailed(const Reply& reply, int& finished) {
+    c_.GroupBox2->setEnabled(true);
+    polling_ = false;
+    const bool timeOut = reply.result == progTimeOutErr;
+    // A communication error ends the whole tick.
+    if (timeOut)
+        finished = 999;
+    else
+        ++finished;
+    const StatusLine& line = timeOut ? flavour_.timeOutLine : flavour_.errorLine;
+    LogStatusLine(line, StatusEndLine(line.text, ResultLine(flavour_, "Result: ", reply)));
+    if (flavour_.tonesInPoll && !timeOut) {
+        services_.tones->Tone(1000, 500);
+        services_.tones->Tone(500, 100);
+        services_.tones->Tone(1000, 500);
+    }
+    ReleaseAfterCycle();
+}
+
+void Form1::EndWatchUnfinished(int& finished) {
+    c_.GroupBox2->setEnabled(true);
+    polling_ = false;
+    ++finished;
+    const StatusLine& line = flavour_.errorLine;
+    LogStatusLine(line, StatusEndLine(line.text, "no end of the cycle after " +
+                                                     QString::number(kCycleBoundMs / 1000) +
+                                                     " sec, watch stopped"));
+    ReleaseAfterCycle();
+}
+
+void Form1::ReleaseAfterCycle() {
+    const Reply release =
+        CallLibrary([&](std::int32_t* r, char* t) { lib_.ReleaseTarget(kChannel, r, t); });
+    LogResult(flavour_.prefixes.releaseTarget, release);
 }
 
 }  // namespace basics

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "channel_selection.h"
 #include "device_watch.h"
+#include "event_stream.h"
 #include "gang.h"
 #include "library_call.h"
 #include "progress_view.h"
@@ -23,6 +25,7 @@
 #include "step.h"
 #include "tavoxlink.h"
 #include "usage_error.h"
+#include "whole_file.h"
 
 #ifndef TAVOX_VERSION
 #define TAVOX_VERSION "0"
@@ -33,7 +36,11 @@ namespace {
 
 struct Options {
     std::string channels = "all";
+    std::string programmers;
     bool json = false;
+    bool events = false;
+    bool quiet = false;
+    bool verbose = false;
     bool plain = false;
     bool repeat = false;
     bool watch = false;
@@ -69,13 +76,37 @@ struct Subcommand {
 std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
     app.set_version_flag("--version", "tavox " TAVOX_VERSION);
     app.require_subcommand(1, 0);
-    app.add_option("-c,--channels", o.channels,
-                   "channels to work on: all, or a list of numbers and ranges such as 0,2,4-7")
-        ->capture_default_str();
-    app.add_flag("--json", o.json, "machine output: one JSON document per gang run on stdout");
-    app.add_flag("--plain", o.plain, "plain lines instead of progress bars, also on a terminal");
+    CLI::Option* channels =
+        app.add_option("-c,--channels", o.channels,
+                       "channels to work on: all, or a list of numbers and ranges such as 0,2,4-7 "
+                       "(channel numbers follow the USB order, which changes with hub and port)")
+            ->capture_default_str()
+            ->type_name("LIST");
+    app.add_option("-p,--programmer", o.programmers,
+                   "programmers to work on by serial number: SERIAL[,SERIAL...] as tavox list "
+                   "shows them; devices, serial numbers and records follow this order; an unknown "
+                   "one stops before any device with exit status 3")
+        ->type_name("SERIAL[,SERIAL...]")
+        ->excludes(channels);
+    CLI::Option* json =
+        app.add_flag("--json", o.json, "machine output: one JSON document per gang run on stdout");
+    app.add_flag("--events", o.events,
+                 "machine output as it happens: one JSON object per line on stdout for each run, "
+                 "step start, phase, device record and summary")
+        ->excludes(json);
+    CLI::Option* quiet =
+        app.add_flag("-q,--quiet", o.quiet, "print only the failed devices and the summary");
+    app.add_flag("-v,--verbose", o.verbose,
+                 "also show each library call with its result code and text, on stderr")
+        ->excludes(quiet);
+    app.add_flag("--plain", o.plain,
+                 "plain progress lines instead of progress bars, also on a terminal");
     app.add_option("--log", o.log,
-                   "append a production record per device to FILE (.csv or .jsonl)");
+                   "append a production record per device to FILE (.csv or .jsonl); lines are "
+                   "written whole, a partial last line left by a crash is removed, and a record "
+                   "that cannot be written fails the run (exit status 1) after every record and "
+                   "the summary are shown")
+        ->type_name("FILE");
     app.add_flag("--repeat", o.repeat,
                  "after each gang run wait for Enter and run again (q and Enter to stop); the "
                  "counters run on");
@@ -155,7 +186,9 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
     readback->add_option("--area", o.area, "flash, eeprom or userrow")->capture_default_str();
     readback
         ->add_option("--out", o.out,
-                     "image file; {channel} and {programmer} in the name are filled in")
+                     "image file, written whole or not at all; {channel} and {programmer} in the "
+                     "name are filled in; - writes the image to stdout and everything else to "
+                     "stderr")
         ->required();
     readback->add_option("--format", o.format, "ihex (Intel HEX) or bin")->capture_default_str();
     readback->add_option("--address", o.address, "first byte address")->capture_default_str();
@@ -166,9 +199,15 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
     // Set last, so the subcommands' help does not repeat it.
     app.footer(
         "Several subcommands on one command line run one after another on the same "
-        "programmers; a device that fails a step is left out of the steps after it.\n"
-        "Exit status: 0 every device passed, 1 a device failed, 2 usage error, 3 no programmer "
-        "found.\nEnvironment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers.");
+        "programmers; a device that fails a step is left out of the steps after it. A verify "
+        "after a program with --serial compares each chip with its own number in place.\n"
+        "Output: stdout carries only results (record lines and the summary, --json documents, "
+        "--events lines, an image with --out -); progress bars, phase lines, -v calls, prompts "
+        "and messages go to stderr.\n"
+        "Exit status: 0 every device passed, 1 a device failed or a log, a state file or the "
+        "results could not be written, 2 usage error, 3 no programmer found (or not the one "
+        "asked for).\n"
+        "Environment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers.");
     return subs;
 }
 
@@ -215,8 +254,9 @@ Step BuildStep(StepKind kind, Options& o) {
 
 int ChannelCount() {
     int count = 0;
-    while (count < TAVOX_MAX_CHANNELS &&
-           CallLibrary([&](auto r, auto t) { ClosePort(count, r, t); }).code == resNone)
+    while (count < TAVOX_MAX_CHANNELS && CallLibrary(count, "ClosePort", [&](auto r, auto t) {
+                                             ClosePort(count, r, t);
+                                         }).code == resNone)
         ++count;
     return count;
 }
@@ -237,7 +277,8 @@ std::vector<std::string> SerialTexts(int channelCount) {
     // A programmer without a serial number has no line: ask each channel instead.
     lines.assign(static_cast<std::size_t>(channelCount), "");
     for (int ch = 0; ch < channelCount; ++ch) {
-        const Outcome check = CallLibrary([&](auto r, auto t) { CheckProgrammer(ch, r, t); });
+        const Outcome check =
+            CallLibrary(ch, "CheckProgrammer", [&](auto r, auto t) { CheckProgrammer(ch, r, t); });
         const std::string_view marker = "at Port ";
         if (const std::size_t at = check.text.rfind(marker); at != std::string::npos)
             lines[static_cast<std::size_t>(ch)] = check.text.substr(at + marker.size());
@@ -245,25 +286,78 @@ std::vector<std::string> SerialTexts(int channelCount) {
     return lines;
 }
 
+// tavox -v: every library call on stderr; repeats of an unchanged status poll are left out.
+class CallPrinter {
+  public:
+    explicit CallPrinter(std::ostream& err) : err_(err) {}
+
+    void operator()(int channel, std::string_view function, const Outcome& outcome) {
+        const std::scoped_lock lock(mutex_);
+        if (function == "GetProgStatus") {
+            const auto [at, fresh] = lastStatus_.try_emplace(channel, outcome);
+            if (!fresh && at->second.code == outcome.code && at->second.text == outcome.text)
+                return;
+            at->second = outcome;
+        }
+        std::string text = outcome.text;
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n"))
+            text.replace(at, 2, " | ");
+        const std::string where =
+            channel < 0 ? std::string("     ") : fmt::format("ch {:>2}", channel);
+        err_ << fmt::format("{}  {} -> {} ({}) \"{}\"\n", where, function,
+                            TPrgResultName(outcome.code), outcome.code, Printable(text))
+             << std::flush;
+    }
+
+  private:
+    std::ostream& err_;
+    std::mutex mutex_;
+    std::map<int, Outcome> lastStatus_;
+};
+
+// Leaves the call observer as it found it, also when the session ends with an exception.
+class WatchedCalls {
+  public:
+    explicit WatchedCalls(CallObserver observer) { SetCallObserver(std::move(observer)); }
+    ~WatchedCalls() { SetCallObserver({}); }
+    WatchedCalls(const WatchedCalls&) = delete;
+    WatchedCalls& operator=(const WatchedCalls&) = delete;
+};
+
 class Session {
   public:
     Session(const Options& o, std::vector<Step> steps, std::ostream& out, std::ostream& err,
             std::istream& in, bool terminal)
-        : o_(o), steps_(std::move(steps)), out_(out), err_(err), in_(in) {
-        if (o.json)
+        : o_(o), steps_(std::move(steps)), out_(out), err_(err), in_(in), results_(&out) {
+        // An image on stdout leaves the stream to it alone.
+        for (const Step& step : steps_) {
+            if (step.kind == StepKind::readback && step.readback.out == kStandardOutput)
+                results_ = &err;
+        }
+        if (o.events) {
+            auto events = std::make_unique<EventStream>(*results_);
+            events_ = events.get();
+            progress_ = std::move(events);
+        } else if (o.json || o.quiet) {
             progress_ = std::make_unique<SilentProgress>();
-        else if (terminal && !o.plain)
-            progress_ = std::make_unique<TerminalProgress>(out);
-        else
-            progress_ = std::make_unique<PlainProgress>(out);
+        } else if (terminal && !o.plain) {
+            progress_ = std::make_unique<TerminalProgress>(err);
+        } else {
+            progress_ = std::make_unique<PlainProgress>(err);
+        }
     }
 
     int Run() {
         // Checked before the search, so a mistake costs no time.
         ParseChannels(o_.channels, TAVOX_MAX_CHANNELS);
+        const std::vector<std::string> wanted =
+            o_.programmers.empty() ? std::vector<std::string>() : ParseProgrammers(o_.programmers);
         std::unique_ptr<RecordLog> log;
-        if (!o_.log.empty())
+        if (!o_.log.empty()) {
             log = std::make_unique<RecordLog>(o_.log, LogFormatFor(o_.log));
+            if (!log->Repaired().empty())
+                err_ << "tavox: " << Printable(log->Repaired()) << "\n";
+        }
         // Locked before the search, so a second tavox on the same series stops at once.
         std::unique_ptr<SerialState> state;
         if (!o_.serial.empty())
@@ -275,84 +369,202 @@ class Session {
             err_ << "tavox: no programmer found\n";
             return kNoProgrammer;
         }
-        const std::vector<int> chosen = ParseChannels(o_.channels, count);
-        for (const int ch : chosen) {
-            if (ch >= count) {
-                err_ << fmt::format(
-                    "tavox: no programmer on channel {}: {} found (channels 0 to {})\n", ch, count,
-                    count - 1);
-                return kNoProgrammer;
-            }
-        }
         const std::vector<std::string> serials = SerialTexts(count);
         std::vector<Device> devices;
-        for (const int ch : chosen)
-            devices.push_back({ch, serials[static_cast<std::size_t>(ch)]});
+        if (!wanted.empty()) {
+            if (!ChooseByProgrammer(wanted, serials, devices))
+                return kNoProgrammer;
+        } else if (!ChooseByChannel(count, serials, devices)) {
+            return kNoProgrammer;
+        }
         CheckImageNames(devices);
+        CheckProjects(devices.front());
 
         GangPlan plan{steps_, state.get(), o_.burnOnFail};
         SystemPacer pacer;
         StepContext context{pacer,
                             *progress_,
-                            {std::chrono::milliseconds(o_.poll), std::chrono::seconds(o_.timeout)}};
+                            {std::chrono::milliseconds(o_.poll), std::chrono::seconds(o_.timeout)},
+                            &out_};
         ThreadExecutor executor;
-        int totalPassed = 0;
-        int totalFailed = 0;
+        RunSummary totals;
+        bool troubled = false;
         for (int run = 1;; ++run) {
+            if (events_ != nullptr)
+                events_->RunStarted(run, count, devices);
+            int unlogged = 0;
+            std::string logError;
             const GangResult result =
                 RunGang(devices, plan, context, executor, [&](const DeviceRecord& record) {
                     if (auto* board = dynamic_cast<TerminalProgress*>(progress_.get()))
                         board->Stop();
-                    if (log)
-                        log->Append(record);
-                    if (!o_.json)
-                        out_ << RecordText(record);
+                    if (log) {
+                        if (std::string error = log->Append(record); !error.empty()) {
+                            ++unlogged;
+                            logError = std::move(error);
+                        }
+                    }
+                    if (!o_.json && !o_.events && (!o_.quiet || !record.passed))
+                        *results_ << RecordText(record) << std::flush;
                 });
-            totalPassed += result.passed;
-            totalFailed += result.failed;
-            Report(run, count, result, totalPassed, totalFailed);
+            RunSummary summary{run,
+                               result.passed,
+                               result.failed,
+                               totals.totalPassed + result.passed,
+                               totals.totalFailed + result.failed,
+                               result.problems};
+            if (unlogged > 0) {
+                summary.problems.push_back(
+                    fmt::format("{}: {} of {} records of this run are missing from it", logError,
+                                unlogged, result.records.size()));
+            }
+            totals = summary;
+            troubled = troubled || !summary.problems.empty();
+            Report(count, result, summary);
             if (!o_.repeat || !NextRun(state.get()))
                 break;
         }
-        return totalFailed > 0 ? kSomeFailed : kAllPassed;
+        return totals.totalFailed > 0 || troubled ? kSomeFailed : kAllPassed;
     }
 
   private:
-    // Every device's read-back needs a file of its own.
+    bool ChooseByChannel(int count, const std::vector<std::string>& serials,
+                         std::vector<Device>& devices) const {
+        for (const int ch : ParseChannels(o_.channels, count)) {
+            if (ch >= count) {
+                err_ << fmt::format(
+                    "tavox: no programmer on channel {}: {} found (channels 0 to {})\n", ch, count,
+                    count - 1);
+                return false;
+            }
+            devices.push_back({ch, serials[static_cast<std::size_t>(ch)]});
+        }
+        return true;
+    }
+
+    bool ChooseByProgrammer(const std::vector<std::string>& wanted,
+                            const std::vector<std::string>& serials,
+                            std::vector<Device>& devices) const {
+        std::vector<std::string> missing;
+        for (const std::string& serial : wanted) {
+            const auto at = std::find(serials.begin(), serials.end(), serial);
+            if (at == serials.end())
+                missing.push_back(serial);
+            else
+                devices.push_back({static_cast<int>(at - serials.begin()), serial});
+        }
+        if (missing.empty())
+            return true;
+        std::string found;
+        for (std::size_t ch = 0; ch < serials.size(); ++ch) {
+            found +=
+                fmt::format("{}{} (ch {})", found.empty() ? "" : ", ",
+                            serials[ch].empty() ? "no serial number" : Printable(serials[ch]), ch);
+        }
+        std::string list;
+        for (const std::string& m : missing)
+            list += (list.empty() ? "" : ", ") + m;
+        err_ << fmt::format("tavox: no programmer with serial number {}; found: {}\n", list, found);
+        return false;
+    }
+
+    // Every device's read-back needs a file of its own, in a place that takes it.
     void CheckImageNames(const std::vector<Device>& devices) const {
         for (const Step& step : steps_) {
             if (step.kind != StepKind::readback)
                 continue;
+            if (step.readback.out == kStandardOutput) {
+                if (devices.size() > 1)
+                    throw UsageError(
+                        "readback --out - writes one image to stdout: choose one programmer "
+                        "with -c or -p");
+                continue;
+            }
             std::set<std::string> names;
             for (const Device& device : devices) {
-                if (!names.insert(ExpandPattern(step.readback.out, device)).second) {
+                const std::string name = ExpandPattern(step.readback.out, device);
+                if (!names.insert(name).second) {
                     throw UsageError(
                         "readback on several channels: put {channel} (or {programmer}, when "
                         "every programmer has a serial number) into --out");
                 }
+                if (const std::string why = WhyNotWritable(name); !why.empty())
+                    throw UsageError(fmt::format("readback: cannot write {}: {}", name, why));
             }
         }
     }
 
-    void Report(int run, int count, const GangResult& result, int totalPassed, int totalFailed) {
+    // Serial number blocks and read-backs are checked against the part that the project names,
+    // on the first device, before any device is touched. A project that is not on the card yet
+    // (downloaded by a step of this command) is checked by each device before it is used.
+    void CheckProjects(const Device& first) const {
+        std::string open;  // the card file the steps so far leave open
+        for (const Step& step : steps_) {
+            if (step.kind == StepKind::program || step.kind == StepKind::verify)
+                open = step.file;
+            const bool serial = step.kind == StepKind::program && step.serial;
+            const bool readback = step.kind == StepKind::readback;
+            if (!serial && !readback)
+                continue;
+            const std::string file = readback && !step.file.empty() ? step.file : open;
+            if (file.empty())
+                continue;
+            const Outcome params = CallLibrary(first.channel, "GetProjParams", [&](auto r, auto t) {
+                GetProjParams(first.channel, file.c_str(), r, t);
+            });
+            if (params.code != resOk)
+                continue;
+            const ProjectParameters project(params.text);
+            if (serial) {
+                if (const std::string problem = SerialRangeProblem(*step.serial, project.Memory());
+                    !problem.empty())
+                    throw UsageError(fmt::format("program {}: {}", file, problem));
+                continue;
+            }
+            const ReadbackRequest& req = step.readback;
+            const std::int64_t size =
+                req.size ? *req.size : project.ProgramBytes(req.area).value_or(0);
+            if (size == 0)
+                continue;
+            if (const std::string problem =
+                    ReadbackRangeProblem(req.area, req.address, size, project.Memory());
+                !problem.empty())
+                throw UsageError(fmt::format("{} (project {})", problem, file));
+        }
+    }
+
+    void Report(int count, const GangResult& result, const RunSummary& summary) {
+        if (results_ != &err_) {
+            for (const std::string& problem : summary.problems)
+                err_ << "tavox: " << Printable(problem) << "\n";
+        }
+        if (events_ != nullptr) {
+            events_->Summary(summary);
+            return;
+        }
         if (o_.json) {
-            nlohmann::ordered_json doc = {{"run", run}, {"programmers", count}};
+            nlohmann::ordered_json doc = {{"run", summary.run}, {"programmers", count}};
             nlohmann::ordered_json records = nlohmann::ordered_json::array();
             for (const DeviceRecord& r : result.records)
                 records.push_back(nlohmann::ordered_json::parse(RecordJson(r)));
             doc["records"] = records;
-            doc["summary"] = {{"passed", result.passed},
-                              {"failed", result.failed},
-                              {"total_passed", totalPassed},
-                              {"total_failed", totalFailed}};
-            out_ << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n"
-                 << std::flush;
+            doc["summary"] = {{"passed", summary.passed},
+                              {"failed", summary.failed},
+                              {"total_passed", summary.totalPassed},
+                              {"total_failed", summary.totalFailed},
+                              {"problems", summary.problems}};
+            *results_ << SafeJson(doc) << "\n" << std::flush;
             return;
         }
-        out_ << fmt::format("run {}: {} passed, {} failed", run, result.passed, result.failed);
+        *results_ << fmt::format("run {}: {} passed, {} failed", summary.run, summary.passed,
+                                 summary.failed);
         if (o_.repeat)
-            out_ << fmt::format("  (total {} passed, {} failed)", totalPassed, totalFailed);
-        out_ << "\n" << std::flush;
+            *results_ << fmt::format("  (total {} passed, {} failed)", summary.totalPassed,
+                                     summary.totalFailed);
+        *results_ << "\n";
+        for (const std::string& problem : summary.problems)
+            *results_ << fmt::format("run {}: {}\n", summary.run, Printable(problem));
+        *results_ << std::flush;
     }
 
     bool NextRun(const SerialState* state) {
@@ -370,7 +582,9 @@ class Session {
     std::ostream& out_;
     std::ostream& err_;
     std::istream& in_;
+    std::ostream* results_;  // record lines, documents and the summary
     std::unique_ptr<ProgressSink> progress_;
+    EventStream* events_ = nullptr;  // the progress sink, with --events
 };
 
 // The first word that is neither an option, an option's value nor a subcommand, when no
@@ -415,10 +629,12 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
         if (const std::string unknown = UnknownSubcommand(app, argc, argv); !unknown.empty()) {
-            err << "tavox: unknown subcommand '" << unknown << "'\nRun 'tavox --help'.\n";
+            err << "tavox: unknown subcommand '" << Printable(unknown)
+                << "'\nRun 'tavox --help'.\n";
             return kUsage;
         }
-        err << "tavox: " << e.what() << "\nRun 'tavox --help' or 'tavox SUBCOMMAND --help'.\n";
+        err << "tavox: " << PrintableLines(e.what())
+            << "\nRun 'tavox --help' or 'tavox SUBCOMMAND --help'.\n";
         return kUsage;
     }
     try {
@@ -429,18 +645,31 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                     steps.push_back(BuildStep(sub.kind, o));
             }
         }
+        CallObserver observer;
+        if (o.verbose) {
+            observer = [printer = std::make_shared<CallPrinter>(err)](
+                           int channel, std::string_view function, const Outcome& outcome) {
+                (*printer)(channel, function, outcome);
+            };
+        }
+        const WatchedCalls watched(std::move(observer));
         // Heard from the start, so that nothing that happens during the list is lost.
         std::optional<DeviceWatch> watch;
         if (o.watch)
             watch.emplace();
         const int status = Session(o, std::move(steps), out, err, in, terminal).Run();
+        // Results that did not reach stdout (a full disk under "> result.txt") are a failure.
+        if (!out.flush()) {
+            err << "tavox: cannot write the results to standard output\n";
+            return status == kAllPassed ? kSomeFailed : status;
+        }
         // Also after a search that found nothing: the programmer may be plugged in next.
         return watch ? watch->RunUntilInterrupted(out) : status;
     } catch (const UsageError& e) {
-        err << "tavox: " << e.what() << "\n";
+        err << "tavox: " << PrintableLines(e.what()) << "\n";
         return kUsage;
     } catch (const std::exception& e) {
-        err << "tavox: " << e.what() << "\n";
+        err << "tavox: " << PrintableLines(e.what()) << "\n";
         return kSomeFailed;
     }
 }

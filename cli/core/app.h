@@ -7,7 +7,8 @@ namespace tavox::cli {
 
 enum ExitCode : int { kAllPassed = 0, kSomeFailed = 1, kUsage = 2, kNoProgrammer = 3 };
 
-// `in` answers the prompt between --repeat runs; `terminal` says whether `out` is one.
+// `out` takes the results, `err` progress and messages; `in` answers the prompt between
+// --repeat runs; `terminal` says whether `err` is a terminal.
 int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
            std::istream& in, bool terminal);
 

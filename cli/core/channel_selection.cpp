@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <set>
 #include <string>
@@ -65,6 +66,34 @@ std::vector<int> ParseChannels(std::string_view list, int count) {
         start = comma + 1;
     }
     return {chosen.begin(), chosen.end()};
+}
+
+std::vector<std::string> ParseProgrammers(std::string_view list) {
+    const std::string_view whole = Trim(list);
+    std::vector<std::string> serials;
+    std::size_t start = 0;
+    while (start <= whole.size()) {
+        const std::size_t comma = std::min(whole.find(',', start), whole.size());
+        const std::string_view item = Trim(whole.substr(start, comma - start));
+        const bool hex =
+            !item.empty() && item.size() <= 8 && std::all_of(item.begin(), item.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            });
+        if (!hex) {
+            throw UsageError(fmt::format(
+                "invalid programmer list '{}': '{}' is no serial number (1 to 8 hexadecimal "
+                "digits, as tavox list shows them)",
+                whole, item));
+        }
+        std::string serial(8 - item.size(), '0');
+        for (const char c : item)
+            serial += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::find(serials.begin(), serials.end(), serial) != serials.end())
+            throw UsageError(fmt::format("programmer {} is given twice", serial));
+        serials.push_back(serial);
+        start = comma + 1;
+    }
+    return serials;
 }
 
 }  // namespace tavox::cli

@@ -1,6 +1,7 @@
 // Which channels a command works on: "all", or a list of numbers and ranges ("0,2,4-7").
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,5 +11,10 @@ namespace tavox::cli {
 // Throws UsageError for anything that is not a valid list; numbers beyond the programmers
 // found are left in, so the caller can say which are missing.
 std::vector<int> ParseChannels(std::string_view list, int count);
+
+// Programmers by serial number ("5A170003,5a170001"), in the order given: each as the library
+// shows it, eight upper-case hexadecimal digits (shorter ones are padded with zeros). Throws
+// UsageError for anything else and for a serial number given twice.
+std::vector<std::string> ParseProgrammers(std::string_view list);
 
 }  // namespace tavox::cli

@@ -28,8 +28,9 @@ CycleEnd FollowCycle(int channel, const FollowSettings& settings, Pacer& pacer,
     const auto deadline = pacer.Now() + settings.timeout;
     std::int32_t lastCode = -1;
     for (;;) {
-        const Outcome status =
-            CallLibrary([&](std::int32_t* r, char* t) { GetProgStatus(channel, r, t); });
+        const Outcome status = CallLibrary(channel, "GetProgStatus", [&](std::int32_t* r, char* t) {
+            GetProgStatus(channel, r, t);
+        });
         // Right after the start the status is resOk with an older text: no phase yet.
         if (status.code != resOk && status.code != lastCode) {
             end.phases.push_back(status.text);

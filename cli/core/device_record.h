@@ -37,9 +37,12 @@ struct DeviceRecord {
 // The record as a JSON object (one line of a JSON-lines log, one entry of --json output).
 std::string RecordJson(const DeviceRecord& record);
 
-// A device text made safe for a terminal: control characters (an escape sequence in a card
-// file name, say) become '?'.
+// A device text made safe for a terminal: control characters, C0 and C1 (an escape sequence in
+// a card file name, say), become '?'.
 std::string Printable(std::string_view text);
+
+// The same for a message of several lines: the line ends stay.
+std::string PrintableLines(std::string_view text);
 
 // "2026-12-14T16:05:05.123Z"
 std::string IsoTime(std::chrono::system_clock::time_point time);

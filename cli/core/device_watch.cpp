@@ -48,8 +48,9 @@ namespace {
 
 std::vector<std::string> SerialsByChannel() {
     int count = 0;
-    while (count < TAVOX_MAX_CHANNELS &&
-           CallLibrary([&](auto r, auto t) { ClosePort(count, r, t); }).code == resNone)
+    while (count < TAVOX_MAX_CHANNELS && CallLibrary(count, "ClosePort", [&](auto r, auto t) {
+                                             ClosePort(count, r, t);
+                                         }).code == resNone)
         ++count;
     std::int32_t listed = 0;
     std::array<char, TAVOX_TEXT_MAX + 1> text{};
@@ -65,6 +66,11 @@ std::vector<std::string> SerialsByChannel() {
     if (static_cast<int>(serials.size()) != count)
         serials.assign(static_cast<std::size_t>(count), "");
     return serials;
+}
+
+// What the status poll answers once the channel has seen its device go.
+bool IsGone(const Outcome& status) {
+    return status.code == progTimeOutErr && status.text == "communication error";
 }
 
 std::string Now() {
@@ -115,9 +121,9 @@ class Watch {
             for (int ch = 0; ch < static_cast<int>(serials_.size()); ++ch) {
                 if (reported_.contains(ch))
                     continue;
-                const Outcome status =
-                    CallLibrary([&](auto r, auto t) { GetProgStatus(ch, r, t); });
-                if (status.code == noProg) {
+                const Outcome status = CallLibrary(
+                    ch, "GetProgStatus", [&](auto r, auto t) { GetProgStatus(ch, r, t); });
+                if (IsGone(status)) {
                     gone.push_back(ch);
                     reported_.insert(ch);
                 }

@@ -1,7 +1,12 @@
 #include "gang.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <thread>
+
+#include "tavoxlink.h"
+#include "usage_error.h"
 
 namespace tavox::cli {
 
@@ -17,21 +22,70 @@ void InlineExecutor::RunEach(std::size_t count, const std::function<void(std::si
         job(i);
 }
 
+namespace {
+
+// A device the step could not start on, with the reason.
+DeviceRecord NotStarted(const Step& step, const Device& device, const std::string& why) {
+    DeviceRecord record;
+    record.time = std::chrono::system_clock::now();
+    record.programmer = device.programmer;
+    record.channel = device.channel;
+    record.action = std::string(StepName(step.kind));
+    record.project = step.file;
+    record.outcome = {FileErr, why};
+    return record;
+}
+
+std::string NumberList(const std::vector<std::uint64_t>& numbers) {
+    std::string list;
+    for (const std::uint64_t n : numbers)
+        list += (list.empty() ? "" : ", ") + std::to_string(n);
+    return list;
+}
+
+}  // namespace
+
 GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, StepContext& context,
                    Executor& executor, const std::function<void(const DeviceRecord&)>& onRecord) {
     GangResult result;
-    std::vector<const Device*> active;
-    for (const Device& device : devices)
-        active.push_back(&device);
+    std::vector<std::size_t> active;
+    for (std::size_t d = 0; d < devices.size(); ++d)
+        active.push_back(d);
     std::vector<bool> failed(devices.size(), false);
+    // What the last programming step wrote into each device, for a verify after it.
+    std::optional<SerialInjection> written;
+    std::vector<std::optional<std::uint64_t>> writtenNumber(devices.size());
 
-    for (const Step& step : plan.steps) {
+    for (const Step& planned : plan.steps) {
         if (active.empty())
             break;
-        // Numbers go one per device in channel order, taken before any device starts.
+        Step step = planned;
         std::vector<std::optional<std::uint64_t>> numbers(active.size());
-        if (step.serial && plan.serials != nullptr) {
-            const std::vector<std::uint64_t> taken = plan.serials->Take(active.size());
+        std::vector<DeviceRecord> records(active.size());
+        bool started = true;
+        if (step.kind == StepKind::verify && written) {
+            step.serial = written;
+            for (std::size_t i = 0; i < active.size(); ++i)
+                numbers[i] = writtenNumber[active[i]];
+        } else if (step.kind == StepKind::verify) {
+            step.serial.reset();
+        }
+        // Numbers go one per device in device order, taken before any device starts.
+        if (step.kind == StepKind::program && step.serial && plan.serials != nullptr) {
+            std::vector<std::uint64_t> taken;
+            try {
+                taken = plan.serials->Take(active.size());
+            } catch (const UsageError&) {
+                throw;
+            } catch (const std::exception& e) {
+                // Numbers that cannot be recorded as issued are not used.
+                for (std::size_t i = 0; i < active.size(); ++i) {
+                    records[i] = NotStarted(step, devices[active[i]],
+                                            fmt::format("no serial number issued: {}", e.what()));
+                    context.progress.Finished(records[i]);
+                }
+                started = false;
+            }
             // A number that its format cannot hold stops the run before any device starts.
             try {
                 for (const std::uint64_t number : taken)
@@ -40,30 +94,45 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
                 plan.serials->GiveBack(taken);
                 throw;
             }
-            for (std::size_t i = 0; i < active.size(); ++i)
+            for (std::size_t i = 0; i < taken.size(); ++i)
                 numbers[i] = taken[i];
         }
-        std::vector<DeviceRecord> records(active.size());
-        executor.RunEach(active.size(), [&](std::size_t i) {
-            records[i] = RunStep(step, *active[i], numbers[i], context);
-        });
+        if (started) {
+            executor.RunEach(active.size(), [&](std::size_t i) {
+                records[i] = RunStep(step, devices[active[i]], numbers[i], context);
+            });
+        }
+        if (step.kind == StepKind::program || step.kind == StepKind::erase) {
+            written = step.kind == StepKind::program && step.serial && plan.serials != nullptr
+                          ? step.serial
+                          : std::nullopt;
+            for (std::size_t i = 0; i < active.size(); ++i)
+                writtenNumber[active[i]] = written ? numbers[i] : std::nullopt;
+        }
 
-        std::vector<const Device*> next;
+        std::vector<std::size_t> next;
         std::vector<std::uint64_t> unused;
         for (std::size_t i = 0; i < active.size(); ++i) {
             if (records[i].passed) {
                 next.push_back(active[i]);
             } else {
-                failed[static_cast<std::size_t>(active[i] - devices.data())] = true;
-                if (numbers[i] && !plan.burnOnFail)
+                failed[active[i]] = true;
+                if (step.kind == StepKind::program && numbers[i] && !plan.burnOnFail)
                     unused.push_back(*numbers[i]);
             }
             if (onRecord)
                 onRecord(records[i]);
             result.records.push_back(std::move(records[i]));
         }
-        if (plan.serials != nullptr)
-            plan.serials->GiveBack(unused);
+        if (plan.serials != nullptr && !unused.empty()) {
+            try {
+                plan.serials->GiveBack(unused);
+            } catch (const std::exception& e) {
+                // Lost numbers are safe; numbers handed out twice are not.
+                result.problems.push_back(fmt::format("{}; the serial numbers {} are used up",
+                                                      e.what(), NumberList(unused)));
+            }
+        }
         active = std::move(next);
     }
     for (const bool f : failed)

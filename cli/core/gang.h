@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "serial_state.h"
@@ -35,13 +36,16 @@ struct GangPlan {
 };
 
 struct GangResult {
-    std::vector<DeviceRecord> records;  // step by step, each step in channel order
+    std::vector<DeviceRecord> records;  // step by step, each step in device order
     int passed = 0;                     // devices that passed every step
     int failed = 0;
+    std::vector<std::string> problems;  // failures of the run itself (the serial state file)
 };
 
 // Each step runs on the devices that passed the steps before it. `onRecord` sees every record
-// on the calling thread, in channel order, when its step has ended on all devices.
+// on the calling thread, in device order, when its step has ended on all devices. A verify
+// after a programming step that wrote serial numbers writes each device's number again before
+// it starts. A serial state that cannot be written fails the devices of that step, not the run.
 GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, StepContext& context,
                    Executor& executor, const std::function<void(const DeviceRecord&)>& onRecord);
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,8 +12,8 @@ enum class ImageFormat { ihex, bin };
 
 ImageFormat ParseImageFormat(std::string_view text);
 
-// Writes `image` as if it lay at `origin`; false when the file cannot be created.
-bool WriteImage(const std::filesystem::path& path, const std::vector<std::uint8_t>& image,
-                std::uint32_t origin, ImageFormat format);
+// The file's bytes: Intel HEX with the data at `origin`, or just the bytes read for bin.
+std::string ImageBytes(const std::vector<std::uint8_t>& image, std::uint32_t origin,
+                       ImageFormat format);
 
 }  // namespace tavox::cli

@@ -10,7 +10,8 @@ namespace tavox::cli {
 std::string BarLine(const Device& device, double fraction, std::string_view text, int width) {
     fraction = std::clamp(fraction, 0.0, 1.0);
     const int filled = static_cast<int>(fraction * width + 0.5);
-    return fmt::format("ch {:>2}  {:<8}  [{}{}] {:>3}%  {}", device.channel, device.programmer,
+    return fmt::format("ch {:>2}  {:<8}  [{}{}] {:>3}%  {}", device.channel,
+                       Printable(device.programmer),
                        std::string(static_cast<std::size_t>(filled), '#'),
                        std::string(static_cast<std::size_t>(width - filled), '-'),
                        static_cast<int>(fraction * 100 + 0.5), Printable(text));
@@ -22,13 +23,14 @@ void PlainProgress::Started(const Device& device, std::string_view action) {
         action != "readback")
         return;
     const std::scoped_lock lock(mutex_);
-    out_ << fmt::format("ch {:>2}  {:<8}  {} ...\n", device.channel, device.programmer, action)
+    out_ << fmt::format("ch {:>2}  {:<8}  {} ...\n", device.channel, Printable(device.programmer),
+                        action)
          << std::flush;
 }
 
 void PlainProgress::Phase(const Device& device, const Outcome& status, double) {
     const std::scoped_lock lock(mutex_);
-    out_ << fmt::format("ch {:>2}  {:<8}  {}\n", device.channel, device.programmer,
+    out_ << fmt::format("ch {:>2}  {:<8}  {}\n", device.channel, Printable(device.programmer),
                         Printable(status.text))
          << std::flush;
 }

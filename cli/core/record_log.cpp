@@ -1,8 +1,13 @@
 #include "record_log.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -32,6 +37,28 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
     return out;
 }
 
+off_t FileSize(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+char LastByte(int fd, off_t size) {
+    char last = '\n';
+    return ::pread(fd, &last, 1, size - 1) == 1 ? last : '\n';
+}
+
+// Stations that share a log append one line at a time.
+class LockedFile {
+  public:
+    explicit LockedFile(int fd) : fd_(fd) { ::flock(fd_, LOCK_EX); }
+    ~LockedFile() { ::flock(fd_, LOCK_UN); }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+  private:
+    int fd_;
+};
+
 }  // namespace
 
 LogFormat LogFormatFor(const std::filesystem::path& path) {
@@ -57,29 +84,82 @@ std::string CsvLine(const DeviceRecord& r) {
                        r.passed ? "yes" : "no", r.duration.count());
 }
 
-RecordLog::RecordLog(const std::filesystem::path& path, LogFormat format)
-    : format_(format), path_(path.string()) {
-    file_ = std::fopen(path_.c_str(), "ae");
-    if (file_ == nullptr)
+RecordLog::RecordLog(const std::filesystem::path& path, LogFormat format, WriteCall write)
+    : format_(format), path_(path.string()), write_(std::move(write)) {
+    if (!write_)
+        write_ = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
+    fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0)
         throw UsageError(fmt::format("cannot open log file {}: {}", path_, std::strerror(errno)));
-    if (format_ == LogFormat::csv && std::ftell(file_) == 0) {
-        std::fputs((CsvHeader() + "\n").c_str(), file_);
-        std::fflush(file_);
+    const LockedFile lock(fd_);
+    RepairLastLine();
+    if (format_ == LogFormat::csv && FileSize(fd_) == 0) {
+        if (const std::string error = WriteLine(CsvHeader() + "\n"); !error.empty())
+            throw std::runtime_error(error);
     }
 }
 
 RecordLog::~RecordLog() {
-    if (file_ != nullptr)
-        std::fclose(file_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
-void RecordLog::Append(const DeviceRecord& record) {
+void RecordLog::RepairLastLine() {
+    const off_t size = FileSize(fd_);
+    if (size <= 0 || LastByte(fd_, size) == '\n')
+        return;
+    // Back to the end of the last whole line.
+    off_t keep = 0;
+    std::array<char, 4096> chunk{};
+    for (off_t end = size; end > 0 && keep == 0;) {
+        const off_t begin = std::max<off_t>(0, end - static_cast<off_t>(chunk.size()));
+        const ssize_t n = ::pread(fd_, chunk.data(), static_cast<std::size_t>(end - begin), begin);
+        if (n <= 0)
+            return;  // unreadable: leave it as it is
+        for (ssize_t i = n - 1; i >= 0; --i) {
+            if (chunk[static_cast<std::size_t>(i)] == '\n') {
+                keep = begin + i + 1;
+                break;
+            }
+        }
+        end = begin;
+    }
+    if (::ftruncate(fd_, keep) != 0)
+        return;
+    repaired_ = fmt::format(
+        "log file {}: removed a partial last line of {} bytes that an interrupted run left", path_,
+        size - keep);
+}
+
+std::string RecordLog::WriteLine(const std::string& line) {
+    const off_t before = FileSize(fd_);
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        const ssize_t n = write_(fd_, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            // Half a line would merge with the next one: take it back. Should that fail too,
+            // the next opening of the log removes it.
+            if (before >= 0) {
+                const int undone = ::ftruncate(fd_, before);
+                static_cast<void>(undone);
+            }
+            return fmt::format("cannot write log file {}: {}", path_, std::strerror(error));
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::fsync(fd_) != 0 && errno != EINVAL)
+        return fmt::format("cannot write log file {}: {}", path_, std::strerror(errno));
+    return {};
+}
+
+std::string RecordLog::Append(const DeviceRecord& record) {
     const std::string line =
         (format_ == LogFormat::csv ? CsvLine(record) : RecordJson(record)) + "\n";
-    if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0)
-        throw std::runtime_error(
-            fmt::format("cannot write log file {}: {}", path_, std::strerror(errno)));
-    ::fsync(::fileno(file_));
+    const LockedFile lock(fd_);
+    return WriteLine(line);
 }
 
 }  // namespace tavox::cli

@@ -1,8 +1,13 @@
-// The production log: every device record appended to a CSV file or a JSON-lines file.
+// The production log: every device record appended to a CSV file or a JSON-lines file. Lines
+// are written whole: a write that fails halfway is taken back, and a partial last line that a
+// crash left is removed when the log is opened.
 #pragma once
 
-#include <cstdio>
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "device_record.h"
@@ -18,21 +23,37 @@ LogFormat LogFormatFor(const std::filesystem::path& path);
 std::string CsvLine(const DeviceRecord& record);
 std::string CsvHeader();
 
+// How the log writes its bytes (::write); tests give one whose disk fills up.
+using WriteCall = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+
 class RecordLog {
   public:
-    // Opens the file for appending; a new or empty CSV file gets the header first.
-    RecordLog(const std::filesystem::path& path, LogFormat format);
+    // Opens the file for appending (UsageError when it cannot be opened) and repairs a partial
+    // last line; a new or empty CSV file gets the header first (std::runtime_error when that
+    // cannot be written).
+    RecordLog(const std::filesystem::path& path, LogFormat format, WriteCall write = {});
     ~RecordLog();
     RecordLog(const RecordLog&) = delete;
     RecordLog& operator=(const RecordLog&) = delete;
 
-    // Appends and flushes one record, so a crash loses nothing already reported.
-    void Append(const DeviceRecord& record);
+    // What opening repaired, for the operator; empty when the log was sound.
+    const std::string& Repaired() const { return repaired_; }
+
+    // Appends one record as a whole line and syncs it. Returns why it could not, with the log
+    // left as it was; empty when the line is written.
+    [[nodiscard]] std::string Append(const DeviceRecord& record);
+
+    const std::string& Path() const { return path_; }
 
   private:
-    std::FILE* file_ = nullptr;
+    void RepairLastLine();
+    std::string WriteLine(const std::string& line);
+
+    int fd_ = -1;
     LogFormat format_;
     std::string path_;
+    WriteCall write_;
+    std::string repaired_;
 };
 
 }  // namespace tavox::cli

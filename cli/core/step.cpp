@@ -11,29 +11,12 @@
 
 #include "library_call.h"
 #include "tavoxlink.h"
+#include "whole_file.h"
 
 namespace tavox::cli {
 namespace {
 
 using std::chrono::steady_clock;
-
-constexpr std::array<const char*, 12> kParameterLabels = {
-    "Project Name",        "File created",     "File downloaded",   "CPU Name",
-    "CPU Clock",           "Flash to program", "EEprom to program", "UserRow to program",
-    "Auto release target", "Prog Mode",        "Encryption",        "Target powered by"};
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
 
 std::string Trimmed(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
@@ -50,15 +33,17 @@ nlohmann::ordered_json OutcomeJson(const Outcome& o) {
 // Opens `file` on the programmer, closing whatever is open first, so every run starts from
 // the card file's own data.
 Outcome OpenProject(int ch, const std::string& file) {
-    const Outcome state = CallLibrary([&](auto r, auto t) { GetFileState(ch, r, t); });
+    const Outcome state =
+        CallLibrary(ch, "GetFileState", [&](auto r, auto t) { GetFileState(ch, r, t); });
     if (state.code == resOk)
-        CallLibrary([&](auto r, auto t) { CloseAfile(ch, r, t); });
-    return CallLibrary([&](auto r, auto t) { OpenAfile(ch, file.c_str(), r, t); });
+        CallLibrary(ch, "CloseAfile", [&](auto r, auto t) { CloseAfile(ch, r, t); });
+    return CallLibrary(ch, "OpenAfile", [&](auto r, auto t) { OpenAfile(ch, file.c_str(), r, t); });
 }
 
 // The name of the open project, or the failure that says why there is none.
 Outcome OpenProjectName(int ch) {
-    Outcome state = CallLibrary([&](auto r, auto t) { GetFileState(ch, r, t); });
+    Outcome state =
+        CallLibrary(ch, "GetFileState", [&](auto r, auto t) { GetFileState(ch, r, t); });
     state.text = Trimmed(state.text);
     return state;
 }
@@ -66,7 +51,10 @@ Outcome OpenProjectName(int ch) {
 Outcome WriteSerial(int ch, const SerialInjection& where, std::uint64_t number) {
     const std::vector<std::uint8_t> bytes = EncodeSerial(number, where.format, where.width);
     const auto count = static_cast<std::int32_t>(bytes.size());
-    return CallLibrary([&](auto r, auto t) {
+    const char* const function = where.area == SerialArea::flash    ? "DownOverBlockF"
+                                 : where.area == SerialArea::eeprom ? "DownOverBlockE"
+                                                                    : "DownOverBlockU";
+    return CallLibrary(ch, function, [&](auto r, auto t) {
         switch (where.area) {
             case SerialArea::flash:
                 DownOverBlockF(ch, bytes.data(), where.address, count, r, t);
@@ -125,6 +113,7 @@ class StepRun {
                 break;
             case StepKind::remove:
                 Single(CallLibrary(
+                           ch(), "DeleteAfile",
                            [&](auto r, auto t) { DeleteAfile(ch(), step_.file.c_str(), r, t); }),
                        resOk);
                 break;
@@ -136,7 +125,9 @@ class StepRun {
                 break;
             case StepKind::erase:
                 if (OpenIfAsked())
-                    Single(CallLibrary([&](auto r, auto t) { EraseDevice(ch(), r, t); }), resOk);
+                    Single(CallLibrary(ch(), "EraseDevice",
+                                       [&](auto r, auto t) { EraseDevice(ch(), r, t); }),
+                           resOk);
                 break;
             case StepKind::check:
                 Check();
@@ -151,7 +142,9 @@ class StepRun {
                 Readback();
                 break;
             case StepKind::release:
-                Single(CallLibrary([&](auto r, auto t) { ReleaseTarget(ch(), r, t); }), resOk);
+                Single(CallLibrary(ch(), "ReleaseTarget",
+                                   [&](auto r, auto t) { ReleaseTarget(ch(), r, t); }),
+                       resOk);
                 break;
         }
     }
@@ -177,9 +170,12 @@ class StepRun {
     }
 
     void List() {
-        const Outcome init = CallLibrary([&](auto r, auto t) { InitChannel(ch(), r, t); });
-        const Outcome check = CallLibrary([&](auto r, auto t) { CheckProgrammer(ch(), r, t); });
-        const Outcome files = CallLibrary([&](auto r, auto t) { GetFileNames(ch(), r, t); });
+        const Outcome init =
+            CallLibrary(ch(), "InitChannel", [&](auto r, auto t) { InitChannel(ch(), r, t); });
+        const Outcome check = CallLibrary(ch(), "CheckProgrammer",
+                                          [&](auto r, auto t) { CheckProgrammer(ch(), r, t); });
+        const Outcome files =
+            CallLibrary(ch(), "GetFileNames", [&](auto r, auto t) { GetFileNames(ch(), r, t); });
         record_.data["init"] = OutcomeJson(init);
         record_.data["check"] = OutcomeJson(check);
         record_.data["files"] = FileList(files);
@@ -193,7 +189,7 @@ class StepRun {
     static nlohmann::ordered_json FileList(const Outcome& files) {
         nlohmann::ordered_json names = nlohmann::ordered_json::array();
         if (files.code == resOk) {
-            for (const std::string& line : Lines(files.text)) {
+            for (const std::string& line : TextLines(files.text)) {
                 if (!Trimmed(line).empty())
                     names.push_back(Trimmed(line));
             }
@@ -202,7 +198,8 @@ class StepRun {
     }
 
     void Files() {
-        const Outcome files = CallLibrary([&](auto r, auto t) { GetFileNames(ch(), r, t); });
+        const Outcome files =
+            CallLibrary(ch(), "GetFileNames", [&](auto r, auto t) { GetFileNames(ch(), r, t); });
         record_.data["files"] = FileList(files);
         Single(files.code == resOk
                    ? Outcome{resOk, fmt::format("{} files", record_.data["files"].size())}
@@ -211,13 +208,14 @@ class StepRun {
     }
 
     void Params() {
-        const Outcome params =
-            CallLibrary([&](auto r, auto t) { GetProjParams(ch(), step_.file.c_str(), r, t); });
+        const Outcome params = CallLibrary(ch(), "GetProjParams", [&](auto r, auto t) {
+            GetProjParams(ch(), step_.file.c_str(), r, t);
+        });
         if (params.code != resOk) {
             Fail(params);
             return;
         }
-        const std::vector<std::string> lines = Lines(params.text);
+        const std::vector<std::string> lines = TextLines(params.text);
         nlohmann::ordered_json table = nlohmann::ordered_json::object();
         for (std::size_t i = 0; i < kParameterLabels.size(); ++i)
             table[kParameterLabels[i]] = i < lines.size() ? lines[i] : "";
@@ -227,17 +225,20 @@ class StepRun {
 
     void Download() {
         record_.project = CardNameFor(step_.file);
-        Outcome result =
-            CallLibrary([&](auto r, auto t) { DownloadFile(ch(), step_.file.c_str(), r, t); });
+        Outcome result = CallLibrary(ch(), "DownloadFile", [&](auto r, auto t) {
+            DownloadFile(ch(), step_.file.c_str(), r, t);
+        });
         if (result.code == FileExist && step_.replace) {
-            const Outcome removed = CallLibrary(
-                [&](auto r, auto t) { DeleteAfile(ch(), record_.project.c_str(), r, t); });
+            const Outcome removed = CallLibrary(ch(), "DeleteAfile", [&](auto r, auto t) {
+                DeleteAfile(ch(), record_.project.c_str(), r, t);
+            });
             if (removed.code != resOk) {
                 Fail(removed);
                 return;
             }
-            result =
-                CallLibrary([&](auto r, auto t) { DownloadFile(ch(), step_.file.c_str(), r, t); });
+            result = CallLibrary(ch(), "DownloadFile", [&](auto r, auto t) {
+                DownloadFile(ch(), step_.file.c_str(), r, t);
+            });
         }
         Single(result, resOk);
     }
@@ -248,19 +249,19 @@ class StepRun {
             Fail(open);
             return;
         }
-        if (programming && step_.serial && record_.serial) {
-            const Outcome written = WriteSerial(ch(), *step_.serial, *record_.serial);
-            if (written.code != resOk) {
-                Fail(written);
-                return;
-            }
-        }
-        const Outcome start = CallLibrary([&](auto r, auto t) {
-            if (programming)
-                ProgDevice(ch(), r, t);
-            else
-                VerifyDevice(ch(), r, t);
-        });
+        // The number goes into the open file's working copy; a verify puts it there again, so
+        // the chip is compared with the image that was programmed.
+        if (step_.serial && record_.serial && !WriteSerialNumber(*step_.serial, *record_.serial))
+            return;
+        if (!programming && record_.serial)
+            record_.data["note"] = fmt::format("verified with serial number {}", *record_.serial);
+        const Outcome start =
+            CallLibrary(ch(), programming ? "ProgDevice" : "VerifyDevice", [&](auto r, auto t) {
+                if (programming)
+                    ProgDevice(ch(), r, t);
+                else
+                    VerifyDevice(ch(), r, t);
+            });
         if (start.code != resOk) {
             Fail(start);
             return;
@@ -272,13 +273,28 @@ class StepRun {
         Single(end.last, progDone);
     }
 
+    bool WriteSerialNumber(const SerialInjection& where, std::uint64_t number) {
+        const Outcome params = CallLibrary(ch(), "GetProjParams", [&](auto r, auto t) {
+            GetProjParams(ch(), step_.file.c_str(), r, t);
+        });
+        if (params.code != resOk)
+            return Fail(params);
+        if (const std::string problem =
+                SerialRangeProblem(where, ProjectParameters(params.text).Memory());
+            !problem.empty())
+            return Fail({ParmErr, problem});
+        const Outcome written = WriteSerial(ch(), where, number);
+        return written.code == resOk || Fail(written);
+    }
+
     void Check() {
         if (!OpenIfAsked())
             return;
-        const Outcome blank = CallLibrary([&](auto r, auto t) { CheckDevice(ch(), r, t); });
+        const Outcome blank =
+            CallLibrary(ch(), "CheckDevice", [&](auto r, auto t) { CheckDevice(ch(), r, t); });
         std::int32_t volts = 0;
-        const Outcome voltage =
-            CallLibrary([&](auto r, auto t) { GetTargVolt(ch(), &volts, r, t); });
+        const Outcome voltage = CallLibrary(
+            ch(), "GetTargVolt", [&](auto r, auto t) { GetTargVolt(ch(), &volts, r, t); });
         record_.data["blank"] = OutcomeJson(blank);
         record_.data["voltage"] = voltage.text;
         Single(blank, resOk);
@@ -286,8 +302,8 @@ class StepRun {
 
     void Voltage() {
         std::int32_t volts = 0;
-        const Outcome voltage =
-            CallLibrary([&](auto r, auto t) { GetTargVolt(ch(), &volts, r, t); });
+        const Outcome voltage = CallLibrary(
+            ch(), "GetTargVolt", [&](auto r, auto t) { GetTargVolt(ch(), &volts, r, t); });
         record_.data["voltage"] = voltage.text;
         record_.data["voltage_10mV"] = volts;
         Single(voltage, resOk);
@@ -313,7 +329,7 @@ class StepRun {
         std::string summary;
         for (const auto& [selector, name] : kSelectors) {
             std::int32_t value = 255;
-            const Outcome read = CallLibrary([&, sel = selector](auto r, auto t) {
+            const Outcome read = CallLibrary(ch(), "GetFuses", [&, sel = selector](auto r, auto t) {
                 GetFuses(ch(), static_cast<std::uint32_t>(sel), &value, r, t);
             });
             if (read.code != resOk) {
@@ -328,60 +344,81 @@ class StepRun {
         Single({resOk, summary}, resOk);
     }
 
-    std::optional<std::int32_t> ProjectSize() {
+    // The open project's parameters, which tell the part and what the project programs.
+    std::optional<ProjectParameters> OpenProjectParameters() {
         const Outcome name = OpenProjectName(ch());
         if (name.code != resOk) {
             Fail(name);
             return std::nullopt;
         }
         record_.project = name.text;
-        const Outcome params =
-            CallLibrary([&](auto r, auto t) { GetProjParams(ch(), name.text.c_str(), r, t); });
+        const Outcome params = CallLibrary(ch(), "GetProjParams", [&](auto r, auto t) {
+            GetProjParams(ch(), name.text.c_str(), r, t);
+        });
         if (params.code != resOk) {
             Fail(params);
             return std::nullopt;
         }
-        const std::vector<std::string> lines = Lines(params.text);
-        const std::size_t line = step_.readback.area == SerialArea::flash    ? 5
-                                 : step_.readback.area == SerialArea::eeprom ? 6
-                                                                             : 7;
-        const std::optional<std::int32_t> size =
-            line < lines.size() ? ParameterBytes(lines[line]) : std::nullopt;
-        if (!size || *size == 0) {
-            Fail({ParmErr, fmt::format("the project {} has no {} data; give --size", name.text,
-                                       AreaName(step_.readback.area))});
-            return std::nullopt;
-        }
-        return size;
+        return ProjectParameters(params.text);
     }
 
     void Readback() {
         const ReadbackRequest& req = step_.readback;
         if (!OpenIfAsked())
             return;
-        std::optional<std::int32_t> size = req.size;
-        if (!size && !(size = ProjectSize()))
+        const std::optional<ProjectParameters> params = OpenProjectParameters();
+        if (!params)
             return;
-        if (record_.project.empty()) {
-            if (const Outcome open = OpenProjectName(ch()); open.code == resOk)
-                record_.project = open.text;
+        std::int64_t size = req.size.value_or(0);
+        if (!req.size) {
+            size = params->ProgramBytes(req.area).value_or(0);
+            if (size == 0) {
+                Fail({ParmErr, fmt::format("the project {} has no {} data; give --size",
+                                           record_.project, AreaName(req.area))});
+                return;
+            }
+        }
+        // Checked before anything is read, in 64 bits, so no address can wrap.
+        if (const std::string problem =
+                ReadbackRangeProblem(req.area, req.address, size, params->Memory());
+            !problem.empty()) {
+            Fail({ParmErr, problem});
+            return;
+        }
+        const bool toStdout = req.out == kStandardOutput;
+        const std::string out =
+            toStdout ? std::string("(standard output)") : ExpandPattern(req.out, device_);
+        record_.data["image"] = out;
+        // The file is made before the read, so a folder that cannot take it costs no time.
+        std::optional<WholeFile> file;
+        if (!toStdout) {
+            try {
+                file.emplace(out);
+            } catch (const std::exception& e) {
+                Fail({FileErr, e.what()});
+                return;
+            }
         }
         std::vector<std::uint8_t> image;
-        image.reserve(static_cast<std::size_t>(*size));
-        Outcome last{resOk, "resOK"};
-        for (std::int32_t at = req.address; at < req.address + *size; at += 256) {
-            const std::int32_t want = std::min<std::int32_t>(256, req.address + *size - at);
+        image.reserve(static_cast<std::size_t>(size));
+        const std::int64_t end = req.address + size;
+        for (std::int64_t at = req.address; at < end; at += 256) {
+            const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(256, end - at));
+            const auto address = static_cast<std::int32_t>(at);
             std::array<std::uint8_t, 256> block{};
-            last = CallLibrary([&](auto r, auto t) {
+            const char* const function = req.area == SerialArea::flash    ? "ReadBackChipF"
+                                         : req.area == SerialArea::eeprom ? "ReadBackChipE"
+                                                                          : "ReadBackChipU";
+            const Outcome last = CallLibrary(ch(), function, [&](auto r, auto t) {
                 switch (req.area) {
                     case SerialArea::flash:
-                        ReadBackChipF(ch(), block.data(), at, r, t);
+                        ReadBackChipF(ch(), block.data(), address, r, t);
                         break;
                     case SerialArea::eeprom:
-                        ReadBackChipE(ch(), block.data(), at, want, r, t);
+                        ReadBackChipE(ch(), block.data(), address, want, r, t);
                         break;
                     case SerialArea::userrow:
-                        ReadBackChipU(ch(), block.data(), at, r, t);
+                        ReadBackChipU(ch(), block.data(), address, r, t);
                         break;
                 }
             });
@@ -390,16 +427,28 @@ class StepRun {
                 return;
             }
             image.insert(image.end(), block.begin(), block.begin() + want);
-            context_.progress.Phase(
-                device_, {resOk, fmt::format("read {} of {} bytes", image.size(), *size)},
-                static_cast<double>(image.size()) / *size);
+            context_.progress.Phase(device_,
+                                    {resOk, fmt::format("read {} of {} bytes", image.size(), size)},
+                                    static_cast<double>(image.size()) / static_cast<double>(size));
         }
-        const std::string out = ExpandPattern(req.out, device_);
-        record_.data["image"] = out;
         record_.data["bytes"] = image.size();
-        if (!WriteImage(out, image, static_cast<std::uint32_t>(req.address), req.format)) {
-            Fail({FileErr, fmt::format("cannot write {}", out)});
-            return;
+        const std::string bytes =
+            ImageBytes(image, static_cast<std::uint32_t>(req.address), req.format);
+        if (toStdout) {
+            if (context_.imageOut == nullptr ||
+                !context_.imageOut->write(bytes.data(), static_cast<std::streamsize>(bytes.size()))
+                     .flush()) {
+                Fail({FileErr, "cannot write the image to standard output"});
+                return;
+            }
+        } else {
+            try {
+                file->Write(bytes);
+                file->Commit();
+            } catch (const std::exception& e) {
+                Fail({FileErr, e.what()});
+                return;
+            }
         }
         Single({resOk, fmt::format("{} bytes of {} saved", image.size(), AreaName(req.area))},
                resOk);
@@ -499,14 +548,23 @@ std::string ExpandPattern(std::string_view pattern, const Device& device) {
     return out;
 }
 
-std::optional<std::int32_t> ParameterBytes(std::string_view line) {
-    if (line == "none")
-        return 0;
-    std::int32_t value = 0;
-    const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
-    if (ec != std::errc{} || std::string_view(end, line.data() + line.size() - end) != " bytes")
-        return std::nullopt;
-    return value;
+std::string SerialRangeProblem(const SerialInjection& where, const PartMemory& memory) {
+    const std::size_t size = EncodeSerial(0, where.format, where.width).size();
+    const std::string problem =
+        RangeProblem(memory, where.area, where.address, static_cast<std::int64_t>(size));
+    if (problem.empty())
+        return {};
+    return fmt::format("the serial number at {} 0x{:X} ({} bytes) cannot be written: {}",
+                       AreaName(where.area), where.address, size, problem);
+}
+
+std::string ReadbackRangeProblem(SerialArea area, std::int64_t address, std::int64_t size,
+                                 const PartMemory& memory) {
+    const std::string problem = RangeProblem(memory, area, address, size);
+    if (problem.empty())
+        return {};
+    return fmt::format("readback of {} bytes of {} at 0x{:X}: {}", size, AreaName(area), address,
+                       problem);
 }
 
 }  // namespace tavox::cli

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "device_record.h"
 #include "image_file.h"
 #include "pacer.h"
+#include "project_parameters.h"
 #include "serial_number.h"
 
 namespace tavox::cli {
@@ -43,9 +45,12 @@ struct SerialInjection {
     int width = 8;  // digits of the ascii and hex formats
 };
 
+// `out` "-" sends the image to standard output.
+inline constexpr std::string_view kStandardOutput = "-";
+
 struct ReadbackRequest {
     SerialArea area = SerialArea::flash;
-    std::string out;  // may hold {channel} and {programmer}
+    std::string out;  // may hold {channel} and {programmer}; "-" for standard output
     std::int32_t address = 0;
     std::optional<std::int32_t> size;  // bytes; from the open project's parameters when absent
     ImageFormat format = ImageFormat::ihex;
@@ -55,6 +60,8 @@ struct Step {
     StepKind kind = StepKind::list;
     std::string file;      // card file, or the PC path of a download
     bool replace = false;  // download: delete a card file of the same name first
+    // program: the number to write before the cycle; verify: the number a program step before
+    // it wrote, written into the open file again so the chip is compared with it in place.
     std::optional<SerialInjection> serial;
     ReadbackRequest readback;
 };
@@ -78,6 +85,7 @@ struct StepContext {
     Pacer& pacer;
     ProgressSink& progress;
     FollowSettings follow;
+    std::ostream* imageOut = nullptr;  // standard output, for a read-back with --out -
 };
 
 // Runs the step on one device; `serial` is the number to write when the step injects one.
@@ -90,7 +98,11 @@ std::string CardNameFor(std::string_view path);
 // Fills {channel} and {programmer} into a file name pattern.
 std::string ExpandPattern(std::string_view pattern, const Device& device);
 
-// The size in bytes that a parameter line such as "8192 bytes" gives; 0 for "none".
-std::optional<std::int32_t> ParameterBytes(std::string_view line);
+// Why the serial number block cannot go into the part, or empty when it can.
+std::string SerialRangeProblem(const SerialInjection& where, const PartMemory& memory);
+
+// Why the read-back cannot be made from the part, or empty when it can.
+std::string ReadbackRangeProblem(SerialArea area, std::int64_t address, std::int64_t size,
+                                 const PartMemory& memory);
 
 }  // namespace tavox::cli

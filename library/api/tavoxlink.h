@@ -31,6 +31,11 @@
  *    lists nothing) until the search has ended.
  *  - Channel numbers are those of the new list. A caller that keeps using a number across an
  *    AbortAll from another thread reaches whichever programmer has that number now.
+ *
+ * A programmer that was unplugged: once its channel has seen the device go, GetProgStatus reads
+ * the status bytes that came before and then answers progTimeOutErr with "communication error"
+ * until the next AbortAll. Every other call on that channel returns at once with the outcome it
+ * has when no answer comes. A programmer that is still there but silent keeps its last status.
  */
 #ifndef TAVOXLINK_H
 #define TAVOXLINK_H
@@ -198,8 +203,8 @@ void TavoxLinkSetMessagePump(TavoxMessagePump pump);
 /*
  * A host learns here that a programmer was plugged in (TAVOX_DEVICE_ARRIVAL) or removed
  * (TAVOX_DEVICE_REMOVAL). The list of channels does not change: a new AbortAll takes the
- * programmers in; a removed programmer's channel reports noProg "Tavo not found" from
- * GetProgStatus once the library has seen its device go.
+ * programmers in; a removed programmer's channel answers GetProgStatus as described above
+ * (progTimeOutErr, "communication error") once the library has seen its device go.
  *
  * The handler runs on a thread of the library's own, never on a host's thread and never inside
  * another call of the library: one call at a time, in the order of the events. It should return

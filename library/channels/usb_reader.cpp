@@ -47,7 +47,6 @@ bool TUSBreader::OpenDevice(int index) {
         CloseDevice();
         return false;
     }
-    deviceGone_ = false;
     device_.Install(std::move(opened.device));
     {
         // Wake the reader thread at once instead of at the end of its rest. It is started by the
@@ -141,8 +140,10 @@ void TUSBreader::ReaderLoop(std::stop_token stop) {
             if (n > 2)
                 PutPacket(buffer.data(), n);
         } else if (r.status != usb::IoStatus::Interrupted) {
+            // Every packet that came before is queued by now, so a receiver that finds the queue
+            // empty after this knows that nothing more will come.
             if (r.status == usb::IoStatus::NoDevice)
-                deviceGone_ = true;
+                MarkGone();
             // An unplugged or failing device keeps failing: rest instead of spinning.
             Rest(stop, kReaderIdle, false);
         }
@@ -155,6 +156,11 @@ void TUSBreader::PutPacket(const std::uint8_t* bytes, std::size_t n) noexcept {
     } catch (...) {
         // Out of memory: the packet is lost like one the programmer never sent.
     }
+}
+
+void TUSBreader::MarkGone() noexcept {
+    gone_.store(true, std::memory_order_release);
+    queue_.Shut();
 }
 
 // ---------------------------------------------------------------- send primitives
@@ -171,6 +177,8 @@ bool TUSBreader::WriteChunk(const std::uint8_t* bytes, std::size_t count) {
     WrittenCount = static_cast<std::uint32_t>(r.bytes);
     if (!r.ok())
         LastError = r.error;
+    if (r.status == usb::IoStatus::NoDevice)
+        MarkGone();
     return r.ok();
 }
 

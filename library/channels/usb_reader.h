@@ -52,8 +52,6 @@ class TUSBreader {
     void CloseDevice();
     bool ResetDevice();
     bool IsOpen() const { return device_.IsOpen(); }
-    // The reader thread found the open device gone (unplugged); cleared by the next open.
-    bool DeviceGone() const { return deviceGone_.load(); }
 
     // --- reader thread ---
     // Asks the reader thread to end and ends its pending read; Join() waits for it.
@@ -65,6 +63,10 @@ class TUSBreader {
     // on the channel goes on to its no-answer outcome at once; its fields stay untouched.
     void Retire();
     bool Retired() const { return retired_.load(); }
+
+    // True once a transfer found the device gone (unplugged). Nothing can answer any more, so
+    // every wait for an answer ends at once; the channel stays so until the next search.
+    bool DeviceGone() const { return gone_.load(std::memory_order_acquire); }
 
     void SetReplyTimeout(Millis timeout) { ReplyTimeout = timeout; }
 
@@ -119,6 +121,7 @@ class TUSBreader {
     void ReaderLoop(std::stop_token stop);
     bool WriteChunk(const std::uint8_t* bytes, std::size_t count);
     void PutPacket(const std::uint8_t* bytes, std::size_t n) noexcept;
+    void MarkGone() noexcept;
     // Rests the reader thread; a stop request, or an opened device when `untilOpen`, ends it.
     void Rest(const std::stop_token& stop, Millis duration, bool untilOpen);
 
@@ -127,11 +130,11 @@ class TUSBreader {
     TMsgQueue queue_;
     DeviceSlot device_;
     std::atomic<bool> retired_{false};
+    std::atomic<bool> gone_{false};
 
     std::mutex stopMutex_;
     std::condition_variable_any stopSignal_;
     std::atomic<bool> opened_{false};
-    std::atomic<bool> deviceGone_{false};
     std::jthread reader_;
 };
 

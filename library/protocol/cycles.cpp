@@ -212,15 +212,12 @@ void StartCycle(TUSBreader& ch, Cycle cycle, std::int32_t& result, std::string& 
 
 void PollStatus(TUSBreader& ch) {
     std::uint8_t b = ReadStatusByte(ch);
-    // A pulled programmer sends nothing more: its host learns that now, not from a cycle that
-    // seems to run on for ever.
-    if (ch.NoReply && ch.DeviceGone()) {
-        SetStatus(ch, noProg, "Tavo not found");
-        ch.CycleKind = kNoCycle;
-        return;
-    }
     if (b == ch.LastStatusByte)
         b = DrainRepeats(ch, b);
+    // What the programmer sent before it went away is read first; after that a cycle cannot go
+    // on, and the last phase must not read as "still programming".
+    if (ch.NoReply && ch.DeviceGone())
+        return EndCycle(ch, progTimeOutErr, "communication error");
     ch.LastStatusByte = b;
     DecodeStatusByte(ch, b);
 }

@@ -57,7 +57,8 @@ void PacketPipe::Fail(IoStatus status) {
         std::scoped_lock lock(mutex_);
         failure_ = status;
         packets_.clear();
-        handingOver_ = false;
+        // The failure is news for the reader, as a packet is: busy until it asks again.
+        handingOver_ = !interrupted_;
     }
     changed_.notify_all();
     clock_->ActivityEnded();
@@ -78,8 +79,10 @@ void PacketPipe::Clear() {
 
 bool PacketPipe::Idle() const {
     std::scoped_lock lock(mutex_);
-    if (interrupted_ || failure_ != IoStatus::Ok)
+    if (interrupted_)
         return true;
+    if (failure_ != IoStatus::Ok)
+        return !handingOver_;
     return packets_.empty() && !handingOver_;
 }
 

@@ -37,7 +37,8 @@ class PacketPipe final : public ActivitySource {
     std::size_t Pending() const;
     void Clear();
 
-    // Idle while nothing waits to be read and the last packet read is back in the host's hands.
+    // Idle while nothing waits to be read and the last packet read, or the failure, is back in
+    // the host's hands.
     bool Idle() const override;
 
   private:

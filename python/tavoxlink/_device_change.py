@@ -16,7 +16,7 @@ class DeviceChange(enum.IntEnum):
     """What happened on the bus."""
 
     ARRIVAL = 1  # a programmer was plugged in; a new search() takes it in
-    REMOVAL = 2  # a programmer was removed; its channel's cycle ends with noProg
+    REMOVAL = 2  # a programmer was removed; its cycle ends with "communication error"
 
 
 DeviceChangeCallback = Callable[[DeviceChange], None]

@@ -21,7 +21,10 @@ std::vector<std::uint8_t> Bytes(const char* text) {
 void TProgMain::FileList0ContextPopup(int ch) {
     activeChannel_ = ch;
     const auto& panel = panels_.at(ch);
-    const bool plain = !panel.EncrBMP;
+    // The panel's own project decides; a project whose parameters could not be read is not
+    // taken for a plain one.
+    const bool plain = panel.ParamsKnown && !panel.Params.Encrypted();
+    const TParmListDlg& params = panel.Params;
     const bool ready = panel.State == TPanelState::psIdle && panel.FileIndex >= 0;
     for (MenuItem item : {MenuItem::checkFileItem, MenuItem::delFileItem, MenuItem::progdeviceItem,
                           MenuItem::ReadbackFuses1, MenuItem::eraDevItem, MenuItem::checkDevItem}) {
@@ -32,10 +35,10 @@ void TProgMain::FileList0ContextPopup(int ch) {
           MenuItem::ChipBlockModes, MenuItem::FileBlockModes, MenuItem::Overwritemodes}) {
         SetMenu(item, ready && plain);
     }
-    SetMenu(MenuItem::progFlashItem, ready && plain && parmList_.FlashSize > 0);
-    SetMenu(MenuItem::verifyFlashItem, ready && plain && parmList_.FlashSize > 0);
-    SetMenu(MenuItem::progEEpromItem, ready && plain && parmList_.EEpromSize > 0);
-    SetMenu(MenuItem::programUserRow, ready && plain && parmList_.UserRowSize > 0);
+    SetMenu(MenuItem::progFlashItem, ready && plain && params.FlashSize > 0);
+    SetMenu(MenuItem::verifyFlashItem, ready && plain && params.FlashSize > 0);
+    SetMenu(MenuItem::progEEpromItem, ready && plain && params.EEpromSize > 0);
+    SetMenu(MenuItem::programUserRow, ready && plain && params.UserRowSize > 0);
     const bool loadable = panel.State == TPanelState::psMemError ||
                           panel.State == TPanelState::psIdle || panel.State == TPanelState::psCheck;
     SetMenu(MenuItem::downloadItem, loadable && !chosenFile_.isEmpty());
@@ -68,24 +71,23 @@ QCoro::Task<> TProgMain::ProgFlashClick(int ch) {
             co_await ParamUploadFailed(name);
             co_return;
         }
-        StoreParams(params.text);
-        flashAddress = FlashBlockAddress(parmList_.FlashSize);
+        StoreParams(ch, params.text);
+        flashAddress = FlashBlockAddress(panel.Params.FlashSize);
     }
 
-    Reply open = co_await Lib(ch, [this, ch] { return library_.GetFileState(ch); });
-    if (open.result == invFName) {
-        open = co_await Lib(ch, [this, ch, &name] {
-            library_.CloseAfile(ch);
-            return library_.OpenAfile(ch, name);
-        });
+    // The selected project, whatever another operation left open.
+    const FileOpening opening =
+        co_await Lib(ch, [this, ch, &name] { return OpenSelectedFile(library_, ch, name, true); });
+    if (opening.named) {
         SetFName(ch, name);
     }
-    if (open.result != resOk) {
+    if (opening.reply.result != resOk) {
         co_await Lib(ch, [this, ch] { return library_.CloseAfile(ch); });
+        SetFName(ch, QStringLiteral("?"));
         SetBusy(false);
         SetProgStatus(ch, text::kError);
         view_.Beep();
-        co_await view_.ShowErrorBox(name + QStringLiteral(": ") + open.text);
+        co_await view_.ShowErrorBox(name + QStringLiteral(": ") + opening.reply.text);
         co_return;
     }
 
@@ -112,10 +114,11 @@ QCoro::Task<> TProgMain::ProgFlashClick(int ch) {
     SetProgStatus(ch, text::kProgramming);
     panel.State = TPanelState::psProgram;
     const Reply start = co_await Lib(ch, [this, ch] { return library_.ProgDevice(ch); });
-    SetTimer1(true);
-    SetProgStatus(ch, start.text);
-    panel.State = TPanelState::psProgram;
-    SetGaugeMax(ch, 16);
+    if (start.result == resOk) {
+        SetTimer1(true);
+        SetProgStatus(ch, start.text);
+    }
+    FollowStart(ch, start, TPanelState::psProgram);
 
     SetChecked(MenuItem::OverwriteFlash, false);
     SetChecked(MenuItem::OverwriteEEprom, false);

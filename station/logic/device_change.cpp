@@ -30,7 +30,10 @@ QCoro::Task<> TProgMain::DeviceRemoved() {
             if (panels_[ch].State == TPanelState::psNone || panels_[ch].InFlight)
                 continue;
             const Reply reply = co_await Lib(ch, [this, ch] { return library_.GetProgStatus(ch); });
-            if (reply.result != noProg || generation != searchGeneration_)
+            // What the status poll answers once the channel has seen its device go.
+            const bool gone = reply.result == progTimeOutErr &&
+                              reply.text == QStringLiteral("communication error");
+            if (!gone || generation != searchGeneration_)
                 continue;
             found = true;
             panels_[ch].State = TPanelState::psNone;

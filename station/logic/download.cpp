@@ -88,7 +88,7 @@ QCoro::Task<> TProgMain::Download(int ch) {
             SetProgStatus(ch, QStringLiteral("idle"));
             panel.State = TPanelState::psIdle;
             SetPanelButton(ch, PanelButton::ProgBtn, true);
-            SetFileList(ch, panel.FileList + QStringList{name}, panel.FileIndex);
+            co_await ReloadFileList(ch);
             SetChannelStatus(ch, QStringLiteral(" download ok"));
             break;
         case dwnLoadErrF:
@@ -122,6 +122,43 @@ QCoro::Task<> TProgMain::Download(int ch) {
             break;
     }
     SetBusy(false);
+}
+
+// The card keeps a download under a name of its own: the list shows the card's names, read
+// again. The selection stays where it was; a list without one selects the new file.
+QCoro::Task<> TProgMain::ReloadFileList(int ch) {
+    auto& panel = panels_[ch];
+    const Reply names = co_await Lib(ch, [this, ch] { return library_.GetFileNames(ch); });
+    if (names.result != resOk) {
+        co_return;  // the list keeps what it had rather than a name the card may not hold
+    }
+    const QString selected = SelectedFile(ch);
+    const QStringList before = panel.FileList;
+    const QStringList after = SplitFileList(names.text);
+    const auto find = [&after](const QString& name) {
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            if (!name.isEmpty() && after[i].compare(name, Qt::CaseInsensitive) == 0) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    int index = find(selected);
+    if (index < 0) {
+        for (qsizetype i = 0; i < after.size() && index < 0; ++i) {
+            if (!after[i].isEmpty() && !before.contains(after[i], Qt::CaseInsensitive)) {
+                index = static_cast<int>(i);
+            }
+        }
+    }
+    if (index < 0 && !after.isEmpty()) {
+        index = 0;
+    }
+    SetFileList(ch, after, index);
+    SetPanelButton(ch, PanelButton::FileCheckBtn, !after.isEmpty());
+    if (SelectedFile(ch).compare(selected, Qt::CaseInsensitive) != 0 || !panel.ParamsKnown) {
+        co_await RefreshParams(ch);
+    }
 }
 
 // ---- check file ----
@@ -175,31 +212,45 @@ QCoro::Task<> TProgMain::CheckFile(int ch) {
         co_return;
     }
     SetProgStatus(ch, text::kFileClosed);
-    StoreParams(params.text);
+    StoreParams(ch, params.text);
     co_await view_.ShowParamList(parmList_.FormShow());
-    SetEncrypted(ch, parmList_.Encrypted());
+    SetEncrypted(ch, panels_[ch].Params.Encrypted());
 }
 
 // ---- select ----
 
 QCoro::Task<> TProgMain::FileList0Select(int ch, int index) {
     auto& panel = panels_.at(ch);
-    if (!Available(ch)) {
-        // The operation in flight keeps the file it started with.
+    // The operation in flight, a running cycle or download keeps the file it started with.
+    const TPanelState state = panel.State;
+    if (!Available(ch) || IsRunning(state) || state == TPanelState::psDownload) {
         view_.SetFileList(ch, panel.FileList, panel.FileIndex);
+        SetChannelStatus(ch, text::kBusy);
         co_return;
     }
     PanelHold hold(*this, ch);
     panel.FileIndex = (index >= 0 && index < panel.FileList.size()) ? index : -1;
+    panel.Params = TParmListDlg{};
+    panel.ParamsKnown = false;
     SetBusy(true);
     const QString name = SelectedFile(ch);
     const Reply params =
         co_await Lib(ch, [this, ch, &name] { return library_.GetProjParams(ch, name); });
     if (params.result == resOk) {
+        // Whatever an earlier operation left open is closed, so that "file closed" is true and
+        // the next operation opens the project selected here.
+        co_await Lib(ch, [this, ch] {
+            if (library_.GetFileState(ch).result != invFName) {
+                library_.CloseAfile(ch);
+            }
+            return 0;
+        });
         SetProgStatus(ch, text::kFileClosed);
         SetFName(ch, name);
-        StoreParams(params.text);
+        StoreParams(ch, params.text);
+        SetEncrypted(ch, panel.Params.Encrypted());
     } else {
+        SetEncrypted(ch, false);
         co_await ParamUploadFailed(name);
     }
     SetBusy(false);
@@ -230,6 +281,9 @@ QCoro::Task<> TProgMain::delFileItemClick() {
         QStringList names = panel.FileList;
         names.removeAt(panel.FileIndex);
         SetFileList(ch, names, -1);
+        panel.Params = TParmListDlg{};
+        panel.ParamsKnown = false;
+        SetEncrypted(ch, false);
     }
     SetProgStatus(ch, removed.text);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
+
 #include <QString>
 #include <QStringList>
 
 #include "panel_state.h"
+#include "parm_list.h"
 
 namespace tavox::station {
 
@@ -28,6 +31,12 @@ struct TChannelPanel {
     bool OverUserRow = false;
     // An operation of this panel is in flight (its handler has not ended).
     bool InFlight = false;
+    // When the running cycle was started, on the station's clock.
+    std::chrono::milliseconds CycleStart{0};
+    // The parameters of the project selected in this panel's list; the menu, the icon and the
+    // block addresses go by them, never by another panel's project.
+    TParmListDlg Params;
+    bool ParamsKnown = false;
 };
 
 }  // namespace tavox::station

@@ -15,8 +15,8 @@ TProgMain::PanelHold::~PanelHold() {
 }
 
 TProgMain::TProgMain(View& view, ChannelExecutor& executor, Library& library,
-                     const HintSetting& settings)
-    : view_(view), executor_(executor), library_(library), settings_(settings) {}
+                     const HintSetting& settings, const StationClock& clock)
+    : view_(view), executor_(executor), library_(library), settings_(settings), clock_(clock) {}
 
 // ---- start-up, shutdown, hints ----
 
@@ -214,17 +214,106 @@ bool TProgMain::Available(int ch) {
     return true;
 }
 
-QCoro::Task<Reply> TProgMain::EnsureFileOpen(int ch, QString name) {
-    Reply reply = co_await Lib(ch, [this, ch] { return library_.GetFileState(ch); });
-    if (reply.result == invFName) {
-        reply = co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
-        SetFName(ch, name);
-    }
-    co_return reply;
+namespace {
+
+// The card compares names without regard to case; the file state's name is not trimmed.
+bool SameFile(const QString& a, const QString& b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-void TProgMain::StoreParams(const QString& text) {
+}  // namespace
+
+TProgMain::FileOpening TProgMain::OpenSelectedFile(Library& library, int ch, const QString& name,
+                                                   bool closeFirst) {
+    FileOpening out;
+    out.reply = library.GetFileState(ch);
+    const bool none = out.reply.result == invFName;
+    // A name the programmer will not tell is another file as far as the panel knows.
+    const bool other = (out.reply.result == resOk && !SameFile(out.reply.text, name)) ||
+                       out.reply.result == FileNotFound;
+    if (out.reply.result == resOk && !other) {
+        out.named = true;  // the selected project is open already
+        return out;
+    }
+    if (!none && !other) {
+        return out;  // no answer to the question: nothing is touched
+    }
+    if (other || closeFirst) {
+        library.CloseAfile(ch);
+    }
+    out.reply = library.OpenAfile(ch, name);
+    out.named = true;
+    out.opened = true;
+    return out;
+}
+
+QCoro::Task<Reply> TProgMain::EnsureFileOpen(int ch, QString name) {
+    const FileOpening opening =
+        co_await Lib(ch, [this, ch, &name] { return OpenSelectedFile(library_, ch, name, false); });
+    if (opening.named) {
+        SetFName(ch, name);
+    }
+    // The panel says what the open did, so that it never reads "file closed" over an open file.
+    if (opening.opened) {
+        SetProgStatus(ch, opening.reply.text);
+    }
+    co_return opening.reply;
+}
+
+void TProgMain::StoreParams(int ch, const QString& text) {
     parmList_.Store(text);
+    auto& panel = panels_.at(ch);
+    panel.Params.Store(text);
+    panel.ParamsKnown = true;
+}
+
+QCoro::Task<bool> TProgMain::RefreshParams(int ch) {
+    auto& panel = panels_.at(ch);
+    const QString name = SelectedFile(ch);
+    panel.Params = TParmListDlg{};
+    panel.ParamsKnown = false;
+    if (!name.isEmpty()) {
+        const Reply params =
+            co_await Lib(ch, [this, ch, &name] { return library_.GetProjParams(ch, name); });
+        if (params.result == resOk) {
+            panel.Params.Store(params.text);
+            panel.ParamsKnown = true;
+        }
+    }
+    SetEncrypted(ch, panel.ParamsKnown && panel.Params.Encrypted());
+    co_return panel.ParamsKnown;
+}
+
+// ---- cycles ----
+
+void TProgMain::FollowStart(int ch, const Reply& start, TPanelState working) {
+    auto& panel = panels_.at(ch);
+    if (start.result != resOk) {
+        EndCycleFailed(ch, start.text);
+        SetChannelStatus(ch, QStringLiteral(" start refused"));
+        if (!AnyCycleRunning()) {
+            SetBusy(false);
+        }
+        return;
+    }
+    SetTimer1(true);
+    panel.State = working;
+    panel.CycleStart = clock_.Now();
+    SetGaugeMax(ch, 16);
+}
+
+void TProgMain::EndCycleFailed(int ch, const QString& text) {
+    panels_.at(ch).State = TPanelState::psIdle;
+    const QString shown = text.isEmpty() ? QStringLiteral("cycle error") : text;
+    if (shown != panels_[ch].ProgStatus) {
+        SetProgStatus(ch, shown);
+    }
+    view_.Beep();
+}
+
+bool TProgMain::AnyCycleRunning() const {
+    return std::any_of(panels_.begin(), panels_.end(),
+                       [](const TChannelPanel& panel) { return IsRunning(panel.State); });
 }
 
 bool TProgMain::IsOpenFailure(std::int32_t result) {

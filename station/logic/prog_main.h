@@ -27,13 +27,19 @@
 #include "panel_record.h"
 #include "parm_list.h"
 #include "settings.h"
+#include "station_clock.h"
 #include "view.h"
 
 namespace tavox::station {
 
 class TProgMain {
   public:
-    TProgMain(View& view, ChannelExecutor& executor, Library& library, const HintSetting& settings);
+    // A cycle that has not ended after this long is ended by the station itself: longer than any
+    // real cycle (the biggest parts take a minute or two), short enough for an operator.
+    static constexpr std::chrono::minutes kCycleBound{10};
+
+    TProgMain(View& view, ChannelExecutor& executor, Library& library, const HintSetting& settings,
+              const StationClock& clock = SteadyStationClock());
     TProgMain(const TProgMain&) = delete;
     TProgMain& operator=(const TProgMain&) = delete;
 
@@ -128,10 +134,11 @@ class TProgMain {
 
     // What one channel's search steps found (run on all channels at once, applied in order).
     struct Probe {
+        bool exists = false;  // the library has this channel
         Reply init;
-        bool retried = false;
         Reply check;
         Reply names;
+        Reply params;  // of the entry the list will select
     };
     enum class Area : std::uint8_t { Flash, EEprom, UserRow };
 
@@ -163,16 +170,43 @@ class TProgMain {
     QString FileForOperation(int ch);
     // False (and " busy" in the status bar) when the panel has an operation in flight.
     bool Available(int ch);
+    // What making a project the open file did; `named` when the file is the one FName names.
+    struct FileOpening {
+        Reply reply;
+        bool named = false;
+        bool opened = false;  // OpenAfile was called: the reply is its answer
+    };
+    // On the channel's worker: the file state, then close another file and open `name`.
+    // `closeFirst` closes before the open also when no file is open.
+    static FileOpening OpenSelectedFile(Library& library, int ch, const QString& name,
+                                        bool closeFirst);
+    // Makes the panel's selected project the open file on the programmer: opens it when no file
+    // is open, closes another open file first. The reply of the last call.
     QCoro::Task<Reply> EnsureFileOpen(int ch, QString name);
-    // Stores a parameter text in the parameter dialog and parses it.
-    void StoreParams(const QString& text);
+    // Stores a parameter text of panel ch's selected project: the panel's own parameters and
+    // the parameter dialog's text.
+    void StoreParams(int ch, const QString& text);
+    // Reads the parameters of panel ch's selected project into the panel (no dialog, no box);
+    // false when the programmer could not give them.
+    QCoro::Task<bool> RefreshParams(int ch);
+
+    // ---- cycles ----
+    // After a cycle start: an accepted start is followed by the poll, a refused one ends here.
+    void FollowStart(int ch, const Reply& start, TPanelState working);
+    // Ends a panel's cycle with a failure shown in the panel.
+    void EndCycleFailed(int ch, const QString& text);
+    bool AnyCycleRunning() const;
     // Error box name + ": " + text after an open failure.
     QCoro::Task<> OpenFailed(int ch, QString name, QString text);
     QCoro::Task<> ParamUploadFailed(QString name);
     static bool IsOpenFailure(std::int32_t result);
 
     // ---- search and poll ----
+    static Probe RunProbe(Library& library, int ch, bool reset);
     QCoro::Task<Probe> ProbeChannel(int ch);
+    static std::array<QString, kPanelCount> PanelSerials(const QStringList& lines,
+                                                         const std::vector<Probe>& probes);
+    static QStringList SplitFileList(const QString& text);
     QCoro::Task<> ApplyProbe(int ch, Probe probe, bool& allReady);
     void FillFileList(int ch, const QString& text);
 
@@ -189,6 +223,7 @@ class TProgMain {
     QCoro::Task<> SingleChannelOp(SingleOp op);
     QCoro::Task<> ProgAreaItem(Area area);
     QCoro::Task<> Download(int ch);
+    QCoro::Task<> ReloadFileList(int ch);
     QCoro::Task<> CheckFile(int ch);
     QCoro::Task<> FileBlockTest(Area area);
     QCoro::Task<> ChipBlockTest(Area area);
@@ -209,6 +244,7 @@ class TProgMain {
     ChannelExecutor& executor_;
     Library& library_;
     const HintSetting& settings_;
+    const StationClock& clock_;
 
     std::array<TChannelPanel, 16> panels_{};
     int activeChannel_ = 0;
@@ -219,6 +255,8 @@ class TProgMain {
     bool timer1_ = false;
     bool searching_ = false;
     bool polling_ = false;
+    // Program All is still taking its starts in: the poll does not end meanwhile.
+    bool startingAll_ = false;
     int searchGeneration_ = 0;
     TParmListDlg parmList_;
     std::array<bool, kMenuItemCount> checked_{};

@@ -1,4 +1,5 @@
 // Program All: every ready panel starts at once; the outcomes are shown in panel order.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -8,16 +9,6 @@
 
 namespace tavox::station {
 
-namespace {
-
-// A refused start closes the file and leaves the panel idle.
-bool StartRefused(std::int32_t result) {
-    return result == progTimeOutErr || result == PwrDownErr || result == SignatureErr ||
-           result == VerifyErr || result == FileErr;
-}
-
-}  // namespace
-
 QCoro::Task<> TProgMain::ProgAllBtnClick() {
     SetTimer1(false);
 
@@ -25,13 +16,12 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
     struct Start {
         int ch = 0;
         QString name;
-        bool opened = false;
-        Reply open;
+        FileOpening open;
         Reply start;
     };
     // The panels allowed to start run their library steps at once; the outcomes are shown in
     // panel order.
-    std::vector<std::unique_ptr<PanelHold>> holds;
+    std::array<std::unique_ptr<PanelHold>, kPanelCount> holds;
     std::vector<QCoro::Task<Start>> starts;
     for (int ch = 0; ch < kPanelCount; ++ch) {
         const QString name = SelectedFile(ch);
@@ -54,65 +44,74 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
         if (state != TPanelState::psIdle) {
             continue;
         }
-        holds.push_back(std::make_unique<PanelHold>(*this, ch));
-        Start plan{ch, name, false, {}, {}};
+        holds.at(static_cast<std::size_t>(ch)) = std::make_unique<PanelHold>(*this, ch);
+        Start plan{ch, name, {}, {}};
         starts.push_back(Lib(ch, [this, plan]() mutable {
             const int c = plan.ch;
-            if (library_.GetFileState(c).result == invFName) {
+            // The panel's selected project, whatever another operation left open.
+            plan.open = OpenSelectedFile(library_, c, plan.name, true);
+            if (plan.open.opened && plan.open.reply.result != resOk) {
                 library_.CloseAfile(c);
-                plan.opened = true;
-                plan.open = library_.OpenAfile(c, plan.name);
-                if (plan.open.result != resOk) {
-                    library_.CloseAfile(c);
-                    return plan;
-                }
+                return plan;
             }
             plan.start = library_.ProgDevice(c);
-            if (StartRefused(plan.start.result)) {
+            if (plan.start.result != resOk) {
                 library_.CloseAfile(c);
             }
             return plan;
         }));
     }
 
+    // Each outcome is applied as it comes in, in panel order, and a started cycle is followed
+    // at once: a programmer slow to answer (or gone) does not keep the others unwatched. Open
+    // failures are shown in boxes once every start is in: a box waiting for the operator must
+    // not hold the other panels' cycles either.
+    QStringList boxes;
     bool started = false;
+    startingAll_ = true;
     for (auto& task : starts) {
         const Start done = co_await std::move(task);
         const int ch = done.ch;
-        if (done.opened) {
+        holds.at(static_cast<std::size_t>(ch)).reset();
+        if (done.open.named) {
             SetFName(ch, done.name);
-            if (done.open.result != resOk) {
-                SetBusy(false);
-                SetProgStatus(ch, done.open.text);
-                view_.Beep();
-                co_await view_.ShowErrorBox(done.name + QStringLiteral(": ") + done.open.text);
-                continue;
-            }
+        }
+        if (done.open.opened && done.open.reply.result != resOk) {
+            SetFName(ch, QStringLiteral("?"));
+            SetProgStatus(ch, done.open.reply.text);
+            view_.Beep();
+            boxes.append(done.name + QStringLiteral(": ") + done.open.reply.text);
+            continue;
         }
         SetProgStatus(ch, done.start.text);
-        if (StartRefused(done.start.result)) {
+        // Any start the programmer did not accept leaves the panel idle with its text.
+        if (done.start.result != resOk) {
+            SetFName(ch, QStringLiteral("?"));
             continue;
         }
         SetChannelStatus(ch, QStringLiteral(" programming"));
         SetProgStatus(ch, text::kProgramming);
         panels_[ch].State = TPanelState::psProgram;
-        started = true;
-    }
-
-    if (started) {
-        SetBusy(true);
-        SetTimer1(true);
-        SetMainButton(MainButton::ProgAllBtn, false);
-        SetMainButton(MainButton::SearchBtn, false);
-        SetMainButton(MainButton::LdPackFileBtn, false);
-    } else {
-        // Cycles started before keep being followed.
-        for (const auto& panel : panels_) {
-            if (IsRunning(panel.State)) {
-                SetTimer1(true);
-                break;
-            }
+        panels_[ch].CycleStart = clock_.Now();
+        if (!started) {
+            started = true;
+            SetBusy(true);
+            SetTimer1(true);
+            SetMainButton(MainButton::ProgAllBtn, false);
+            SetMainButton(MainButton::SearchBtn, false);
+            SetMainButton(MainButton::LdPackFileBtn, false);
         }
+    }
+    startingAll_ = false;
+
+    if (!started && AnyCycleRunning()) {
+        // Cycles started before keep being followed.
+        SetTimer1(true);
+    } else if (!started && !boxes.isEmpty()) {
+        SetBusy(false);
+    }
+    for (const QString& box : boxes) {
+        co_await view_.ShowErrorBox(box);
     }
 }
 

@@ -72,16 +72,17 @@ QCoro::Task<> TProgMain::ReadBackFlash(int ch) {
         co_await ParamUploadFailed(name);
         co_return;
     }
-    StoreParams(params.text);
-    SetEncrypted(ch, parmList_.Encrypted());
+    StoreParams(ch, params.text);
+    SetEncrypted(ch, panels_[ch].Params.Encrypted());
     const Reply open = co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
     SetFName(ch, name);
     if (IsOpenFailure(open.result)) {
         co_await OpenFailed(ch, name, open.text);
         co_return;
     }
+    SetProgStatus(ch, open.text);  // the file stays open after the read-back
 
-    const std::int64_t size = std::max<std::int64_t>(parmList_.FlashSize, 0);
+    const std::int64_t size = std::max<std::int64_t>(panels_[ch].Params.FlashSize, 0);
     const std::int64_t blocks = size / 256 + (size % 256 != 0 ? 1 : 0);
     SetGaugeValue(ch, 0);
     SetGaugeMax(ch, static_cast<int>(blocks - 1));
@@ -141,13 +142,19 @@ QCoro::Task<> TProgMain::ReadBackEEprom(int ch) {
     }
     co_await Lib(ch, [this, ch] { return library_.CloseAfile(ch); });
     SetProgStatus(ch, text::kFileClosed);
-    SetEncrypted(ch, parmList_.Encrypted());
+    // The icon of the panel's own project; read its parameters when the panel has none.
+    if (panels_[ch].ParamsKnown) {
+        SetEncrypted(ch, panels_[ch].Params.Encrypted());
+    } else {
+        co_await RefreshParams(ch);
+    }
     const Reply open = co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
     SetFName(ch, name);
     if (IsOpenFailure(open.result)) {
         co_await OpenFailed(ch, name, open.text);
         co_return;
     }
+    SetProgStatus(ch, open.text);  // the file stays open after the read-back
     SetGaugeValue(ch, 0);
     SetGaugeMax(ch, 1);
     SetGaugeValue(ch, panels_[ch].GaugeValue + 1);

@@ -1,5 +1,6 @@
 // The search for programmers: every panel checked at once, the reports in panel order.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "prog_main.h"
@@ -39,7 +40,63 @@ bool IsBreak(QChar c) {
     return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0);
 }
 
+// The serial number a check text carries after "at Port " (empty for a programmer without
+// one); nullopt when the text names none.
+std::optional<QString> SerialOfCheck(const Reply& check) {
+    static const QString kAtPort = QStringLiteral("at Port ");
+    if (check.result != MMCok && check.result != MMCnoProg) {
+        return std::nullopt;
+    }
+    const qsizetype at = check.text.lastIndexOf(kAtPort);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    return check.text.mid(at + kAtPort.size()).trimmed();
+}
+
+QStringList SerialLines(const QString& serials, int count) {
+    QStringList lines;
+    qsizetype pos = 0;
+    for (int line = 0; line < count; ++line) {
+        const qsizetype cr = serials.indexOf(QLatin1Char('\r'), pos);
+        const qsizetype end = cr < 0 ? serials.size() : cr;
+        lines.append(serials.mid(pos, end - pos));
+        pos = std::min(end + 2, serials.size());
+    }
+    return lines;
+}
+
 }  // namespace
+
+// The serial list leaves out programmers without a serial number, so its lines need not be the
+// channels' numbers. Each panel shows its own channel's number: the one its check named, else
+// the lines nobody claimed, in channel order, when they are as many as the channels left.
+std::array<QString, kPanelCount> TProgMain::PanelSerials(const QStringList& lines,
+                                                         const std::vector<Probe>& probes) {
+    std::array<QString, kPanelCount> serials;
+    std::array<bool, kPanelCount> known{};
+    QStringList unclaimed = lines;
+    for (std::size_t ch = 0; ch < probes.size() && ch < serials.size(); ++ch) {
+        if (const std::optional<QString> serial = SerialOfCheck(probes[ch].check)) {
+            known[ch] = true;
+            serials[ch] = serial->isEmpty() ? text::kNoSerial : *serial;
+            unclaimed.removeOne(*serial);
+        }
+    }
+    std::vector<std::size_t> open;
+    for (std::size_t ch = 0; ch < probes.size() && ch < serials.size(); ++ch) {
+        if (probes[ch].exists && !known[ch]) {
+            open.push_back(ch);
+        }
+    }
+    const bool matches = static_cast<std::size_t>(unclaimed.size()) == open.size();
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        serials[open[i]] = matches               ? unclaimed[static_cast<qsizetype>(i)]
+                           : unclaimed.isEmpty() ? text::kNoSerial
+                                                 : QStringLiteral("?");
+    }
+    return serials;
+}
 
 // ---- search ----
 
@@ -69,7 +126,20 @@ QCoro::Task<> TProgMain::SearchBtnClick() {
 
     ValueReply ids;
     co_await executor_.RunAlone([this, &ids] { ids = library_.GetProgIDs(); });
-    if (ids.value <= 0) {
+
+    // Every panel's channel runs its steps at once; the reports are applied in panel order, as
+    // a search one panel after the other would leave them.
+    std::vector<QCoro::Task<Probe>> asks;
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        asks.push_back(ProbeChannel(ch));
+    }
+    std::vector<Probe> probes;
+    for (auto& ask : asks) {
+        probes.push_back(co_await std::move(ask));
+    }
+    const bool anyChannel =
+        std::any_of(probes.begin(), probes.end(), [](const Probe& p) { return p.exists; });
+    if (!anyChannel) {
         SetStatus(QStringLiteral("no Tavox found"));
         SetBusy(false);
         SetMainButton(MainButton::SearchBtn, true);
@@ -78,31 +148,19 @@ QCoro::Task<> TProgMain::SearchBtnClick() {
         co_return;
     }
 
-    // One serial number per line, each ended by CR LF.
-    const QString& serials = ids.reply.text;
-    qsizetype pos = 0;
-    for (int line = 0; line < ids.value; ++line) {
-        const qsizetype cr = serials.indexOf(QLatin1Char('\r'), pos);
-        const qsizetype end = cr < 0 ? serials.size() : cr;
-        if (line < kPanelCount) {
-            SetSerial(line, serials.mid(pos, end - pos));
+    const auto serials = PanelSerials(SerialLines(ids.reply.text, ids.value), probes);
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        if (probes[static_cast<std::size_t>(ch)].exists) {
+            SetSerial(ch, serials[static_cast<std::size_t>(ch)]);
         }
-        pos = std::min(end + 2, serials.size());
-    }
-
-    // Every panel with a serial number runs its steps at once; the reports are applied in
-    // panel order, as a search one panel after the other would leave them.
-    std::vector<QCoro::Task<Probe>> probes;
-    for (int ch = 0; ch < kPanelCount && !panels_[ch].ProgSerNum.isEmpty(); ++ch) {
-        probes.push_back(ProbeChannel(ch));
     }
     bool allReady = true;
     for (int ch = 0; ch < kPanelCount; ++ch) {
         SetEncrypted(ch, false);
-        if (panels_[ch].ProgSerNum.isEmpty()) {
+        Probe& probe = probes[static_cast<std::size_t>(ch)];
+        if (!probe.exists) {
             break;
         }
-        Probe probe = co_await std::move(probes[static_cast<std::size_t>(ch)]);
         co_await ApplyProbe(ch, std::move(probe), allReady);
     }
 
@@ -116,18 +174,36 @@ QCoro::Task<> TProgMain::SearchBtnClick() {
     searching_ = false;
 }
 
-QCoro::Task<TProgMain::Probe> TProgMain::ProbeChannel(int ch) {
-    co_return co_await Lib(ch, [this, ch] {
-        Probe probe;
-        probe.init = library_.InitChannel(ch);
-        if (probe.init.result == progFound) {
-            probe.check = library_.CheckProgrammer(ch);
-            if (probe.check.result == MMCok) {
-                probe.names = library_.GetFileNames(ch);
+// On the channel's worker: the search's steps for one channel, and the parameters of the
+// project its list will select.
+TProgMain::Probe TProgMain::RunProbe(Library& library, int ch, bool reset) {
+    Probe probe;
+    if (reset) {
+        library.ClosePort(ch);
+    } else {
+        // ClosePort touches nothing; its answer only says whether the channel exists.
+        probe.exists = library.ClosePort(ch).result != noProg;
+        if (!probe.exists) {
+            return probe;
+        }
+    }
+    probe.exists = true;
+    probe.init = library.InitChannel(ch);
+    if (probe.init.result == progFound) {
+        probe.check = library.CheckProgrammer(ch);
+        if (probe.check.result == MMCok) {
+            probe.names = library.GetFileNames(ch);
+            const QStringList names = SplitFileList(probe.names.text);
+            if (probe.names.result == resOk && !names.isEmpty() && !names.first().isEmpty()) {
+                probe.params = library.GetProjParams(ch, names.first());
             }
         }
-        return probe;
-    });
+    }
+    return probe;
+}
+
+QCoro::Task<TProgMain::Probe> TProgMain::ProbeChannel(int ch) {
+    co_return co_await Lib(ch, [this, ch] { return RunProbe(library_, ch, false); });
 }
 
 QCoro::Task<> TProgMain::ApplyProbe(int ch, Probe probe, bool& allReady) {
@@ -142,18 +218,7 @@ QCoro::Task<> TProgMain::ApplyProbe(int ch, Probe probe, bool& allReady) {
     } else if (init.result == progBusy) {
         view_.Beep();
         if (co_await view_.AskYesNo(QStringLiteral("Tavo is busy!\rReset Tavo?"))) {
-            probe = co_await Lib(ch, [this, ch] {
-                Probe retry;
-                library_.ClosePort(ch);
-                retry.init = library_.InitChannel(ch);
-                if (retry.init.result == progFound) {
-                    retry.check = library_.CheckProgrammer(ch);
-                    if (retry.check.result == MMCok) {
-                        retry.names = library_.GetFileNames(ch);
-                    }
-                }
-                return retry;
-            });
+            probe = co_await Lib(ch, [this, ch] { return RunProbe(library_, ch, true); });
             init = probe.init;
         }
     }
@@ -186,6 +251,12 @@ QCoro::Task<> TProgMain::ApplyProbe(int ch, Probe probe, bool& allReady) {
                     SetFileList(ch, panels_[ch].FileList, 0);
                     SetPanelButton(ch, PanelButton::FileCheckBtn, true);
                 }
+                // The selected project's own parameters, for its menu and its icon.
+                if (probe.params.result == resOk) {
+                    panels_[ch].Params.Store(probe.params.text);
+                    panels_[ch].ParamsKnown = true;
+                }
+                SetEncrypted(ch, panels_[ch].ParamsKnown && panels_[ch].Params.Encrypted());
                 SetChannelStatus(ch, QStringLiteral(" found"));
                 ++readyCount_;
             }
@@ -202,7 +273,7 @@ QCoro::Task<> TProgMain::ApplyProbe(int ch, Probe probe, bool& allReady) {
 
 // Entries are the runs between CR, LF and NUL; only a text that starts with a break gives an
 // empty first entry.
-void TProgMain::FillFileList(int ch, const QString& text) {
+QStringList TProgMain::SplitFileList(const QString& text) {
     QStringList names;
     qsizetype pos = 0;
     const qsizetype size = text.size();
@@ -216,7 +287,11 @@ void TProgMain::FillFileList(int ch, const QString& text) {
             ++pos;
         }
     }
-    SetFileList(ch, names, -1);
+    return names;
+}
+
+void TProgMain::FillFileList(int ch, const QString& text) {
+    SetFileList(ch, SplitFileList(text), -1);
 }
 
 }  // namespace tavox::station

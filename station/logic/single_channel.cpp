@@ -97,9 +97,7 @@ QCoro::Task<> TProgMain::SingleChannelOp(SingleOp op) {
         SetProgStatus(ch, reply.text + QStringLiteral(" ") + volt.reply.text + QStringLiteral("V"));
     }
     if (row.cycle) {
-        SetTimer1(true);
-        panel.State = row.working;
-        SetGaugeMax(ch, 16);
+        FollowStart(ch, reply, row.working);
     } else {
         panel.State = TPanelState::psIdle;
         SetBusy(false);
@@ -135,10 +133,9 @@ QCoro::Task<> TProgMain::ProgAreaItem(Area area) {
         co_await ParamUploadFailed(name);
         co_return;
     }
-    SetProgStatus(ch, text::kFileClosed);
-    StoreParams(params.text);
+    StoreParams(ch, params.text);
     const bool eeprom = area == Area::EEprom;
-    if ((eeprom ? parmList_.EEpromSize : parmList_.UserRowSize) <= 0) {
+    if ((eeprom ? panels_[ch].Params.EEpromSize : panels_[ch].Params.UserRowSize) <= 0) {
         SetBusy(false);
         view_.Beep();
         co_await view_.ShowErrorBox(
@@ -154,24 +151,17 @@ QCoro::Task<> TProgMain::ProgAreaItem(Area area) {
         SetProgStatus(ch, text::kProgramming);
         panel.State = TPanelState::psProgram;
         const Reply start = co_await Lib(ch, [this, ch] { return library_.ProgEEprom(ch); });
-        SetTimer1(true);
         SetProgStatus(ch, start.text);
-        panel.State = TPanelState::psProgram;
-        SetGaugeMax(ch, 16);
+        FollowStart(ch, start, TPanelState::psProgram);
         co_return;
     }
     const Reply start = co_await Lib(ch, [this, ch] { return library_.ProgUsrRow(ch); });
     if (start.result == resOk) {
-        SetTimer1(true);
         SetChannelStatus(ch, QStringLiteral(" programming"));
         SetProgStatus(ch, text::kProgramming);
-        panel.State = TPanelState::psProgram;
     }
     SetProgStatus(ch, start.text);
-    SetGaugeMax(ch, 16);
-    if (start.result != resOk) {
-        SetBusy(false);
-    }
+    FollowStart(ch, start, TPanelState::psProgram);
 }
 
 }  // namespace tavox::station

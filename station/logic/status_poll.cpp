@@ -10,17 +10,23 @@ namespace tavox::station {
 
 namespace {
 
-// The poll's codes that end a cycle with an error.
-bool EndsWithError(std::int32_t result) {
+// The answers of GetProgStatus while a cycle still runs: started without a phase byte yet, the
+// erase, program and verify phases, and "Busy" while another call of ours holds the channel.
+// Anything else ends the cycle: its end, its error, a refused start, a programmer gone.
+bool StillRunning(std::int32_t result) {
     switch (result) {
-        case PwrDownErr:
-        case SignatureErr:
-        case limitExc:
-        case ProtectedErr:
-        case NotEmptyErr:
-        case VerifyErr:
-        case FileErr:
-        case noProg:  // the programmer was pulled
+        case resOk:
+        case progBusy:
+        case eraChip:
+        case eraFlash:
+        case eraEEp:
+        case eraUsrRow:
+        case prgFlash:
+        case prgEEp:
+        case prgUsrRow:
+        case verifyFlash:
+        case verifyEEp:
+        case verifyUsrRow:
             return true;
         default:
             return false;
@@ -38,16 +44,29 @@ QCoro::Task<> TProgMain::Timer1Timer() {
     polling_ = true;
     const int generation = searchGeneration_;
 
-    // Ask every running channel at once, then react in panel order.
+    // Ask every running channel at once, then react in panel order. A cycle past the bound is
+    // not asked any more: it ends here.
     int idle = 0;
+    std::vector<int> overdue;
     std::vector<std::pair<int, QCoro::Task<Reply>>> asks;
+    const std::chrono::milliseconds now = clock_.Now();
     for (int ch = 0; ch < kPanelCount; ++ch) {
         const auto& panel = panels_[ch];
         if (!IsRunning(panel.State)) {
             ++idle;
-        } else if (!panel.InFlight) {
+        } else if (panel.InFlight) {
+            continue;
+        } else if (now - panel.CycleStart >= kCycleBound) {
+            overdue.push_back(ch);
+        } else {
             asks.emplace_back(ch, Lib(ch, [this, ch] { return library_.GetProgStatus(ch); }));
         }
+    }
+    for (const int ch : overdue) {
+        EndCycleFailed(ch, QStringLiteral("cycle time-out"));
+        SetChannelStatus(ch, QStringLiteral(": no end of cycle after %1 minutes")
+                                 .arg(std::chrono::minutes(kCycleBound).count()));
+        ++idle;
     }
     bool changed = false;
     for (auto& [ch, ask] : asks) {
@@ -66,10 +85,12 @@ QCoro::Task<> TProgMain::Timer1Timer() {
             panels_[ch].State = TPanelState::psIdle;
             ++idle;
             SetGaugeValue(ch, 0);
-        } else if (EndsWithError(result)) {
-            panels_[ch].State = TPanelState::psIdle;
+        } else if (!StillRunning(result)) {
+            // An error byte, a refused start or a programmer that is gone: the library's text
+            // stays in the panel (a code without one is named).
+            EndCycleFailed(ch, reply.text.isEmpty() ? QStringLiteral("cycle error %1").arg(result)
+                                                    : reply.text);
             ++idle;
-            view_.Beep();
         } else if (result == prgFlash || result == verifyFlash) {
             // The gauge stops at its maximum: the tick after it restarts from 0.
             const auto& panel = panels_[ch];
@@ -86,7 +107,7 @@ QCoro::Task<> TProgMain::Timer1Timer() {
     if (generation != searchGeneration_ || !timer1_) {
         co_return;
     }
-    if (idle >= kPanelCount) {
+    if (idle >= kPanelCount && !startingAll_) {
         SetBusy(false);
         SetTimer1(false);
         SetMainButton(MainButton::ProgAllBtn, true);

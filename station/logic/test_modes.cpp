@@ -39,10 +39,11 @@ bool Same(const Buffer& a, const Buffer& b, int count) {
 // ---- submenus and overwrite marks ----
 
 void TProgMain::SetSubmenu(MenuItem flash, MenuItem eeprom, MenuItem userRow) {
-    const bool plain = !panels_.at(activeChannel_).EncrBMP;
-    SetMenu(flash, plain && parmList_.FlashSize > 0);
-    SetMenu(eeprom, plain && parmList_.EEpromSize > 0);
-    SetMenu(userRow, plain && parmList_.UserRowSize > 0);
+    const auto& panel = panels_.at(activeChannel_);
+    const bool plain = panel.ParamsKnown && !panel.Params.Encrypted();
+    SetMenu(flash, plain && panel.Params.FlashSize > 0);
+    SetMenu(eeprom, plain && panel.Params.EEpromSize > 0);
+    SetMenu(userRow, plain && panel.Params.UserRowSize > 0);
 }
 
 void TProgMain::OverwritemodesClick() {
@@ -109,10 +110,9 @@ QCoro::Task<> TProgMain::FileBlockTest(Area area) {
         co_await ParamUploadFailed(name);
         co_return;
     }
-    SetProgStatus(ch, text::kFileClosed);
-    StoreParams(params.text);
-    if (area != Area::Flash &&
-        (area == Area::EEprom ? parmList_.EEpromSize : parmList_.UserRowSize) <= 0) {
+    StoreParams(ch, params.text);
+    if (area != Area::Flash && (area == Area::EEprom ? panels_[ch].Params.EEpromSize
+                                                     : panels_[ch].Params.UserRowSize) <= 0) {
         SetBusy(false);
         view_.Beep();
         co_await view_.ShowErrorBox((area == Area::EEprom ? QStringLiteral("no EEprom in ")
@@ -123,7 +123,7 @@ QCoro::Task<> TProgMain::FileBlockTest(Area area) {
     co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
 
     const TestRow& row = kFileTests.at(static_cast<std::size_t>(area));
-    const int address = area == Area::Flash ? FlashBlockAddress(parmList_.FlashSize) : 0;
+    const int address = area == Area::Flash ? FlashBlockAddress(panels_[ch].Params.FlashSize) : 0;
     const int count = row.count;
     auto up = [this, ch, area, address, count](std::uint8_t* data) {
         switch (area) {
@@ -203,17 +203,14 @@ QCoro::Task<> TProgMain::ChipBlockTest(Area area) {
             SetBusy(false);
         }
         co_await ParamUploadFailed(name);
-        if (area == Area::Flash) {
-            SetProgStatus(ch, text::kFileClosed);
-        }
         co_return;
     }
     if (area == Area::Flash) {
-        StoreParams(params.text);
+        StoreParams(ch, params.text);
     } else {
-        SetProgStatus(ch, text::kFileClosed);
-        StoreParams(params.text);
-        if ((area == Area::EEprom ? parmList_.EEpromSize : parmList_.UserRowSize) <= 0) {
+        StoreParams(ch, params.text);
+        if ((area == Area::EEprom ? panels_[ch].Params.EEpromSize
+                                  : panels_[ch].Params.UserRowSize) <= 0) {
             SetBusy(false);
             view_.Beep();
             co_await view_.ShowErrorBox((area == Area::EEprom ? QStringLiteral("no EEprom in ")
@@ -225,7 +222,7 @@ QCoro::Task<> TProgMain::ChipBlockTest(Area area) {
     co_await Lib(ch, [this, ch, &name] { return library_.OpenAfile(ch, name); });
 
     const TestRow& row = kChipTests.at(static_cast<std::size_t>(area));
-    const int address = area == Area::Flash ? FlashBlockAddress(parmList_.FlashSize) : 0;
+    const int address = area == Area::Flash ? FlashBlockAddress(panels_[ch].Params.FlashSize) : 0;
     auto read = [this, ch, area, address](std::uint8_t* data) {
         switch (area) {
             case Area::Flash:

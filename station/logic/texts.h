@@ -12,6 +12,8 @@ inline const QString kBusy = QStringLiteral(" busy");
 inline const QString kMemoryError = QStringLiteral(" memory error");
 inline const QString kProgramming = QStringLiteral("programming");
 inline const QString kReady = QStringLiteral("ready");
+// The serial label of a programmer that has no serial number.
+inline const QString kNoSerial = QStringLiteral("no serial");
 inline const QString kTavoPluggedIn =
     QStringLiteral("Tavo plugged in - Search for Tavo takes it in");
 inline const QString kTavoRemoved = QStringLiteral("Tavo removed - Search for Tavo takes it out");

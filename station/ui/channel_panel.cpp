@@ -1,13 +1,18 @@
 #include "station/ui/channel_panel.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include "kit/gauge/gauge.h"
 #include "kit/led/led_check.h"
+#include "station/ui/fitted_text.h"
 #include "station/ui/hint_tracker.h"
 #include "station/ui/panel_layout.h"
 #include "station/ui/pictures.h"
@@ -33,9 +38,23 @@ class FileListBox : public QComboBox {
   public:
     FileListBox(ChannelPanel* panel, QWidget* parent) : QComboBox(parent), panel_(panel) {}
 
+    // The width the selected entry's text has between the frame and the arrow.
+    int textRoom() const {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        return style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
+            .width();
+    }
+
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
-        emit panel_->fileListMenuRequested(panel_->channel(), event->globalPos());
+        // The menu key has no pointer position of its own: the menu opens under the list.
+        const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+                              ? mapToGlobal(QPoint(0, height()))
+                              : event->globalPos();
+        panel_->setMenuPoint(at);
+        emit panel_->fileListMenuRequested(panel_->channel(), at);
         event->accept();
     }
 
@@ -50,7 +69,8 @@ QString panelName(int channel) {
 
 }  // namespace
 
-ChannelPanel::ChannelPanel(int channel, QWidget* parent) : QFrame(parent), channel_(channel) {
+ChannelPanel::ChannelPanel(int channel, QWidget* parent)
+    : QFrame(parent), channel_(channel), labelFont_(labelFont(false)), listFont_(labelFont(false)) {
     setObjectName(panelName(channel));
     setProperty("Tag", channel);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -149,7 +169,9 @@ void ChannelPanel::buildFileRow() {
     fileList_->setEditable(false);
     fileList_->setMaxVisibleItems(4);
     fileList_->setCursor(Qt::PointingHandCursor);
-    fileList_->setFont(labelFont(false));
+    fileList_->setFont(listFont_);
+    // The open list keeps the full size; it is as wide as its longest entry needs.
+    fileList_->view()->setFont(listFont_);
     // A narrow arrow leaves room for a whole card file name.
     fileList_->setStyleSheet(QStringLiteral(
         "QComboBox { padding: 1px 0px 1px 1px; } QComboBox::drop-down { width: 12px; }"));
@@ -184,10 +206,41 @@ void ChannelPanel::buildButtons() {
     HintTracker::setHint(programButton_, QString::fromLatin1(hints::kProgramButton));
 }
 
-void ChannelPanel::reset() {
-    status_->setText(QStringLiteral("?"));
-    fileName_->setText(QStringLiteral("?"));
+void ChannelPanel::showStatus(const QString& text) {
+    showFitted(status_, text, labelFont_);
+}
+
+void ChannelPanel::showFileName(const QString& text) {
+    showFitted(fileName_, text, labelFont_);
+}
+
+void ChannelPanel::showFiles(const QStringList& names, int selected) {
     fileList_->clear();
+    fileList_->addItems(names);
+    fileList_->setCurrentIndex(selected);
+    int size = listFont_.pixelSize();
+    int widest = 0;
+    const int room = static_cast<FileListBox*>(fileList_)->textRoom();
+    for (const QString& name : names) {
+        size = std::min(size, fittingPixelSize(listFont_, name, room, kSmallestPixelSize));
+        widest = std::max(widest, QFontMetrics(listFont_).horizontalAdvance(name));
+    }
+    QFont shown = listFont_;
+    shown.setPixelSize(size);
+    fileList_->setFont(shown);
+    fileList_->view()->setFont(listFont_);
+    fileList_->view()->setMinimumWidth(widest + 24);
+}
+
+QPoint ChannelPanel::menuPoint() const {
+    return menuPoint_.isNull() ? fileList_->mapToGlobal(QPoint(0, fileList_->height()))
+                               : menuPoint_;
+}
+
+void ChannelPanel::reset() {
+    showStatus(QStringLiteral("?"));
+    showFileName(QStringLiteral("?"));
+    showFiles({}, -1);
     gauge_->setPercent(0);
     led_->setLedBlink(false);
     led_->setChecked(false);

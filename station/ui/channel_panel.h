@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QFrame>
+#include <QPoint>
 
 class QComboBox;
 class QLabel;
@@ -41,6 +43,16 @@ class ChannelPanel : public QFrame {
     // The panel as start-up and every search leave it.
     void reset();
 
+    // The state and file-name texts, in a smaller size where a long text would not fit.
+    void showStatus(const QString& text);
+    void showFileName(const QString& text);
+    // The card's files, `selected` selected (-1 none), in a size that shows the longest whole.
+    void showFiles(const QStringList& names, int selected);
+    // Where the operations menu opens: at the pointer for a click, under the list for the
+    // menu key.
+    QPoint menuPoint() const;
+    void setMenuPoint(QPoint globalPosition) { menuPoint_ = globalPosition; }
+
   signals:
     // Right click on the file list: the station opens its operations menu there.
     void fileListMenuRequested(int channel, QPoint globalPosition);
@@ -54,6 +66,9 @@ class ChannelPanel : public QFrame {
     void tag(QWidget* control, const QString& name) const;
 
     int channel_;
+    QFont labelFont_;
+    QFont listFont_;
+    QPoint menuPoint_;
     QLabel* status_ = nullptr;
     QLabel* fileName_ = nullptr;
     QLabel* serial_ = nullptr;

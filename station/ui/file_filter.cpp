@@ -10,8 +10,14 @@ QStringList qtNameFilters(const QString& twoPartFilter) {
         for (QString& pattern : patterns) {
             pattern = pattern.trimmed();
         }
-        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')');
+        QString name = parts[i].trimmed();
+        if (name.endsWith(QLatin1Char(')'))) {
+            const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+            if (open >= 0) {
+                name = name.left(open).trimmed();
+            }
+        }
+        filters << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return filters;
 }

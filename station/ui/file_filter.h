@@ -12,8 +12,9 @@ inline constexpr const char* kProjectFileFilter =
     "Files (*.pack)|*.pack;*.pac;*.pk?";
 
 // The same filter as Qt's file dialog takes it: one "description (patterns)" entry per pair,
-// where the patterns in the last parentheses are what the dialog matches. A description
-// without its pattern part is dropped.
+// where the patterns in the last parentheses are what the dialog matches. A description that
+// names patterns of its own in parentheses shows the ones applied instead, so that each entry
+// lists its patterns once. A description without its pattern part is dropped.
 QStringList qtNameFilters(const QString& twoPartFilter);
 
 }  // namespace tavox::station::ui

@@ -82,11 +82,11 @@ QAction* QtView::action(MenuItem item) const {
 }
 
 void QtView::SetProgStatus(int ch, const QString& text) {
-    window_.panel(ch)->status()->setText(text);
+    window_.panel(ch)->showStatus(text);
 }
 
 void QtView::SetFName(int ch, const QString& text) {
-    window_.panel(ch)->fileName()->setText(text);
+    window_.panel(ch)->showFileName(text);
 }
 
 void QtView::SetProgSerNum(int ch, const QString& text) {
@@ -94,11 +94,8 @@ void QtView::SetProgSerNum(int ch, const QString& text) {
 }
 
 void QtView::SetFileList(int ch, const QStringList& names, int selected) {
-    QComboBox* list = window_.panel(ch)->fileList();
-    const QSignalBlocker quiet(list);
-    list->clear();
-    list->addItems(names);
-    list->setCurrentIndex(selected);
+    const QSignalBlocker quiet(window_.panel(ch)->fileList());
+    window_.panel(ch)->showFiles(names, selected);
 }
 
 void QtView::SetGauge(int ch, int value, int max) {
@@ -192,8 +189,8 @@ void QtView::SetMenuItemChecked(MenuItem item, bool checked) {
     entry->setChecked(checked);
 }
 
-void QtView::ShowPopupMenu(int /*ch*/) {
-    window_.popMenu()->popup(QCursor::pos());
+void QtView::ShowPopupMenu(int ch) {
+    window_.popMenu()->popup(window_.panel(ch)->menuPoint());
 }
 
 QCoro::Task<> QtView::ShowErrorBox(const QString& text) {

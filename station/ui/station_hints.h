@@ -7,10 +7,10 @@ inline constexpr const char* kPanelState =
     "Current state of\rthe programmer|Current state of the programmer";
 inline constexpr const char* kEncrypted = "Encrypted file|Encrypted file";
 inline constexpr const char* kFileList =
-    "left mouse button click\rfor operating menu|left mouse button click for operating menu";
+    "right mouse button click\rfor operating menu|right mouse button click for operating menu";
 inline constexpr const char* kCheckButton =
-    "Download the project\rUse Drag-and-Drop\rfor downloading|Download the project Use "
-    "Drag-and-Drop for downloading";
+    "Check the selected file\rand show its parameters|Check the selected file and show its "
+    "parameters";
 inline constexpr const char* kDownloadButton = "Download the project|Download the project";
 inline constexpr const char* kProgramButton = "Start a programming cycle|Start a programming cycle";
 inline constexpr const char* kHintsCheck =

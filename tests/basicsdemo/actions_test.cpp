@@ -44,15 +44,38 @@ TEST_P(Actions, PatchBlockGoesBeforeTheProgrammingCycle) {
     EXPECT_EQ(demo_.Window().StatusPanelText(), Second() ? "ProgDevice Demo328P.PACK" : "");
 }
 
-TEST_P(Actions, RefusedPatchStillProgramsAndOtherBytesAreSentAsTyped) {
+TEST_P(Actions, ARefusedPatchStartsNoCycleAndTheBytesAreSentAsTyped) {
+    struct Refusal {
+        const char* address;
+        const char* data;
+        std::int32_t code;
+        const char* text;
+    };
+    // A block across a page, one the card does not take, one that never arrived.
+    const Refusal refusals[] = {{"250", "12345678", ParmErr, "parameter error"},
+                                {"-250", "SN 0042", dwnLoadErrF, "checksum error"},
+                                {"2000", "12345678", dwnLoadErrF, "communication error"}};
     OpenFile();
     demo_.Click("cbDownOverFlash");
-    AddressEdit()->setText("-250");
-    demo_.C().edSerial->setText("SN 0042");
-    fake_.Next("DownOverBlockF", {ParmErr, "parameter error"});
-    demo_.Click("btnProgDevice");
-    EXPECT_EQ(fake_.CalledFunctions(), (std::vector<std::string>{"DownOverBlockF", "ProgDevice"}));
-    EXPECT_EQ(fake_.Calls()[0].argument, "-250:SN 0042:7");
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.text);
+        AddressEdit()->setText(refusal.address);
+        demo_.C().edSerial->setText(refusal.data);
+        fake_.Next("DownOverBlockF", {refusal.code, refusal.text});
+        demo_.Click("btnProgDevice");
+        EXPECT_EQ(fake_.CalledFunctions(), std::vector<std::string>{"DownOverBlockF"});
+        EXPECT_EQ(fake_.Calls()[0].argument, QString("%1:%2:%3")
+                                                 .arg(refusal.address, refusal.data)
+                                                 .arg(qstrlen(refusal.data))
+                                                 .toStdString());
+        const QStringList log = demo_.NewLog();
+        ASSERT_EQ(log.size(), 2);
+        EXPECT_TRUE(log[0].startsWith("ProgDevice DownOverBlockF is set : 0 -> Result: "));
+        EXPECT_EQ(log[1], "ProgDevice Channel: 0 , ERROR : patch failed, not programmed !!");
+        EXPECT_FALSE(demo_.Polling());
+        EXPECT_TRUE(demo_.Usable("btnProgDevice"));
+        fake_.ClearCalls();
+    }
 }
 
 TEST_P(Actions, WithoutThePatchOptionOnlyTheCycleStarts) {
@@ -201,16 +224,38 @@ TEST_P(Actions, FailedUploadListsNothing) {
     EXPECT_EQ(fake_.CalledFunctions(), std::vector<std::string>{"DownloadFile"});
 }
 
-TEST_P(Actions, UploadWithAFileOpenIsRefusedAndStopsThePoll) {
+TEST_P(Actions, UploadDuringACycleIsRefusedAndTheWatchGoesOn) {
+    fake_.Always("ProgDevice", {resOk, "programming"});
+    fake_.Always("ReleaseTarget", {resOk, "target release"});
+    fake_.Always("GetProjParams", {resOk, "Demo328P"});
     OpenFile();
     demo_.Click("btnProgDevice");
     ASSERT_TRUE(demo_.Polling());
+    // The parameters close the file while the cycle goes on.
+    demo_.Click("btnGetProjParams");
     fake_.ClearCalls();
     demo_.NewLog();
+    EXPECT_TRUE(demo_.Usable("btnDownloadFile"));
+    demo_.Click("btnDownloadFile");
+    EXPECT_TRUE(demo_.Polling());
+    EXPECT_EQ(demo_.dialogs.fileDialogs, 0);
+    EXPECT_EQ(demo_.NewLog(), QStringList{"DownloadAFile Channel: 0 , ERROR :  cycle running !!"});
+    EXPECT_TRUE(fake_.Calls().empty());
+    EXPECT_TRUE(demo_.Usable("GroupBox1"));
+
+    // The watch still sees the end and releases the target.
+    fake_.Next("GetProgStatus", {progDone, "operation successful"});
+    demo_.Tick();
+    EXPECT_FALSE(demo_.Polling());
+    EXPECT_EQ(fake_.CalledFunctions(),
+              (std::vector<std::string>{"GetProgStatus", "ReleaseTarget"}));
+}
+
+TEST_P(Actions, UploadWithAFileOpenIsRefused) {
+    OpenFile();
     // The second build keeps the button unusable while a file is open.
     EXPECT_EQ(demo_.Usable("btnDownloadFile"), !Second());
     demo_.Window().Run(&Form1::btnDownloadFileClick);
-    EXPECT_FALSE(demo_.Polling());
     EXPECT_EQ(demo_.dialogs.fileDialogs, 0);
     EXPECT_EQ(demo_.NewLog(), QStringList{"DownloadAFile Channel: 0 , ERROR :  File is open !!"});
     EXPECT_TRUE(fake_.Calls().empty());
@@ -233,7 +278,7 @@ TEST_P(Actions, DeleteWithAFileOpenOnlyClosesIt) {
     demo_.Click("btnDeleteFile");
     EXPECT_TRUE(demo_.dialogs.questions.empty());
     EXPECT_EQ(fake_.CalledFunctions(), std::vector<std::string>{"CloseAfile"});
-    EXPECT_EQ(demo_.C().btnOpenAFile->text(), "OpenAfile");
+    EXPECT_EQ(demo_.C().btnOpenAFile->text(), "OpenAFile");
 }
 
 TEST_P(Actions, ProjectParametersCloseAnOpenFile) {

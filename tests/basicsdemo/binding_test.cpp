@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 
 #include <set>
 
@@ -19,18 +20,20 @@ namespace {
     X(2, UpFileBlockE)                                                                             \
     X(3, UpFileBlockF)                                                                             \
     X(4, DownFileBlockU)                                                                           \
-    X(5, DownFileBlockE) X(6, DownFileBlockF) X(7, DownOverBlockU) X(8, DownOverBlockE)            \
-        X(9, DownOverBlockF) X(10, DownProgBlockU) X(11, DownProgBlockE) X(12, DownProgBlockF)     \
-            X(13, ReadBackChipU) X(14, ReadBackChipE) X(15, ReadBackChipF) X(16, GetProgStatus)    \
-                X(17, VerifyEEpromOnly) X(18, VerifyFlashOnly) X(19, ProgLockBits) X(20, GetFuses) \
-                    X(21, ProgUsrRow) X(22, ProgFuses) X(23, ProgEEprom) X(24, ProgFlash)          \
-                        X(25, EraseDeviceUsr) X(26, EraseDeviceX) X(27, EraseDevice)               \
-                            X(28, VerifyDevice) X(29, ProgDevice) X(30, CheckDevice)               \
-                                X(31, GetTargVolt) X(32, CloseAfile) X(33, GetFileState) X(        \
-                                    34, GetProjParams) X(35, OpenAfile) X(36, CheckAfile)          \
-                                    X(37, CheckProgrammer) X(38, GetFileNames) X(39, DeleteAfile)  \
-                                        X(40, DownloadFile) X(41, ReleaseTarget) X(42, ClosePort)  \
-                                            X(43, InitChannel) X(44, GetProgIDs) X(45, AbortAll)
+    X(5, DownFileBlockE)                                                                           \
+    X(6, DownFileBlockF) X(7, DownOverBlockU) X(8, DownOverBlockE) X(9, DownOverBlockF)            \
+        X(10, DownProgBlockU) X(11, DownProgBlockE) X(12, DownProgBlockF) X(13, ReadBackChipU)     \
+            X(14, ReadBackChipE) X(15, ReadBackChipF) X(16, GetProgStatus) X(17, VerifyEEpromOnly) \
+                X(18, VerifyFlashOnly) X(19, ProgLockBits) X(20, GetFuses) X(21, ProgUsrRow)       \
+                    X(22, ProgFuses) X(23, ProgEEprom) X(24, ProgFlash) X(25, EraseDeviceUsr)      \
+                        X(26, EraseDeviceX) X(27, EraseDevice) X(28, VerifyDevice)                 \
+                            X(29, ProgDevice) X(30, CheckDevice) X(31, GetTargVolt)                \
+                                X(32, CloseAfile) X(33, GetFileState) X(34, GetProjParams)         \
+                                    X(35, OpenAfile) X(36, CheckAfile) X(37, CheckProgrammer)      \
+                                        X(38, GetFileNames) X(39, DeleteAfile) X(40, DownloadFile) \
+                                            X(41, ReleaseTarget) X(42, ClosePort)                  \
+                                                X(43, InitChannel) X(44, GetProgIDs)               \
+                                                    X(45, AbortAll)
 
 const char* const kNames[TAVOX_ORDINAL_COUNT + 1] = {"",
 #define NAME(ordinal, function) #function,
@@ -57,10 +60,10 @@ TEST(OrdinalTable, BindingByOrdinalReachesTheFunctionsOfTheirNames) {
     SAME(AbortAll)
     SAME(GetProgIDs)
     SAME(InitChannel)
-    SAME(GetFileNames) SAME(OpenAfile) SAME(CloseAfile) SAME(DeleteAfile) SAME(EraseDevice)
-        SAME(GetTargVolt) SAME(DownOverBlockF) SAME(ProgDevice) SAME(VerifyDevice) SAME(GetFuses)
-            SAME(DownloadFile) SAME(GetProjParams) SAME(GetProgStatus) SAME(ReleaseTarget)
-                SAME(SetMessagePump)
+    SAME(GetFileNames)
+    SAME(OpenAfile) SAME(CloseAfile) SAME(DeleteAfile) SAME(EraseDevice) SAME(GetTargVolt)
+        SAME(DownOverBlockF) SAME(ProgDevice) SAME(VerifyDevice) SAME(GetFuses) SAME(DownloadFile)
+            SAME(GetProjParams) SAME(GetProgStatus) SAME(ReleaseTarget) SAME(SetMessagePump)
 #undef SAME
 }
 
@@ -151,6 +154,46 @@ TEST(BlockingCalls, WindowIsUpdatedBeforeTheSearchAndTheDownload) {
     EXPECT_TRUE(downloadSawWindowLocked);
     EXPECT_TRUE(demo.Usable("GroupBox1"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A click on `button` that the window system delivers once the window's thread is free again.
+void PostClick(QWidget* button) {
+    const QPointF at = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(at);
+    QCoreApplication::postEvent(
+        button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier));
+}
+
+TEST(BlockingCalls, ClicksMadeWhileACallBlocksAreDroppedNotReplayed) {
+    FakeLibrary fake;
+    ScriptOpenSession(fake);
+    DemoHarness demo(FirstBuild(), FakeLibrary::Functions());
+    for (const char* button : {"btnAbortAll", "btnGetProgIDs", "btnInitChannel"})
+        demo.Click(button);
+    // The operator clicks the grey "Restart All" and the usable "GetFileNames" while the
+    // upload runs.
+    fake.Next("DownloadFile", {.during = [&] {
+                  ASSERT_FALSE(demo.C().btnAbortAll->isEnabled());
+                  PostClick(demo.C().btnAbortAll);
+                  PostClick(demo.C().btnGetFiles);
+              }});
+    demo.dialogs.file = "/tmp/Board.pack";
+    fake.ClearCalls();
+    demo.Click("btnDownloadFile");
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(fake.CalledFunctions(), (std::vector<std::string>{"DownloadFile", "GetFileNames"}));
+    EXPECT_TRUE(demo.Log().contains("DownloadAFile in progress BOARD.PACK ....."));
+
+    // A click after the call is the operator's answer to what the window shows: it counts.
+    fake.ClearCalls();
+    PostClick(demo.C().btnGetFiles);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.CalledFunctions(), std::vector<std::string>{"GetFileNames"});
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_P(EnablingOrder, EachStepMakesTheNextUsable) {
             demo.Click(clicks[i]);
         EXPECT_EQ(usable(), build.expected[i]) << "after " << steps[i];
     }
-    EXPECT_EQ(demo.C().btnOpenAFile->text(), "OpenAfile");
+    EXPECT_EQ(demo.C().btnOpenAFile->text(), "OpenAFile");
 }
 
 TEST_P(EnablingOrder, OpenButtonReadsCloseAfileWhileAFileIsOpen) {
@@ -98,7 +98,7 @@ TEST_P(EnablingOrder, OpenButtonReadsCloseAfileWhileAFileIsOpen) {
     ClickToOpenFile(demo);
     EXPECT_EQ(demo.C().btnOpenAFile->text(), "CloseAfile");
     demo.Click("btnAbortAll");
-    EXPECT_EQ(demo.C().btnOpenAFile->text(), "OpenAfile");
+    EXPECT_EQ(demo.C().btnOpenAFile->text(), "OpenAFile");
     EXPECT_FALSE(demo.Usable("btnEraseDevice"));
 }
 

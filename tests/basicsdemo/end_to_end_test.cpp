@@ -132,6 +132,42 @@ TEST_P(Session, FromTheSearchToTheFuses) {
     EXPECT_EQ(fuses.mid(fuses.size() - 10, 3), expectedFuses);
 }
 
+TEST_P(Session, AProgrammerUnpluggedMidCycleEndsTheWatch) {
+    const tavox::Millis start = clock_->Elapsed();
+    constexpr tavox::Millis kUnplugAfter{30000};
+    UseBench(R"([{"faults":{"unplug_after_ms":30000}}])");
+    // The programmer was first opened somewhere in that search.
+    const tavox::Millis searched = clock_->Elapsed();
+    for (const char* button :
+         {"btnAbortAll", "btnGetProgIDs", "btnInitChannel", "btnGetFiles", "btnOpenAFile"})
+        Click(button);
+    // The cable comes out a second into the cycle.
+    const tavox::Millis beforeStart =
+        start + kUnplugAfter - tavox::Millis{1000} - clock_->Elapsed();
+    ASSERT_GT(beforeStart.count(), 0);
+    clock_->SleepFor(beforeStart);
+    const QStringList started = Click("btnProgDevice");
+    ASSERT_EQ(started.size(), 1);
+    ASSERT_TRUE(demo_->Polling()) << started.join('\n').toStdString();
+    PollToEnd();
+    EXPECT_LT(clock_->Elapsed(), searched + kUnplugAfter + tavox::Millis{500})
+        << "the watch ends at the first poll after the unplug";
+
+    const QStringList cycle = demo_->NewLog();
+    const QString ended = Pick(
+        "GetProgStatus > 8 < communication TimeOut -> Result: "
+        "progTimeOutErr, Message: communication error",
+        "GetProgStatus >8< communication TimeOut -> Result: 9, Message: "
+        "communication error");
+    const qsizetype endAt = cycle.indexOf(ended);
+    ASSERT_GE(endAt, 0) << cycle.join('\n').toStdString();
+    EXPECT_TRUE(cycle.back().startsWith(
+        Pick("ReleaseTarget Channel: 0  - > Result: ", "ReleaseTarget Channel: 0 -> Result: ")))
+        << cycle.back().toStdString();
+    EXPECT_TRUE(demo_->Usable("GroupBox2"));
+    EXPECT_TRUE(demo_->Usable("btnAbortAll"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, Session, ::testing::Bool(),
                          [](const auto& build) { return build.param ? "ByOrdinal" : "ByName"; });
 

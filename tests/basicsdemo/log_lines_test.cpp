@@ -242,6 +242,13 @@ TEST(LogLines, ChoosingAListEntrySelectsItsFile) {
         fake.ClearCalls();
         demo.Click("btnOpenAFile");
         EXPECT_EQ(fake.Calls().at(0), (FakeCall{"OpenAfile", 0, "DemoX128.PACK"}));
+        // The list shows the file that the later calls work on.
+        EXPECT_EQ(demo.C().comboBoxFiles->currentText(), "DemoX128.PACK");
+        EXPECT_EQ(demo.Window().SelectedFileName(), "DemoX128.PACK");
+        demo.Click("btnOpenAFile");  // close
+        fake.ClearCalls();
+        demo.Click("btnGetProjParams");
+        EXPECT_EQ(fake.Calls().at(0), (FakeCall{"GetProjParams", 0, "DemoX128.PACK"}));
     }
 }
 

@@ -71,9 +71,8 @@ TEST_P(StatusPoll, CyclePhasesAreLoggedAndPollingGoesOn) {
          "verify UsrRow",
          {"", "GetProgStatus > U < verify UserRow", ""},
          {"", "GetProgStatus >U< verify UserRow ", ""}},
-        // Codes without a reaction log nothing.
+        // Started, no phase read yet: nothing to log.
         {resOk, "programming", {}, {}},
-        {progBusy, "Busy", {}, {}},
     };
     StartCycle();
     for (const PhaseCase& phase : phases) {
@@ -87,22 +86,46 @@ TEST_P(StatusPoll, CyclePhasesAreLoggedAndPollingGoesOn) {
               std::vector<std::string>(std::size(phases), "GetProgStatus"));
 }
 
-TEST_P(StatusPoll, CycleErrorsEndThePoll) {
-    const std::pair<std::int32_t, const char*> errors[] = {{PwrDownErr, "Device Power down"},
-                                                           {SignatureErr, "Wrong signature"},
-                                                           {limitExc, "Device limit exceeded"},
-                                                           {ProtectedErr, "Device protected"},
-                                                           {NotEmptyErr, "Device not empty"},
-                                                           {VerifyErr, "Verify error"},
-                                                           {FileErr, "File Error"}};
-    for (const auto& [code, text] : errors) {
+// What the log shows after an answer that ends the watch: the error line with the code and the
+// library's text, then the release of the target.
+QStringList EndLines(bool second, std::int32_t code, const QString& text) {
+    const QString release =
+        second ? "ReleaseTarget Channel: 0 -> Result: 1, Message: target release"
+               : "ReleaseTarget Channel: 0  - > Result: resOk, Message: target release";
+    const QString result = second || code < 0 || code >= TAVOX_RESULT_COUNT
+                               ? QString::number(code)
+                               : QString(TPrgResultName(code));
+    return second ? QStringList{"",
+                                "GetProgStatus >Error< -> Result: " + result + ", Message: " + text,
+                                "", release}
+                  : QStringList{
+                        "", "GetProgStatus > Error < -> Result: " + result + ", Message: " + text,
+                        release};
+}
+
+TEST_P(StatusPoll, EveryAnswerThatIsNotARunningPhaseEndsTheWatch) {
+    const std::pair<std::int32_t, const char*> ends[] = {
+        {PwrDownErr, "Device Power down"},
+        {SignatureErr, "Wrong signature"},
+        {limitExc, "Device limit exceeded"},
+        {ProtectedErr, "Device protected"},
+        {NotEmptyErr, "Device not empty"},
+        {VerifyErr, "Verify error"},
+        {FileErr, "File Error"},
+        // Outside the Part's table: they used to leave an endless row of stars.
+        {noProg, "Tavo not found"},
+        {progBusy, "USB not connected!!"},
+        {FileNotFound, "file not found"},
+        {progComErr, "communication error"},
+        {77, "odd"},
+    };
+    for (const auto& [code, text] : ends) {
         SCOPED_TRACE(text);
-        fake_.ClearCalls();
-        demo_.tones.played.clear();
         StartCycle();
-        const QStringList expected = Second() ? QStringList{"", "GetProgStatus >Error< ", ""}
-                                              : QStringList{"", "GetProgStatus > Error < "};
-        EXPECT_EQ(TickWith(code, text), expected);
+        demo_.tones.played.clear();
+        EXPECT_EQ(TickWith(code, text), EndLines(Second(), code, text));
+        EXPECT_EQ(fake_.CalledFunctions(),
+                  (std::vector<std::string>{"GetProgStatus", "ReleaseTarget"}));
         EXPECT_FALSE(demo_.Polling());
         EXPECT_TRUE(demo_.Usable("GroupBox2"));
         const std::vector<std::string> threeTones = {"1000 Hz 500 ms", "500 Hz 100 ms",
@@ -112,15 +135,50 @@ TEST_P(StatusPoll, CycleErrorsEndThePoll) {
     }
 }
 
-TEST_P(StatusPoll, TimeOutStopsTheTimerAtTheEndOfTheTick) {
+TEST_P(StatusPoll, ACommunicationErrorEndsTheWatchAtTheEndOfTheTick) {
+    // Two programmers listed: the tick still ends after the first step's error.
+    fake_.Always("GetProgIDs", {resNone, "5A170001\r\n5A170002\r\n", 2});
     StartCycle();
+    const QString head = Second() ? "GetProgStatus >8< communication TimeOut -> Result: 9"
+                                  : "GetProgStatus > 8 < communication TimeOut -> Result: "
+                                    "progTimeOutErr";
     const QStringList expected =
-        Second() ? QStringList{"", "GetProgStatus >8< communication TimeOut", ""}
-                 : QStringList{"", "GetProgStatus > 8 < communication TimeOut"};
-    EXPECT_EQ(TickWith(progTimeOutErr, "progTimeOutError"), expected);
+        Second() ? QStringList{"", head + ", Message: communication error", "",
+                               "ReleaseTarget Channel: 0 -> Result: 1, Message: target release"}
+                 : QStringList{"", head + ", Message: communication error",
+                               "ReleaseTarget Channel: 0  - > Result: resOk, Message: target "
+                               "release"};
+    EXPECT_EQ(TickWith(progTimeOutErr, "communication error"), expected);
     EXPECT_FALSE(demo_.Polling());
     EXPECT_TRUE(demo_.Usable("GroupBox2"));
-    EXPECT_EQ(fake_.CalledFunctions(), std::vector<std::string>{"GetProgStatus"});
+    EXPECT_EQ(fake_.CalledFunctions(),
+              (std::vector<std::string>{"GetProgStatus", "ReleaseTarget"}));
+}
+
+TEST_P(StatusPoll, TheWatchEndsOnItsOwnAfterTenMinutesWithoutAnEnd) {
+    ClickToOpenFile(demo_);
+    demo_.tick = 0xFFFF0000;  // the bound holds across the tick count's wrap
+    demo_.Click("btnProgDevice");
+    fake_.ClearCalls();
+    demo_.NewLog();
+    fake_.Always("GetProgStatus", {prgEEp, "prog EEprom"});
+    demo_.tick += 599'999;
+    demo_.Tick();
+    EXPECT_TRUE(demo_.Polling());
+    demo_.tick += 1;
+    fake_.ClearCalls();
+    demo_.NewLog();
+    demo_.Tick();
+    EXPECT_FALSE(demo_.Polling());
+    EXPECT_TRUE(demo_.Usable("GroupBox2"));
+    EXPECT_EQ(fake_.CalledFunctions(), std::vector<std::string>{"ReleaseTarget"});
+    const QStringList log = demo_.NewLog();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[1], Second() ? "GetProgStatus >Error< -> no end of the cycle after 600 sec, "
+                                 "watch stopped"
+                               : "GetProgStatus > Error < -> no end of the cycle after 600 sec, "
+                                 "watch stopped");
+    EXPECT_TRUE(log.back().startsWith("ReleaseTarget Channel: 0"));
 }
 
 TEST_P(StatusPoll, DoneReleasesTheTargetAndTellsTheTime) {
@@ -147,13 +205,13 @@ TEST_P(StatusPoll, DoneReleasesTheTargetAndTellsTheTime) {
     EXPECT_EQ(Tones(), std::vector<std::string>{Second() ? "2000 Hz 100 ms" : "beep"});
 }
 
-TEST_P(StatusPoll, UnchangedTextAddsAStarWhateverItsCode) {
+TEST_P(StatusPoll, UnchangedTextOfARunningPhaseAddsAStar) {
     StartCycle();
     TickWith(prgFlash, "prog Flash");
     TickWith(prgFlash, "prog Flash");
     TickWith(prgFlash, "prog Flash");
-    // Same text, another code: still only a star, and the poll goes on.
-    TickWith(progTimeOutErr, "prog Flash");
+    // Same text, another running code: still only a star, and the poll goes on.
+    TickWith(verifyFlash, "prog Flash");
     EXPECT_TRUE(demo_.Polling());
     const QStringList log = demo_.Log();
     EXPECT_EQ(log.back(), "***");
@@ -178,12 +236,33 @@ TEST_P(StatusPoll, LastStatusTextSurvivesARestart) {
     demo_.Click("btnAbortAll");
     StartCycle();
     // The new cycle's first reply repeats the old last text: a star, and the cycle goes on.
-    EXPECT_TRUE(TickWith(progDone, "operation successful").isEmpty());
+    EXPECT_TRUE(TickWith(resOk, "operation successful").isEmpty());
     EXPECT_EQ(demo_.Log().back(), "ProgDevice Channel: 0" + QString(Second() ? " " : "") +
                                       "-> Result: " + (Second() ? "1" : "resOk") +
                                       ", Message: programming*");
     EXPECT_TRUE(demo_.Polling());
     EXPECT_EQ(fake_.CalledFunctions(), std::vector<std::string>{"GetProgStatus"});
+}
+
+TEST_P(StatusPoll, AnEndIsNewsEvenWhenItsTextRepeatsTheLastOne) {
+    StartCycle();
+    TickWith(progDone, "operation successful");
+    demo_.Click("btnOpenAFile");  // close
+    StartCycle();
+    // So short a cycle that the poll saw nothing between the start and the end.
+    TickWith(progDone, "operation successful");
+    EXPECT_FALSE(demo_.Polling());
+    EXPECT_EQ(fake_.CalledFunctions(),
+              (std::vector<std::string>{"GetProgStatus", "ReleaseTarget"}));
+
+    // A programmer gone twice in a row says the same thing twice.
+    demo_.Click("btnOpenAFile");
+    StartCycle();
+    TickWith(progTimeOutErr, "communication error");
+    demo_.Click("btnOpenAFile");
+    StartCycle();
+    TickWith(progTimeOutErr, "communication error");
+    EXPECT_FALSE(demo_.Polling());
 }
 
 TEST_P(StatusPoll, DeviceCountOfZeroStopsTheFirstTick) {

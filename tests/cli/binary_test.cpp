@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "hex_image.h"
@@ -52,17 +56,61 @@ class TavoxBinary : public ::testing::Test {
     Finished Tavox(const std::string& sim, const std::vector<std::string>& args,
                    const std::string& input = "") {
         std::ofstream(dir_ / "stdin") << input;
-        std::string command = "cd " + Quote(dir_.string()) + " && TAVOX_SIM=" + Quote(sim) +
-                              " TAVOX_SIM_LATENCY_MS=0 " + Quote(TAVOX_BINARY);
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        command += " <stdin >stdout 2>stderr";
-        const int status = std::system(command.c_str());
+        const int status = std::system(
+            ("cd " + Quote(dir_.string()) + " && " + Command(sim, args) + " >stdout 2>stderr")
+                .c_str());
         Finished run;
         run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.out = ReadFile(dir_ / "stdout");
         run.err = ReadFile(dir_ / "stderr");
         return run;
+    }
+
+    // The same on a disk that is full after `bytes` of every file tavox writes: its files
+    // cannot grow beyond that (EFBIG, as ENOSPC on a full disk). Its stdout and stderr go through
+    // pipes, which the limit leaves alone.
+    Finished TavoxOnAFullDisk(int bytes, const std::string& sim,
+                              const std::vector<std::string>& args) {
+        std::ofstream(dir_ / "stdin") << "";
+        const std::string limit = "prlimit --fsize=" + std::to_string(bytes) + " ";
+        const std::string command = "cd " + Quote(dir_.string()) + " && { { " +
+                                    Command(sim, args, limit) +
+                                    " 2>&1 >&3 3>&-; echo $? >exit; } | cat >stderr; } 3>&1 | "
+                                    "cat >stdout";
+        std::system(command.c_str());
+        Finished run;
+        run.exit = std::stoi(ReadFile(dir_ / "exit"));
+        run.out = ReadFile(dir_ / "stdout");
+        run.err = ReadFile(dir_ / "stderr");
+        fs::remove(dir_ / "exit");
+        return run;
+    }
+
+    static std::string Command(const std::string& sim, const std::vector<std::string>& args,
+                               const std::string& wrapper = "") {
+        std::string command =
+            "TAVOX_SIM=" + Quote(sim) + " TAVOX_SIM_LATENCY_MS=0 " + wrapper + Quote(TAVOX_BINARY);
+        for (const std::string& arg : args)
+            command += " " + Quote(arg);
+        return command + " <stdin";
+    }
+
+    // The files in the test's folder besides the ones every run makes.
+    std::set<std::string> FilesLeft() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stdin" && name != "stdout" && name != "stderr" && name != "bench.json")
+                names.insert(name);
+        }
+        return names;
+    }
+
+    void WriteProject(const std::string& name, const sim::Project& project) {
+        const Bytes file = sim::PackProject(project);
+        std::ofstream(dir_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
     }
 
     // A bench of `count` quick programmers; `faults` gives some of them a fault by position.
@@ -125,14 +173,286 @@ TEST_F(TavoxBinary, ListOnTwoGivesSerialsVerdictsAndFilesAsJson) {
 TEST_F(TavoxBinary, PlainOutputOffATerminalHasOneLinePerPhaseAndDevice) {
     const Finished run = Tavox(Bench(2), {"-c", "1", "program", "Demo328P.PACK"});
     ASSERT_EQ(run.exit, 0) << run.err;
-    EXPECT_EQ(run.out.find("\x1b["), std::string::npos) << "no terminal codes into a pipe";
-    EXPECT_NE(run.out.find("ch  1  5A170002  prog Flash\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("ch  1  5A170002  program   Demo328P.PACK  PASS  progDone "
-                           "\"operation successful\""),
+    EXPECT_EQ(run.err.find("\x1b["), std::string::npos) << "no terminal codes into a pipe";
+    EXPECT_NE(run.err.find("ch  1  5A170002  prog Flash\n"), std::string::npos) << run.err;
+    // Results alone on stdout: the record and the summary.
+    EXPECT_EQ(
+        run.out,
+        "ch  1  5A170002  program   Demo328P.PACK  PASS  progDone \"operation successful\"  " +
+            run.out.substr(run.out.find(" s\n") - 4, 4) + " s\nrun 1: 1 passed, 0 failed\n");
+    EXPECT_EQ(run.err.find("ch  0"), std::string::npos) << "only the chosen channel";
+}
+
+TEST_F(TavoxBinary, QuietShowsFailuresAndTheSummaryVerboseShowsEveryCall) {
+    const std::string bench = Bench(3, {{1, R"("faults": {"wrong_signature": true})"}});
+    const Finished quiet = Tavox(bench, {"-q", "program", "Demo328P.PACK"});
+    EXPECT_EQ(quiet.exit, 1);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out.substr(0, quiet.out.find("  0.")),
+              "ch  1  5A170002  program   Demo328P.PACK  FAIL  SignatureErr \"wrong device ID\"");
+    EXPECT_NE(quiet.out.find("\nrun 1: 2 passed, 1 failed\n"), std::string::npos) << quiet.out;
+    EXPECT_EQ(std::count(quiet.out.begin(), quiet.out.end(), '\n'), 2) << quiet.out;
+
+    const Finished verbose = Tavox(bench, {"-v", "-c", "0", "program", "Demo328P.PACK"});
+    EXPECT_EQ(verbose.exit, 0) << verbose.err;
+    for (const char* call : {"ch  0  OpenAfile -> resOk (1) \"file open\"\n",
+                             "ch  0  ProgDevice -> resOk (1) \"programming\"\n",
+                             "ch  0  GetProgStatus -> prgFlash (21) \"prog Flash\"\n",
+                             "ch  0  GetProgStatus -> progDone (2) \"operation successful\"\n"}) {
+        EXPECT_NE(verbose.err.find(call), std::string::npos) << call << verbose.err;
+    }
+    // A status poll that tells nothing new is not repeated.
+    const auto flash = [&] {
+        std::size_t n = 0;
+        for (std::size_t at = verbose.err.find("-> prgFlash"); at != std::string::npos;
+             at = verbose.err.find("-> prgFlash", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(flash(), 1u) << verbose.err;
+    EXPECT_EQ(verbose.out.find("GetProgStatus"), std::string::npos);
+}
+
+TEST_F(TavoxBinary, EventsStreamOneObjectPerLineAsTheRunGoes) {
+    const std::string bench = Bench(2, {{1, R"("faults": {"verify_error": true})"}});
+    const Finished run = Tavox(bench, {"--events", "program", "Demo328P.PACK"});
+    EXPECT_EQ(run.exit, 1) << run.err;
+    const std::vector<json> events = JsonLines(run.out);
+    ASSERT_GE(events.size(), 6u) << run.out;
+    EXPECT_EQ(events.front()["event"], "run");
+    EXPECT_EQ(events.front()["devices"], json::parse(R"([{"channel":0,"programmer":"5A170001"},)"
+                                                     R"({"channel":1,"programmer":"5A170002"}])"));
+    EXPECT_EQ(events.back()["event"], "summary");
+    EXPECT_EQ(events.back()["passed"], 1);
+    EXPECT_EQ(events.back()["failed"], 1);
+    std::map<std::string, int> kinds;
+    for (const json& e : events) {
+        ++kinds[e["event"].get<std::string>()];
+        EXPECT_TRUE(e.contains("time")) << e;
+        if (e["event"] == "phase") {
+            EXPECT_EQ(e["action"], "program");
+            EXPECT_TRUE(e["fraction"].is_number());
+        }
+        if (e["event"] == "record" && e["channel"] == 1) {
+            EXPECT_EQ(e["result"], "VerifyErr");
+            EXPECT_EQ(e["passed"], false);
+        }
+    }
+    EXPECT_EQ(kinds["started"], 2);
+    EXPECT_EQ(kinds["record"], 2);
+    EXPECT_GE(kinds["phase"], 4);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(TavoxBinary, AVerifyAfterASerialisedProgramComparesEachChipWithItsOwnNumber) {
+    const Finished run =
+        Tavox(Bench(3), {"--json", "--log", "line.csv", "program", "Demo328P.PACK", "--serial",
+                         "5000", "--serial-state", "serials.json", "verify", "Demo328P.PACK"});
+    ASSERT_EQ(run.exit, 0) << run.err << run.out;
+    const json records = JsonLines(run.out).at(0)["records"];
+    ASSERT_EQ(records.size(), 6u);
+    for (int ch = 0; ch < 3; ++ch) {
+        const json& verify = records.at(static_cast<std::size_t>(3 + ch));
+        EXPECT_EQ(verify["action"], "verify");
+        EXPECT_EQ(verify["result"], "progDone") << verify;
+        EXPECT_EQ(verify["serial"], 5000 + ch);
+        EXPECT_EQ(verify["data"]["note"],
+                  "verified with serial number " + std::to_string(5000 + ch));
+    }
+    const std::string log = ReadFile(dir_ / "line.csv");
+    EXPECT_NE(log.find(",5A170002,1,verify,Demo328P.PACK,5001,"), std::string::npos) << log;
+    // Without a number in the chain, verify compares with the card file as it is.
+    const Finished plain = Tavox(Bench(1), {"--json", "verify", "Demo328P.PACK"});
+    EXPECT_TRUE(JsonLines(plain.out).at(0)["records"].at(0)["serial"].is_null()) << plain.out;
+}
+
+TEST_F(TavoxBinary, AFullDiskLosesNoResultAndLeavesOnlyWholeLogLines) {
+    const std::string bench = Bench(4);
+    // The header and two records fit; the third record stops halfway.
+    const Finished full =
+        TavoxOnAFullDisk(512, bench, {"--log", "line.csv", "program", "Demo328P.PACK"});
+    EXPECT_EQ(full.exit, 1) << full.err;
+    for (int ch = 0; ch < 4; ++ch) {
+        EXPECT_NE(full.out.find(
+                      fmt::format("ch  {}  5A17000{}  program   Demo328P.PACK  PASS", ch, ch + 1)),
+                  std::string::npos)
+            << full.out;
+    }
+    EXPECT_NE(full.out.find("run 1: 4 passed, 0 failed\nrun 1: cannot write log file line.csv: "
+                            "File too large: 2 of 4 records of this run are missing from it\n"),
               std::string::npos)
-        << run.out;
-    EXPECT_EQ(run.out.find("ch  0"), std::string::npos) << "only the chosen channel";
-    EXPECT_NE(run.out.find("run 1: 1 passed, 0 failed\n"), std::string::npos);
+        << full.out;
+    EXPECT_NE(full.err.find("tavox: cannot write log file line.csv"), std::string::npos);
+    std::string log = ReadFile(dir_ / "line.csv");
+    EXPECT_EQ(log.back(), '\n');
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
+
+    // Results redirected onto the full disk are a failure too, not a silent loss.
+    const int redirected = std::system(
+        ("cd " + Quote(dir_.string()) + " && " +
+         Command(bench, {"--json", "program", "Demo328P.PACK"}, "prlimit --fsize=512 ") +
+         " >result.json 2>stderr")
+            .c_str());
+    EXPECT_EQ(WIFEXITED(redirected) ? WEXITSTATUS(redirected) : -1, 1);
+    EXPECT_NE(ReadFile(dir_ / "stderr").find("tavox: cannot write the results to standard output"),
+              std::string::npos);
+    fs::remove(dir_ / "result.json");
+
+    // A crash can still leave half a line; the next run removes it before appending.
+    std::ofstream(dir_ / "line.csv", std::ios::app) << "2026-12-14T10:00:00.000Z,5A1700";
+    const Finished next = Tavox(bench, {"--log", "line.csv", "-c", "0", "voltage"});
+    EXPECT_EQ(next.exit, 0) << next.err;
+    EXPECT_NE(next.err.find("removed a partial last line of 31 bytes"), std::string::npos)
+        << next.err;
+    log = ReadFile(dir_ / "line.csv");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
+    EXPECT_EQ(log.find("5A1700,"), std::string::npos) << log;
+}
+
+TEST_F(TavoxBinary, AReadbackOntoAFullDiskFailsItsDevicesAndStillReports) {
+    const Finished run = TavoxOnAFullDisk(512, Bench(2),
+                                          {"--json", "readback", "-f", "Demo328P.PACK", "--size",
+                                           "1024", "--out", "img-{channel}.hex"});
+    EXPECT_EQ(run.exit, 1) << run.err;
+    const json doc = JsonLines(run.out).at(0);
+    EXPECT_EQ(doc["summary"]["failed"], 2);
+    for (const json& r : doc["records"]) {
+        EXPECT_EQ(r["result"], "FileErr");
+        EXPECT_EQ(r["text"],
+                  fmt::format("cannot write img-{}.hex: File too large", r["channel"].get<int>()));
+    }
+    EXPECT_EQ(FilesLeft(), std::set<std::string>()) << "neither images nor temporary files";
+
+    // A place that cannot take the image is refused before anything is read.
+    const Finished nowhere =
+        Tavox(Bench(1), {"readback", "-f", "Demo328P.PACK", "--out", "no/such/folder/x.hex"});
+    EXPECT_EQ(nowhere.exit, 2);
+    EXPECT_NE(nowhere.err.find("readback: cannot write no/such/folder/x.hex: No such file or "
+                               "directory"),
+              std::string::npos)
+        << nowhere.err;
+}
+
+TEST_F(TavoxBinary, ReadbackAddressesAreCheckedAgainstThePartAndImagesHoldJustTheBytesRead) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"readback", "-f", "Demo328P.PACK", "--address", "0x7FFFFF80", "--size", "0x70", "--out",
+          "x.hex"},
+         2,
+         "readback of 112 bytes of flash at 0x7FFFFF80: the ATmega328P's Flash ends at 0x7FFF "
+         "(32768 bytes) (project Demo328P.PACK)"},
+        {{"readback", "-f", "Demo328P.PACK", "--address", "0x7FFFFF00", "--size", "0x1000",
+          "--format", "bin", "--out", "x.bin"},
+         2,
+         "the ATmega328P's Flash ends at 0x7FFF"},
+        {{"readback", "-f", "Demo328P.PACK", "--area", "eeprom", "--address", "0x3F0", "--size",
+          "0x20", "--out", "x.hex"},
+         2,
+         "the ATmega328P's EEprom ends at 0x3FF (1024 bytes)"},
+        {{"readback", "-f", "Demo328P.PACK", "--area", "userrow", "--size", "16", "--out", "x.hex"},
+         2,
+         "the ATmega328P has no user row"},
+        // With no project named, each device checks the project open on it.
+        {{"program", "Demo328P.PACK", "readback", "--address", "0x7FFFFF80", "--size", "0x70",
+          "--out", "x.hex"},
+         2,
+         "the ATmega328P's Flash ends at 0x7FFF"},
+    };
+    for (const Case& c : cases) {
+        const Finished run = Tavox(Bench(1), c.args);
+        EXPECT_EQ(run.exit, c.exit) << c.args.at(3) << run.err << run.out;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(FilesLeft(), std::set<std::string>());
+    }
+
+    const sim::Project project = DemoProject("Demo328P.PACK");
+    const Finished bin = Tavox(Bench(1), {"program", "Demo328P.PACK", "readback", "--format", "bin",
+                                          "--address", "0x1000", "--size", "16", "--out", "x.bin"});
+    ASSERT_EQ(bin.exit, 0) << bin.err << bin.out;
+    const std::string bytes = ReadFile(dir_ / "x.bin");
+    EXPECT_EQ(bytes, std::string(project.flash.begin() + 0x1000, project.flash.begin() + 0x1010));
+    fs::remove(dir_ / "x.bin");
+
+    const Finished piped =
+        Tavox(Bench(1), {"readback", "-f", "Demo328P.PACK", "--size", "32", "--out", "-"});
+    ASSERT_EQ(piped.exit, 0) << piped.err;
+    EXPECT_EQ(piped.out,
+              ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00\n"
+              ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\n"
+              ":00000001FF\n");
+    EXPECT_NE(piped.err.find("readback  Demo328P.PACK  PASS  resOk \"32 bytes of flash saved\""),
+              std::string::npos)
+        << piped.err;
+    EXPECT_NE(piped.err.find("run 1: 1 passed, 0 failed"), std::string::npos);
+    EXPECT_EQ(FilesLeft(), std::set<std::string>()) << "no file named -";
+}
+
+TEST_F(TavoxBinary, SerialNumberOptionsAreCheckedAgainstThePartBeforeAnyDevice) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--serial-address", "0x7FFFFF00"},
+         "program Demo328P.PACK: the serial number at eeprom 0x7FFFFF00 (4 bytes) cannot be "
+         "written: the ATmega328P's EEprom ends at 0x3FF (1024 bytes)"},
+        {{"--serial-area", "userrow"}, "the ATmega328P has no user row"},
+        {{"--serial-area", "flash", "--serial-address", "0x8000"},
+         "the ATmega328P's Flash ends at 0x7FFF"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"program", "Demo328P.PACK",  "--serial",
+                                         "1",       "--serial-state", "serials.json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Finished run = Tavox(Bench(2), args);
+        EXPECT_EQ(run.exit, 2) << run.err << run.out;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(dir_ / "serials.json")) << "no number was taken";
+    }
+}
+
+TEST_F(TavoxBinary, ProgrammersChosenBySerialNumberInTheOrderGiven) {
+    const std::string bench = Bench(3);
+    const Finished run = Tavox(bench, {"--json", "-p", "5A170003,5a170001", "voltage"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const json records = JsonLines(run.out).at(0)["records"];
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["channel"], 2);
+    EXPECT_EQ(records[0]["programmer"], "5A170003");
+    EXPECT_EQ(records[1]["channel"], 0);
+    EXPECT_EQ(records[1]["programmer"], "5A170001");
+
+    const Finished unknown = Tavox(bench, {"-p", "5A170001,5A170009", "list"});
+    EXPECT_EQ(unknown.exit, 3);
+    EXPECT_NE(unknown.err.find("no programmer with serial number 5A170009; found: 5A170001 "
+                               "(ch 0), 5A170002 (ch 1), 5A170003 (ch 2)"),
+              std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(unknown.out, "");
+}
+
+TEST_F(TavoxBinary, NoControlCharacterReachesTheTerminal) {
+    sim::Project project = DemoProject("Demo328P.PACK");
+    project.params.name =
+        "Evil\xC2\x9B"
+        "2J\x9D"
+        "0;x";
+    WriteProject("evil.pack", project);
+    const Finished run = Tavox(Bench(1), {"download", "evil.pack", "params", "EVIL.PACK"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    for (const std::string& text : {run.out, run.err}) {
+        EXPECT_EQ(text.find("\x9B"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\x9D"), std::string::npos) << text;
+    }
+    EXPECT_NE(run.out.find("Project Name:        Evil?2J?0;x"), std::string::npos) << run.out;
+    const Finished machine = Tavox(Bench(1), {"--json", "params", "EVIL.PACK"});
+    EXPECT_EQ(machine.out.find("\x9B"), std::string::npos) << machine.out;
+    EXPECT_EQ(machine.out.find("\x9D"), std::string::npos) << machine.out;
 }
 
 TEST_F(TavoxBinary, DownloadsToFourAtOnceAndReplacesOnlyWhenAsked) {
@@ -302,6 +622,19 @@ TEST_F(TavoxBinary, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         {{"readback", "--area", "rom", "--out", "x.hex"}, "invalid area 'rom'"},
         {{"readback", "--out", "x.hex", "--format", "elf"}, "invalid --format 'elf'"},
         {{"--timeout", "0", "list"}, "--timeout"},
+        // The operator's own input is shown without its control characters.
+        {{"-c", "1\x1b[31m", "list"}, "invalid channel list '1?[31m'"},
+        {{"-c",
+          "1\xC2\x9B"
+          "31m",
+          "list"},
+         "invalid channel list '1?31m'"},
+        {{"-p", "5A17\x9B", "list"}, "'5A17?' is no serial number"},
+        {{"-p", "5A170001,5a170001", "list"}, "programmer 5A170001 is given twice"},
+        {{"-p", "5A170001", "-c", "0", "list"}, "excludes"},
+        {{"--json", "--events", "list"}, "excludes"},
+        {{"-q", "-v", "list"}, "excludes"},
+        {{"readback", "--out", "-"}, "readback --out - writes one image to stdout"},
         // Found only after the search: two channels cannot share one image file.
         {{"readback", "--out", "x.hex"}, "readback on several channels: put {channel}"},
     };
@@ -313,6 +646,8 @@ TEST_F(TavoxBinary, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         EXPECT_EQ(run.exit, 2) << shown << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << "\n" << run.err;
         EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << shown;
+        EXPECT_EQ(run.err.find("\xC2\x9B"), std::string::npos) << shown;
     }
 }
 

@@ -37,5 +37,15 @@ TEST(ChannelSelection, RefusesWhatIsNoChannelList) {
     }
 }
 
+TEST(ProgrammerSelection, SerialNumbersInTheOrderGivenAsTheLibraryShowsThem) {
+    EXPECT_EQ(ParseProgrammers("5A170003,5a170001"),
+              (std::vector<std::string>{"5A170003", "5A170001"}));
+    EXPECT_EQ(ParseProgrammers(" c0ffee , 1 "), (std::vector<std::string>{"00C0FFEE", "00000001"}));
+    for (const char* list : {"", ",", "5A17000G", "123456789", "5A170001,,5A170002", "0x5A",
+                             "5A170001,5a170001", "5A17\x1b"}) {
+        EXPECT_THROW(ParseProgrammers(list), UsageError) << list;
+    }
+}
+
 }  // namespace
 }  // namespace tavox::cli

@@ -226,6 +226,85 @@ TEST_F(GangRun, ProgrammingFaultsEndInTheirRecordedCodeAndText) {
     }
 }
 
+TEST_F(GangRun, AVerifyAfterASerialisedProgramPutsEachDevicesNumberBackInPlace) {
+    UseBench("[" + Programmer() + "," + Programmer() + "]");
+    SerialState state(StatePath(), {5000, 1});
+    Step program = MakeStep(StepKind::program, "Demo328P.PACK");
+    program.serial = SerialInjection{SerialArea::eeprom, 0x20, SerialFormat::u32le, 8};
+    const Step verify = MakeStep(StepKind::verify, "Demo328P.PACK");
+    const GangResult result = Run(
+        2, Plan({program, verify, MakeStep(StepKind::program, "Demo328P.PACK"), verify}, &state));
+    ASSERT_EQ(result.records.size(), 8u);
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        const DeviceRecord& verified = result.records[2 + ch];
+        EXPECT_TRUE(verified.passed) << verified.outcome.text;
+        EXPECT_EQ(verified.serial, 5000 + ch);
+        EXPECT_EQ(verified.data["note"],
+                  "verified with serial number " + std::to_string(5000 + ch));
+        // After a program without a number the card file stands alone.
+        const DeviceRecord& plain = result.records[6 + ch];
+        EXPECT_TRUE(plain.passed) << plain.outcome.text;
+        EXPECT_FALSE(plain.serial.has_value());
+        EXPECT_FALSE(plain.data.contains("note"));
+    }
+    // And after an erase.
+    const GangResult erased = Run(1, Plan({program, MakeStep(StepKind::erase), verify}, &state));
+    ASSERT_EQ(erased.records.size(), 3u);
+    EXPECT_FALSE(erased.records[2].serial.has_value());
+    EXPECT_EQ(erased.records[2].outcome.code, VerifyErr) << "an erased chip differs";
+}
+
+TEST_F(GangRun, ASerialStateThatCannotBeSavedFailsTheDevicesOfThatStepAndNoChipIsTouched) {
+    UseBench("[" + Programmer() + "," + Programmer() + "]");
+    const fs::path folder = StatePath();
+    fs::create_directories(folder);
+    SerialState state(folder / "serials.json", {1, 1});
+    fs::remove_all(folder);  // the disk is gone from under the state file
+    Step program = MakeStep(StepKind::program, "Demo328P.PACK");
+    program.serial = SerialInjection{SerialArea::eeprom, 0x20, SerialFormat::u32le, 8};
+    const GangResult result = Run(2, Plan({program, MakeStep(StepKind::release)}, &state));
+    EXPECT_EQ(result.failed, 2);
+    ASSERT_EQ(result.records.size(), 2u);
+    for (const DeviceRecord& r : result.records) {
+        EXPECT_FALSE(r.passed);
+        EXPECT_EQ(r.outcome.code, FileErr);
+        EXPECT_NE(r.outcome.text.find("no serial number issued: cannot write in"),
+                  std::string::npos)
+            << r.outcome.text;
+        EXPECT_FALSE(r.serial.has_value());
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_EQ(Call([&](auto r, auto t) { GetFileState(ch, r, t); }),
+                  (sim::test::Outcome{invFName, "file closed"}));
+    }
+}
+
+TEST_F(GangRun, EachDeviceChecksItsAddressesAgainstTheOpenProjectsPart) {
+    UseBench("[" + Programmer() + "]");
+    Step readback = MakeStep(StepKind::readback);
+    readback.readback.address = 0x7FFFFF80;
+    readback.readback.size = 0x70;
+    readback.readback.out = (fs::path(testing::TempDir()) / "never.hex").string();
+    Step program = MakeStep(StepKind::program, "Demo328P.PACK");
+    program.serial = SerialInjection{SerialArea::userrow, 0, SerialFormat::u32le, 8};
+    SerialState state(StatePath(), {1, 1});
+    const GangResult result =
+        Run(1, Plan({MakeStep(StepKind::program, "Demo328P.PACK"), readback, program}, &state));
+    ASSERT_EQ(result.records.size(), 2u);
+    EXPECT_EQ(result.records[1].outcome.code, ParmErr);
+    EXPECT_EQ(result.records[1].outcome.text,
+              "readback of 112 bytes of flash at 0x7FFFFF80: the ATmega328P's Flash ends at "
+              "0x7FFF (32768 bytes)");
+    EXPECT_FALSE(fs::exists(readback.readback.out));
+
+    const GangResult serial = Run(1, Plan({program}, &state));
+    EXPECT_EQ(serial.records.at(0).outcome.code, ParmErr);
+    EXPECT_EQ(serial.records.at(0).outcome.text,
+              "the serial number at userrow 0x0 (4 bytes) cannot be written: the ATmega328P has "
+              "no user row");
+    EXPECT_EQ(state.Next(), 1u) << "the number goes back";
+}
+
 TEST_F(GangRun, ACycleThatNeverEndsRunsIntoTheTimeOut) {
     UseBench(R"([{"timing": {"erase_ms": 1, "flash_page_ms": 600000}}])");
     timeout_ = std::chrono::seconds(5);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
+
+#include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "record_text.h"
@@ -40,8 +44,8 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 TEST(RecordLog, CsvQuotesFieldsAndWritesTheHeaderOnce) {
     const fs::path path = fs::path(testing::TempDir()) / "records.csv";
     fs::remove(path);
-    { RecordLog(path, LogFormat::csv).Append(Sample()); }
-    { RecordLog(path, LogFormat::csv).Append(Sample()); }
+    { EXPECT_EQ(RecordLog(path, LogFormat::csv).Append(Sample()), ""); }
+    { EXPECT_EQ(RecordLog(path, LogFormat::csv).Append(Sample()), ""); }
     const std::vector<std::string> lines = ReadLines(path);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], CsvHeader());
@@ -61,8 +65,8 @@ TEST(RecordLog, JsonLinesCarryEveryFieldAndSurviveEightBitTexts) {
     other.data["voltage"] = "5";
     {
         RecordLog log(path, LogFormat::jsonl);
-        log.Append(Sample());
-        log.Append(other);
+        EXPECT_EQ(log.Append(Sample()), "");
+        EXPECT_EQ(log.Append(other), "");
     }
     const std::vector<std::string> lines = ReadLines(path);
     ASSERT_EQ(lines.size(), 2u);
@@ -94,6 +98,93 @@ TEST(RecordLog, FormatFollowsTheExtension) {
                  UsageError);
 }
 
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A disk that takes `room` more bytes and then is full; a write that does not fit takes what
+// fits, as a file system does.
+class FillingDisk {
+  public:
+    explicit FillingDisk(std::size_t room) : room_(room) {}
+    WriteCall Writer() {
+        return [this](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (room_ == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const std::size_t n = std::min(size, room_);
+            room_ -= n;
+            return ::write(fd, data, n);
+        };
+    }
+    void Free(std::size_t room) { room_ = room; }
+
+  private:
+    std::size_t room_;
+};
+
+TEST(RecordLog, AFullDiskTakesBackHalfALineAndLaterLinesStillGoIn) {
+    for (const LogFormat format : {LogFormat::csv, LogFormat::jsonl}) {
+        const fs::path path =
+            fs::path(testing::TempDir()) / (format == LogFormat::csv ? "full.csv" : "full.jsonl");
+        fs::remove(path);
+        const std::string header = format == LogFormat::csv ? CsvHeader() + "\n" : "";
+        const std::string line =
+            (format == LogFormat::csv ? CsvLine(Sample()) : RecordJson(Sample())) + "\n";
+        FillingDisk disk(header.size() + line.size() + 10);
+        RecordLog log(path, format, disk.Writer());
+        EXPECT_EQ(log.Append(Sample()), "");
+        const std::string error = log.Append(Sample());
+        EXPECT_NE(
+            error.find("cannot write log file " + path.string() + ": No space left on device"),
+            std::string::npos)
+            << error;
+        EXPECT_EQ(ReadAll(path), header + line) << "the 10 bytes that fitted are gone";
+        disk.Free(1 << 20);
+        EXPECT_EQ(log.Append(Sample()), "");
+        EXPECT_EQ(ReadAll(path), header + line + line);
+    }
+}
+
+TEST(RecordLog, ACsvHeaderThatCannotBeWrittenStopsBeforeAnyDevice) {
+    const fs::path path = fs::path(testing::TempDir()) / "no-room.csv";
+    fs::remove(path);
+    FillingDisk disk(20);
+    EXPECT_THROW(RecordLog(path, LogFormat::csv, disk.Writer()), std::runtime_error);
+    EXPECT_EQ(ReadAll(path), "");
+}
+
+TEST(RecordLog, APartialLastLineLeftByACrashIsRemovedOnOpen) {
+    struct Case {
+        const char* name;
+        LogFormat format;
+        std::string before;
+        std::string kept;  // what stays before the new line
+        bool repaired;
+    };
+    const std::string row = CsvLine(Sample()) + "\n";
+    const std::string json = RecordJson(Sample()) + "\n";
+    const Case cases[] = {
+        {"csv", LogFormat::csv, CsvHeader() + "\n" + row + "2026-05-28T20:2",
+         CsvHeader() + "\n" + row, true},
+        {"sound.csv", LogFormat::csv, CsvHeader() + "\n" + row, CsvHeader() + "\n" + row, false},
+        {"headless.csv", LogFormat::csv, "time,progr", CsvHeader() + "\n", true},
+        {"jsonl", LogFormat::jsonl, json + json.substr(0, 40), json, true},
+        {"long.jsonl", LogFormat::jsonl, json + std::string(10000, 'x'), json, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = fs::path(testing::TempDir()) / c.name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+        RecordLog log(path, c.format);
+        EXPECT_EQ(log.Repaired().empty(), !c.repaired) << log.Repaired();
+        EXPECT_EQ(log.Append(Sample()), "");
+        EXPECT_EQ(ReadAll(path), c.kept + (c.format == LogFormat::csv ? row : json));
+    }
+}
+
 TEST(RecordText, OneLineWithTheVerdictThenWhatTheStepRead) {
     DeviceRecord r = Sample();
     r.data["parameters"] = {{"Project Name", "Demo 328P"}, {"CPU Name", "ATmega328P"}};
@@ -114,6 +205,33 @@ TEST(RecordText, DeviceTextsCannotDriveTheTerminal) {
     EXPECT_NE(text.find("Evil?[2J.PACK"), std::string::npos) << text;
     EXPECT_NE(text.find("\"a?b?\""), std::string::npos) << text;
     EXPECT_NE(text.find("X?]0;owned?.PACK"), std::string::npos) << text;
+}
+
+TEST(Printable, ReplacesC0AndC1ControlsInUtf8AndAsRawBytes) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"a\x1b[31mb", "a?[31mb"},
+        {"csi \xC2\x9B"
+         "31m",
+         "csi ?31m"},  // U+009B in UTF-8
+        {"osc \xC2\x9D"
+         "0;x\xC2\x9C",
+         "osc ?0;x?"},  // U+009D ... U+009C
+        {"raw \x9B"
+         "31m \x85",
+         "raw ?31m ?"},                                    // 8-bit C1
+        {"caf\xC3\xA9 \xC2\xA0", "caf\xC3\xA9 \xC2\xA0"},  // é and no-break space stay
+        {"latin \xE9t\xE9", "latin \xE9t\xE9"},            // 8-bit text above C1 stays
+        {"cut \xC2", "cut \xC2"},
+        {"\xE2\x82\xAC euro", "\xE2\x82\xAC euro"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Printable(c.in), c.out) << c.in;
+    EXPECT_EQ(PrintableLines("one\x9b\ntwo\x1b"), "one?\ntwo?");
 }
 
 }  // namespace

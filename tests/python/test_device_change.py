@@ -37,7 +37,7 @@ def test_arrivals_and_removals_reach_the_callback_and_a_new_search() -> None:
     assert wait_for(lambda: len(heard) == 2)
     assert heard == [(DeviceChange.REMOVAL, False), (DeviceChange.ARRIVAL, False)]
     # The channels stay as they are until the next search.
-    assert found[1].status().name == "noProg"
+    assert found[1].status().name == "progTimeOutErr"
     assert found[0].files()
     assert [p.serial for p in tavoxlink.search()] == ["00000001", "00000003"]
 
@@ -63,4 +63,4 @@ def test_a_callback_that_raises_keeps_the_next_ones_coming() -> None:
     tavoxlink.on_device_change(fails)
     found = tavoxlink.search()
     assert wait_for(lambda: heard == [DeviceChange.REMOVAL, DeviceChange.REMOVAL])
-    assert [p.status().name for p in found] == ["noProg", "noProg"]
+    assert [p.status().name for p in found] == ["progTimeOutErr", "progTimeOutErr"]

@@ -112,7 +112,7 @@ def test_blocks_out_of_range_are_refused_before_the_call() -> None:
 
 @on_sim({"programmers": [programmer(faults={"unplug_after_ms": 1500},
                                     timing={"flash_page_ms": 100})]})
-def test_an_unplug_during_a_cycle_ends_it_with_no_prog() -> None:
+def test_an_unplug_during_a_cycle_ends_it_with_a_communication_error() -> None:
     (p,) = tavoxlink.search()
     phases: list[str] = []
     with pytest.raises(TavoxError) as caught:
@@ -120,7 +120,7 @@ def test_an_unplug_during_a_cycle_ends_it_with_no_prog() -> None:
     assert "prog Flash" in phases
     error = caught.value
     assert (error.channel, error.operation, error.name, error.text) == (
-        0, "GetProgStatus", "noProg", "Tavo not found")
+        0, "GetProgStatus", "progTimeOutErr", "communication error")
 
 
 @on_sim(1)

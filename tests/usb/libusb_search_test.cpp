@@ -57,7 +57,7 @@ TEST_F(LibusbSearchTest, ProgrammersOnAnotherBusComeAfterTheFirstBus) {
     EXPECT_STREQ(text, "0000000A\r\n0000000B\r\n");
 }
 
-TEST_F(LibusbSearchTest, APulledProgrammersStatusPollSaysNoProgAndTheOtherKeepsWorking) {
+TEST_F(LibusbSearchTest, APulledProgrammersStatusPollSaysSoAndTheOtherKeepsWorking) {
     auto [first, firstDevice] = AddScripted(Layout(1, "1", 2));
     first.Reply(IdentRecord("Tavox Prog", 0x11));
     auto [second, secondDevice] = AddScripted(Layout(1, "2", 3));
@@ -73,9 +73,10 @@ TEST_F(LibusbSearchTest, APulledProgrammersStatusPollSaysNoProgAndTheOtherKeepsW
         return std::make_pair(result, std::string(text));
     };
     // libusb ends the channel's pending read when the device goes; the poll then says so.
-    ASSERT_TRUE(Eventually([&] { return poll(1).first == noProg; }));
-    EXPECT_EQ(poll(1), std::make_pair(std::int32_t{noProg}, std::string("Tavo not found")));
-    EXPECT_NE(poll(0).first, noProg);
+    ASSERT_TRUE(Eventually([&] { return poll(1).first == progTimeOutErr; }));
+    EXPECT_EQ(poll(1),
+              std::make_pair(std::int32_t{progTimeOutErr}, std::string("communication error")));
+    EXPECT_NE(poll(0).first, progTimeOutErr);
 }
 
 }  // namespace

@@ -66,6 +66,10 @@ class FaultTable : public ::testing::TestWithParam<int> {
     // A fresh search with the programmer answering, and the card's first project open.
     void Recover() {
         plan_->Disarm();
+        // Plugging a programmer back in takes a while and boots it; here the same programmer
+        // stays behind the fault, so give it the time in which it gives up a command cut short
+        // (a call on an unplugged programmer no longer waits out its time-outs).
+        clock_->SleepFor(Millis{6000});
         AbortAll();
         std::int32_t listed = -1;
         std::vector<char> text(TAVOX_TEXT_MAX);

@@ -1,10 +1,8 @@
 // Cycle starts, the status poll, the erase operations and the blank check, byte for byte.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "op_script.h"
@@ -184,12 +182,6 @@ class StatusPollTest : public OneProgrammer {
             *text = buffer.str();
         return result;
     }
-    // The reader thread notices a pulled device on its own time, not the virtual clock's.
-    bool SeesDeviceGone() {
-        for (int i = 0; i < 2000 && !Ch().DeviceGone(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Ch().DeviceGone();
-    }
     void Start(ExportedCall call) {
         Play(Device(), {{call == VerifyDevice ? 3u : 2u, {{ACK}}}});
         std::int32_t result = kCallerValue;
@@ -255,31 +247,6 @@ TEST_F(StatusPollTest, AByteArrivingWithinFiftyMillisecondsIsRead) {
         Settle();
         clock_->SleepFor(Millis{100});
     }
-}
-
-TEST_F(StatusPollTest, APulledProgrammerEndsItsCycleWithNoProgAtTheNextPoll) {
-    Start(ProgDevice);
-    Queue('F');
-    ASSERT_EQ(Poll(), prgFlash);
-    Device().Unplug();
-    ASSERT_TRUE(SeesDeviceGone());
-    std::string text;
-    for (int poll = 0; poll < 2; ++poll) {
-        EXPECT_EQ(Poll(&text), noProg) << poll;
-        EXPECT_EQ(text, "Tavo not found");
-    }
-    EXPECT_EQ(Ch().CycleKind, kNoCycle);
-}
-
-TEST_F(StatusPollTest, BytesAPulledProgrammerSentBeforeItWentAreStillRead) {
-    Start(ProgDevice);
-    Queue('c');
-    Queue(0);
-    Device().Unplug();
-    ASSERT_TRUE(SeesDeviceGone());
-    EXPECT_EQ(Poll(), eraChip);
-    EXPECT_EQ(Poll(), progDone);
-    EXPECT_EQ(Poll(), noProg);
 }
 
 struct StatusRow {

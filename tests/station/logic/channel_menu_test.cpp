@@ -52,17 +52,35 @@ TEST_F(ChannelMenu, PopupOnAnIdlePanelFollowsTheProjectSizes) {
     EXPECT_TRUE(view_.Enabled(MenuItem::downloadItem));
 }
 
-TEST_F(ChannelMenu, TheSizesAreOneSetForTheWindow) {
+TEST_F(ChannelMenu, EachPanelGoesByItsOwnProject) {
     Start("[" + Programmer({Pack({.file = "Alpha.pack", .flash = 1000, .eeprom = 64})}) + "," +
-          Programmer({Pack({.file = "Beta.pack", .flash = 1000, .eeprom = 0})}) + "]");
+          Programmer(
+              {Pack({.file = "Beta.pack", .flash = 1000, .eeprom = 0}), Pack({.file = "Xmega.pack",
+                                                                              .flash = 1000,
+                                                                              .userRow = 64,
+                                                                              .cpu = "ATxmega128A1",
+                                                                              .iface = "pdi"})}) +
+          "]");
     Search();
-    Select(0, 0);
+    // Read with the search: the selected projects' entries are usable at once.
     main_->FileList0ContextPopup(0);
     EXPECT_TRUE(view_.Enabled(MenuItem::progEEpromItem));
-    // A file selected on panel 1 decides the sizes panel 0's menu goes by.
-    Select(1, 0);
-    main_->FileList0ContextPopup(0);
+    EXPECT_TRUE(view_.Enabled(MenuItem::progFlashItem));
+    EXPECT_TRUE(view_.Enabled(MenuItem::VerifyDevItem));
+    main_->FileList0ContextPopup(1);
     EXPECT_FALSE(view_.Enabled(MenuItem::progEEpromItem));
+
+    // Another panel's selection changes nothing on panel 0.
+    Select(1, 1);
+    main_->FileList0ContextPopup(0);
+    EXPECT_TRUE(view_.Enabled(MenuItem::progEEpromItem));
+    EXPECT_FALSE(view_.Enabled(MenuItem::programUserRow));
+    main_->FileList0ContextPopup(1);
+    EXPECT_TRUE(view_.Enabled(MenuItem::programUserRow));
+
+    // A plain project's EEprom read-back shows no padlock.
+    Run(main_->readback1Click());
+    EXPECT_FALSE(Shown(0).encrypted);
 }
 
 TEST_F(ChannelMenu, PopupOnAPanelThatIsNotIdleOffersOnlyTheDownload) {

@@ -37,11 +37,11 @@ TEST_F(DeviceChange, AnIdlePanelWhoseProgrammerWasPulledShowsItAtOnce) {
     Pull();
     Run(main_->DeviceRemoved());
     EXPECT_EQ(Panel(1).State, TPanelState::psNone);
-    EXPECT_EQ(Shown(1).status, QStringLiteral("Tavo not found"));
+    EXPECT_EQ(Shown(1).status, QStringLiteral("communication error"));
     EXPECT_EQ(Shown(1).buttons, (std::array<bool, 3>{}));
     EXPECT_EQ(view_.status, QStringLiteral("Tavo 2 removed - Search for Tavo takes it out"));
     EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
-    EXPECT_NE(Shown(0).status, QStringLiteral("Tavo not found"));
+    EXPECT_NE(Shown(0).status, QStringLiteral("communication error"));
 }
 
 TEST_F(DeviceChange, ACycleWhoseProgrammerWasPulledEnds) {
@@ -49,7 +49,7 @@ TEST_F(DeviceChange, ACycleWhoseProgrammerWasPulledEnds) {
     Run(main_->ProgAllBtnClick());
     ASSERT_EQ(Panel(1).State, TPanelState::psProgram);
     PollUntilStopped();
-    EXPECT_EQ(Shown(1).status, QStringLiteral("Tavo not found"));
+    EXPECT_EQ(Shown(1).status, QStringLiteral("communication error"));
     EXPECT_NE(Panel(1).State, TPanelState::psProgram);
     EXPECT_EQ(Shown(0).status, QStringLiteral("operation successful"));
 }

@@ -34,31 +34,43 @@ TEST_F(Files, ChoosingAFileEnablesDownloadOnPanelsWithAProgrammer) {
     EXPECT_TRUE(main_->ChosenFile().endsWith(QStringLiteral("New.pack")));
 }
 
-TEST_F(Files, ADownloadAddsThePcFileName) {
+TEST_F(Files, ADownloadListsTheNameTheCardHolds) {
     StartReady(2, TwoFiles());
     Search();
-    Choose(Pack({.file = "New.pack"}));
+    // The card keeps the download under a short name of its own.
+    Choose(Pack({.file = "Line Board V2.pack"}));
     Run(main_->DownloadButtonClick(1));
     EXPECT_EQ(Shown(1).files,
               (QStringList{QStringLiteral("Alpha.pack"), QStringLiteral("Beta.pack"),
-                           QStringLiteral("New.pack")}));
+                           QStringLiteral("LineBoar.PACK")}));
     EXPECT_EQ(Shown(1).selected, 0);
     EXPECT_EQ(Shown(1).status, QStringLiteral("idle"));
     EXPECT_EQ(Shown(1).fname, QStringLiteral("?"));
     EXPECT_TRUE(Shown(1).Button(PanelButton::ProgBtn));
     EXPECT_EQ(view_.status, QStringLiteral("Tavo 2 download ok"));
     EXPECT_EQ(Panel(1).State, TPanelState::psIdle);
-    EXPECT_FALSE(view_.busy);
 
-    // The same file again: the card has it; the panel keeps its state with the library's text.
-    const auto from = view_.log.size();
-    Run(main_->downloadItemClick());  // ActiveChannel is still 0
-    Run(main_->DownloadButtonClick(1));
-    EXPECT_EQ(view_.status, QStringLiteral("Tavo 2 file exists"));
-    EXPECT_EQ(Panel(1).State, TPanelState::psIdle);
-    EXPECT_NE(Shown(1).status, QStringLiteral("downloading"));
-    EXPECT_EQ(Shown(1).files.size(), 3);
-    EXPECT_TRUE(view_.LogSince(from).contains(QStringLiteral("status: Tavo 1 download ok")));
+    // The new entry is a file the programmer knows: its parameters, then a cycle from it.
+    Select(1, 2);
+    EXPECT_TRUE(view_.errorBoxes.isEmpty());
+    EXPECT_EQ(Shown(1).fname, QStringLiteral("LineBoar.PACK"));
+    Run(main_->ProgFlashClick(1));
+    PollUntilStopped();
+    EXPECT_EQ(Shown(1).status, QStringLiteral("operation successful"));
+    EXPECT_TRUE(view_.errorBoxes.isEmpty());
+}
+
+TEST_F(Files, ADownloadToAnEmptyListSelectsTheNewFile) {
+    StartReady(1, {});
+    Search();
+    Choose(Pack({.file = "New.pack", .eeprom = 32}));
+    Run(main_->DownloadButtonClick(0));
+    EXPECT_EQ(Shown(0).files, QStringList{QStringLiteral("New.PACK")});
+    EXPECT_EQ(Shown(0).selected, 0);
+    EXPECT_TRUE(Shown(0).Button(PanelButton::FileCheckBtn));
+    // Its parameters are read with it: the menu offers its EEprom.
+    main_->FileList0ContextPopup(0);
+    EXPECT_TRUE(view_.Enabled(MenuItem::progEEpromItem));
 }
 
 TEST_F(Files, DownloadOutcomes) {

@@ -86,7 +86,17 @@ void RecordingView::ShowPopupMenu(int /*ch*/) {
 QCoro::Task<> RecordingView::ShowErrorBox(const QString& text) {
     errorBoxes << text;
     log << QStringLiteral("box: ") + text;
-    co_return;
+    if (holdBoxes) {
+        co_await Held{this};
+    }
+}
+
+void RecordingView::CloseHeldBoxes() {
+    std::vector<std::coroutine_handle<>> closing;
+    closing.swap(heldBoxes_);
+    for (std::coroutine_handle<> box : closing) {
+        box.resume();
+    }
 }
 
 QCoro::Task<bool> RecordingView::AskYesNo(const QString& text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <coroutine>
 #include <deque>
 #include <vector>
 
@@ -77,7 +78,20 @@ class RecordingView final : public View {
     QString fileToChoose;
     QString filterAsked;
     std::vector<ParamListContents> paramLists;
+    // Error boxes stay open until the test closes them (the operator is away).
+    bool holdBoxes = false;
+    void CloseHeldBoxes();
+    std::size_t HeldBoxes() const { return heldBoxes_.size(); }
     std::vector<FuseContents> fuseDialogs;
+
+  private:
+    struct Held {
+        RecordingView* view;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> box) { view->heldBoxes_.push_back(box); }
+        void await_resume() const noexcept {}
+    };
+    std::vector<std::coroutine_handle<>> heldBoxes_;
 };
 
 }  // namespace tavox::station::test

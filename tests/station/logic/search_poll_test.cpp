@@ -176,6 +176,48 @@ TEST_F(SearchPoll, LostFirmwareShowsTheLibrarysText) {
     EXPECT_EQ(view_.status, QStringLiteral("Tavo 1 not found"));
 }
 
+TEST_F(SearchPoll, EachPanelShowsItsOwnChannelAlsoBesideAProgrammerWithoutSerial) {
+    // The serial list leaves out the programmer without a number: three lines, four channels.
+    const std::string alpha = Pack({.file = "Alpha.pack"});
+    Start("[" + Programmer({alpha}, R"("serial":"00B00001")") + "," +
+          Programmer({alpha}, R"("serial":0)") + "," +
+          Programmer({alpha}, R"("serial":"00B00003")") + "," +
+          Programmer({alpha}, R"("serial":"00B00004","card":{"state":"missing"})") + "]");
+    Search();
+    const struct {
+        const char* serial;
+        const char* status;
+        TPanelState state;
+    } expected[] = {
+        {"00B00001", "Tavo found", TPanelState::psIdle},
+        {"no serial", "Tavo found", TPanelState::psIdle},
+        {"00B00003", "Tavo found", TPanelState::psIdle},
+        {"00B00004", "Tavo no Media", TPanelState::psMemError},
+    };
+    for (int ch = 0; ch < 4; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(Shown(ch).serial.toStdString(), expected[ch].serial);
+        EXPECT_EQ(Shown(ch).status.toStdString(), expected[ch].status);
+        EXPECT_EQ(Panel(ch).State, expected[ch].state);
+    }
+    EXPECT_EQ(Panel(4).State, TPanelState::psNone);
+    EXPECT_EQ(Shown(4).serial, QString());
+    EXPECT_EQ(main_->ReadyCount(), 3);
+    // Panel 1 works on channel 1: its cycle is its own programmer's.
+    Run(main_->ProgFlashClick(1));
+    PollUntilStopped();
+    EXPECT_EQ(Shown(1).status, QStringLiteral("operation successful"));
+}
+
+TEST_F(SearchPoll, AProgrammerWithoutSerialIsStillFound) {
+    Start("[" + Programmer({Pack({.file = "Alpha.pack"})}, R"("serial":0)") + "]");
+    Search();
+    EXPECT_EQ(Shown(0).serial, QStringLiteral("no serial"));
+    EXPECT_EQ(Shown(0).status, QStringLiteral("Tavo found"));
+    EXPECT_EQ(main_->ReadyCount(), 1);
+    EXPECT_EQ(view_.status, QStringLiteral("Tavo 1 found"));
+}
+
 TEST_F(SearchPoll, ProgrammersBeyondTheEighthAreCountedInTheStatusBar) {
     StartReady(10, {});
     Search();

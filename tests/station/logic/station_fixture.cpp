@@ -83,7 +83,7 @@ std::string StationTest::Programmer(const std::vector<std::string>& files,
 
 void StationTest::Start(const std::string& programmers) {
     UseBench(programmers);
-    main_ = std::make_unique<TProgMain>(view_, executor_, library_, *settings_);
+    main_ = std::make_unique<TProgMain>(view_, executor_, library_, *settings_, stationClock_);
     main_->FormCreate();
 }
 

@@ -31,6 +31,18 @@ class TestLibrary : public Library {
     std::optional<Reply> download;
 };
 
+// The station's clock on the test's virtual clock: the poll's ticks move both.
+class VirtualStationClock final : public StationClock {
+  public:
+    explicit VirtualStationClock(tavox::test::VirtualClock& clock) : clock_(clock) {}
+    std::chrono::milliseconds Now() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Now());
+    }
+
+  private:
+    tavox::test::VirtualClock& clock_;
+};
+
 // What a packed test project holds.
 struct ProjectRecipe {
     std::string file;  // card file name, e.g. "Board.pack"
@@ -73,6 +85,7 @@ class StationTest : public sim::test::EndToEnd {
     ImmediateExecutor executor_;
     TestLibrary library_;
     std::unique_ptr<HintSetting> settings_;
+    VirtualStationClock stationClock_{*clock_};
     std::unique_ptr<TProgMain> main_;
 };
 

@@ -54,7 +54,9 @@ TEST_F(TestModes, FileBlockTests) {
     for (const auto& c : cases) {
         Run((main_.get()->*c.handler)());
         EXPECT_EQ(view_.status, QLatin1String(c.success));
-        EXPECT_EQ(Shown(0).status, QStringLiteral("file closed"));
+        // The test leaves the project open, and the panel says so.
+        EXPECT_EQ(Shown(0).status, QStringLiteral("file open"));
+        EXPECT_EQ(library_.GetFileState(0).result, resOk);
     }
     // The changed bytes stay in the project file: Flash at 2560, user row 0xBB.
     std::uint8_t byte = 0;

@@ -29,9 +29,10 @@ bool matches(const QStringList& patterns, const QString& file) {
 TEST(FileFilterTest, FourPartsBecomeThreeDialogEntries) {
     const QStringList filters = qtNameFilters(QString::fromLatin1(kProjectFileFilter));
     ASSERT_EQ(filters.size(), 3);
-    EXPECT_EQ(filters[0], QStringLiteral("Tavo Files (*.pack *.enu) (*.pack *.pac *.en? *.pk?)"));
-    EXPECT_EQ(filters[1], QStringLiteral("Encrypted Files (*.enu) (*.en?)"));
-    EXPECT_EQ(filters[2], QStringLiteral("Packed Files (*.pack) (*.pack *.pac *.pk?)"));
+    // Each entry names the patterns it applies, once.
+    EXPECT_EQ(filters[0], QStringLiteral("Tavo Files (*.pack *.pac *.en? *.pk?)"));
+    EXPECT_EQ(filters[1], QStringLiteral("Encrypted Files (*.en?)"));
+    EXPECT_EQ(filters[2], QStringLiteral("Packed Files (*.pack *.pac *.pk?)"));
 }
 
 TEST(FileFilterTest, EachEntryAcceptsItsProjectFiles) {
@@ -58,7 +59,9 @@ TEST(FileFilterTest, EachEntryAcceptsItsProjectFiles) {
 
 TEST(FileFilterTest, DescriptionWithoutPatternsIsDropped) {
     EXPECT_EQ(qtNameFilters(QStringLiteral("All (*.*)|*.*|Lonely")),
-              QStringList{QStringLiteral("All (*.*) (*.*)")});
+              QStringList{QStringLiteral("All (*.*)")});
+    EXPECT_EQ(qtNameFilters(QStringLiteral("Images|*.png;*.jpg")),
+              QStringList{QStringLiteral("Images (*.png *.jpg)")});
     EXPECT_TRUE(qtNameFilters(QString()).isEmpty());
 }
 

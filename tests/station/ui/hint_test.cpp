@@ -2,6 +2,8 @@
 // switched off with the window's hint setting.
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,12 +59,23 @@ TEST_F(HintTrackerTest, StatusBarShowsTheLongPartOfTheControlUnderThePointer) {
     sendEnter(panel);  // a panel has no hint of its own, nor has the window
     EXPECT_EQ(window.statusText(), QString());
     sendEnter(panel->fileList());
-    EXPECT_EQ(window.statusText(), QStringLiteral("left mouse button click for operating menu"));
+    EXPECT_EQ(window.statusText(), QStringLiteral("right mouse button click for operating menu"));
     window.setStatusText(QStringLiteral("Tavo 3 download ok"));
     sendLeave(panel->fileList());  // back over the panel
     EXPECT_EQ(window.statusText(), QString());
     sendEnter(window.hintsCheck());
     EXPECT_EQ(window.statusText(), QStringLiteral("Enable/Disable  popup Hints"));
+}
+
+TEST_F(HintTrackerTest, TheCheckButtonSaysWhatItDoes) {
+    ChannelPanel* panel = window.panel(1);
+    sendEnter(panel->checkButton());
+    EXPECT_EQ(window.statusText(),
+              QStringLiteral("Check the selected file and show its parameters"));
+    EXPECT_EQ(panel->checkButton()->toolTip(),
+              window.showHints()
+                  ? QStringLiteral("Check the selected file\nand show its parameters")
+                  : panel->checkButton()->toolTip());
 }
 
 TEST_F(HintTrackerTest, OperationTextStaysUntilThePointerMovesToAnotherControl) {
@@ -78,7 +91,7 @@ TEST_F(HintTrackerTest, ControlWithoutHintTakesItsParentsHint) {
     // A child inside a hinted control (the file list's own parts) reports the list's hint.
     auto* inner = new QWidget(window.panel(0)->fileList());
     sendEnter(inner);
-    EXPECT_EQ(window.statusText(), QStringLiteral("left mouse button click for operating menu"));
+    EXPECT_EQ(window.statusText(), QStringLiteral("right mouse button click for operating menu"));
 }
 
 TEST_F(HintTrackerTest, HighlightedMenuEntryShowsItsWholeHint) {

@@ -8,12 +8,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,6 +29,7 @@
 #include "station/ui/fuses_dialog.h"
 #include "station/ui/parm_list_dialog.h"
 #include "station/ui/prog_main_window.h"
+#include "station/ui/prog_pop_menu.h"
 #include "station/ui/qt_view.h"
 #include "ui_test_support.h"
 
@@ -50,6 +56,74 @@ class QtViewTest : public ::testing::Test {
     QtView view{window};
     QPointer<QWidget> opened;
 };
+
+// Whether a label shows its whole text inside its own width.
+bool fitsWhole(const QLabel* label, const QString& text) {
+    return label->text() == text &&
+           label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
+}
+
+TEST_F(QtViewTest, PanelTextsFitTheirLabelsWhole) {
+    // The longest texts a panel shows, from the station and from the library.
+    for (const char* text :
+         {"Tavo found memory error", "MMC Reset fail", "Tavo no Media", "communication error",
+          "operation successful", "device not empty", "cycle time-out", "no file selected",
+          "read eeprom error", "DemoX128.PACK"}) {
+        view.SetProgStatus(0, QString::fromLatin1(text));
+        view.SetFName(0, QString::fromLatin1(text));
+        EXPECT_TRUE(fitsWhole(window.panel(0)->status(), QString::fromLatin1(text))) << text;
+        EXPECT_TRUE(fitsWhole(window.panel(0)->fileName(), QString::fromLatin1(text))) << text;
+    }
+    // Short texts keep the panel's 12-pixel font.
+    view.SetProgStatus(0, QStringLiteral("Tavo found"));
+    EXPECT_EQ(window.panel(0)->status()->font().pixelSize(), 12);
+    // A text no size can hold is cut visibly, never clipped at both ends.
+    const QString endless = QStringLiteral("programmer not found! at Port 00B00003 and more");
+    view.SetProgStatus(0, endless);
+    EXPECT_TRUE(window.panel(0)->status()->text().endsWith(QChar(0x2026)));
+}
+
+TEST_F(QtViewTest, TheFileListShowsTheLongestCardNameWhole) {
+    window.show();
+    const QStringList names = {QStringLiteral("Demo328P.PACK"), QStringLiteral("DemoX128.PACK"),
+                               QStringLiteral("DemoSecu.ENU")};
+    view.SetFileList(0, names, 1);
+    QComboBox* list = window.panel(0)->fileList();
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.frame = true;
+    const int room =
+        list->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list)
+            .width();
+    for (const QString& name : names) {
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(name), room) << name.toStdString();
+    }
+}
+
+TEST_F(QtViewTest, TheMenuKeyOpensTheMenuAtTheList) {
+    window.show();
+    QComboBox* list = window.panel(2)->fileList();
+    QCursor::setPos(window.mapToGlobal(QPoint(500, 560)));  // the pointer far from the list
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(-400, -400));
+    QApplication::sendEvent(list, &key);
+    view.ShowPopupMenu(2);
+    QMenu* menu = window.popMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 2000));
+    const QPoint listCorner = list->mapToGlobal(QPoint(0, list->height()));
+    // Where the screen leaves room for it: at most a little moved from the list's corner.
+    EXPECT_LE((menu->pos() - listCorner).manhattanLength(), 40);
+    menu->hide();
+
+    // A right click opens it where the pointer is.
+    const QPoint click = list->mapToGlobal(QPoint(30, 8));
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(30, 8), click);
+    QApplication::sendEvent(list, &mouse);
+    view.ShowPopupMenu(2);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 2000));
+    EXPECT_LE((menu->pos() - click).manhattanLength(), 40);
+    menu->hide();
+}
 
 TEST_F(QtViewTest, EveryMenuItemHasItsOwnEntry) {
     std::set<QAction*> seen;
