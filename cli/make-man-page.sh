@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # make-man-page.sh TAVOX HELP2MAN OUT.gz: the man page from tavox --help and, in a section of its
 # own, every subcommand's --help, followed by the sections of man-extra.h2m beside this script.
 set -eu

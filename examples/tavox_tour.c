@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The TavoxLink developers */
+/* SPDX-License-Identifier: MIT */
+
 /*
  * A tour of the TavoxLink interface in plain C: search the bus, list the programmers, then walk
  * channel 0 through set-up, card check and file list, printing every result by name.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A bench file: the simulator's own JSON description of the virtual programmers on the bus.
 // sim/README.md documents every key.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Byte buffers and the little-endian fields and checksums of the programmer's packets.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The AVR and XMega parts the packing tool knows by name: their signature and Flash page size.
 #pragma once
 

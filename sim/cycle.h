@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A cycle the programmer runs on its own: a list of timed steps. Each step announces its phase
 // with a status byte when it begins, does its work on the chip when its time is up, and may end
 // the cycle with an end or error byte. The steps are paced from the cycle's start on the clock,

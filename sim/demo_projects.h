@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The projects every card holds when TAVOX_SIM gives a number of programmers (and a bench asks
 // for them): two plain projects with Flash and EEprom data, one of them an XMega project with a
 // user row over PDI, and one encrypted project.

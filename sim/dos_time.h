@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The time forms the programmer keeps: the 32-bit DOS date-time of a project and the day count
 // (from 30 December 1899, times 100) of a download.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The programmer's firmware: it takes the host's packets one at a time and answers them,
 // command by command, as the programmer does. Every handler is a coroutine that reads the
 // command's packets in order; the firmware is driven entirely by OnPacket and by the clock.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A project file from the host: the time stamp, the card name, then 128-byte blocks, each
 // with its 8-bit sum, until the file is complete.
 #include <chrono>

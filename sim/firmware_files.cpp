@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The card's files: list, check, delete, open, state, name, close, and a project's parameters.
 #include <algorithm>
 

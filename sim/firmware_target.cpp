@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The target outside a cycle: fuse, lock and calibration bytes, supply voltage, release.
 #include "sim/firmware.h"
 #include "sim/wire.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The programmer's memory card: up to 15 project files, kept in memory or, when a bench names a
 // folder, in that folder (read at start, every change written through).
 #pragma once

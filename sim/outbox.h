@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The programmer's side of the bulk IN pipe: every answer gets its two leading bytes and goes
 // out through the link's latency, in the order it was sent. Answers sent for later (a late
 // answer, a long erase) hold back the ones after them, as a busy programmer would.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The parameter record the programmer sends for (2, 'A'): 191 bytes of fixed fields.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Everything a bench can say about one virtual programmer: identity, firmware, card, target
 // chip, timing, link latency and the faults to inject.
 #pragma once

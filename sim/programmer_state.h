@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What one virtual programmer holds: its settings, card, target chip, the open project and
 // its side of the IN pipe. Guarded by the programmer's lock.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The virtual programmer's own project file: a fixed 128-byte header with the project's
 // parameters, then the Flash, EEprom and user row images. sim/README.md documents the layout.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A virtual programmer as the host opened it: writes go to its firmware, reads come from the
 // IN pipe of this connection.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The target chip in the programmer's socket: its memories, fuses, lock bits, calibration
 // bytes, signature and supply, and the faults a bench gives it.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A coroutine for the firmware: a command handler reads like the programmer's own step list
 // ("take a packet, answer, take the next"), suspends where it waits for the host's next packet
 // and resumes when that packet is written. Handlers await one another; the awaiting one goes on

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One virtual programmer on the bus: its firmware, card and chip behind one lock, opened by the
 // host as a usb::Device.
 #pragma once

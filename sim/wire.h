@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What travels on the wire, as the programmer's firmware sees it: answer bytes, condition bytes
 // and the status bytes of a running cycle.
 #pragma once

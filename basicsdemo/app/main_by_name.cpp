@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // TavoBasics, the build that binds the library by function name.
 #include "app/run_demo.h"
 #include "binding/bind_by_name.h"

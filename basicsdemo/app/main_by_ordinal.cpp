@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // TavoBasics, the build that binds every interface function through the library's ordinal
 // table; apart from the table it imports only the message-pump hook, which has no ordinal.
 #include "app/run_demo.h"

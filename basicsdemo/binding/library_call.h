@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // One library call with a fresh result variable and a fresh text buffer, the text copied out at
 // once. The buffer has the size the library promises never to exceed.
 #pragma once

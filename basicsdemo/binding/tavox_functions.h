@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // The library functions the demonstration calls, as one table of function pointers. The build
 // that binds by name fills it from the exported names, the build that binds by ordinal from the
 // library's ordinal table; the window only ever calls through this table.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // The two builds of the demonstration share one window and one set of handlers; everything in
 // which the second build looks or behaves differently is a field here.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // The on-screen log: every logged text on lines of its own at the end, CR LF inside a text
 // breaking it into lines. In the second build it is editable, has no scroll bar and the program
 // never scrolls it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // The texts the demonstration writes into its log, built from the library's replies.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // The log's tab stop for lines that line their values up with tabs (the second build's fuse
 // lines: "   Lockbits\t : 0x", "   Fuse0\t\t : 0x").
 #pragma once

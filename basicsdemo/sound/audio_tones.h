@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // Tones as a generated sine through the default audio output; the system beep stands in when
 // there is no audio output.
 #pragma once

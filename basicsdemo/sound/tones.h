@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // The sounds of the demonstration: the system's default beep and tones of a given frequency and
 // length. An interface, so that tests can record what would have sounded.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // The modal questions of the window, behind an interface so that tests can answer them.
 #pragma once
 

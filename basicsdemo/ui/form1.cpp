@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 #include "ui/form1.h"
 
 #include <QFile>
@@ -94,7 +97,9 @@ void Form1::Guarded(void (Form1::*handler)()) {
 void Form1::Run(void (Form1::*handler)()) {
     Guarded(handler);
     // Clicks made while the handler's calls blocked the window are not the user's answer to
-    // what the window shows now. A tick due meanwhile waits for the next one.
+    // what the window shows now. A tick due meanwhile waits for the next one. The status poll
+    // itself holds the window no longer than a click takes, and dropping there would lose the
+    // release of a click whose press came before the tick.
     const QSignalBlocker noTickWhileDraining(c_.TimerProgStatus);
     heldInput_.DropHeldInput();
 }
@@ -124,7 +129,7 @@ void Form1::ConnectControls() {
     });
     connect(c_.Memo, &LogMemo::doubleClicked, this, [this] { Run(&Form1::MemoDblClick); });
     connect(c_.TimerProgStatus, &QTimer::timeout, this,
-            [this] { Run(&Form1::TimerProgStatusTimer); });
+            [this] { Guarded(&Form1::TimerProgStatusTimer); });
 }
 
 void Form1::SetStatus(const QString& text) {

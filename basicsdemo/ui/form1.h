@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // The demonstration's window: one button per library function on channel 0, every call logged
 // with its result and text, and a 150 ms status poll while a programming or verifying cycle
 // runs. Everything runs on the window's thread.
@@ -41,8 +44,8 @@ class Form1 : public QWidget {
     int DeviceCount() const { return deviceCount_; }
     QString SelectedFileName() const { return selectedFileName_; }
 
-    // Runs a handler as the controls and the timer do: an error it raises ends up in the
-    // standard error message; input that arrived while it ran is dropped.
+    // Runs a handler as the controls do: an error it raises ends up in the standard error
+    // message; input that arrived while it ran is dropped.
     void Run(void (Form1::*handler)());
 
     // Handlers, as the controls and the timer run them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // The controls of the window, named as the handlers know them, and their layout.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // The status poll of a running programming or verifying cycle.
 #include "log/log_text.h"
 #include "ui/form1.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: MIT
+
 // Input that the window system held back while a handler blocked the window's thread. Replayed,
 // a click would reach a control that was not usable when it was made (a grey "Restart All"
 // during an upload runs a search after it), so it is dropped instead.

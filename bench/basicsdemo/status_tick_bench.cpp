@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What one tick of the demonstration's status poll costs the window itself, beyond the library
 // call: the log line of a new status, or the star of an unchanged one. The library is a stand-in
 // that answers at once, so only the window's own work is measured.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Times `tavox program` and `tavox download` (a 64 KiB project) on 16 virtual programmers
 // against one alone, at 1 ms link latency, and prints the ratios (goal: at most 1.10).
 //

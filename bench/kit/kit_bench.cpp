@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One tick of the shared tick service with 64 clients, and gauge updates that should cost no
 // painting at all (paint events are counted to show it).
 

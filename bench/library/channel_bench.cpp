@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One channel on the real clock against a scripted programmer that answers at once: how many
 // packets per second pass the reader thread and queue, the round trip of one command byte and
 // its answer, and what an idle open channel costs in CPU.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Wall time of the cycle, block and target operations against a programmer that answers at once,
 // on the real clock, next to the pauses the protocol itself prescribes (the floor).
 //

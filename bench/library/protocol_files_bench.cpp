@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The identification, card-file, download and parameter operations on the real clock, through
 // the exported functions, against a scripted programmer that answers at once. Each operation's
 // floor is the sum of the pauses its protocol prescribes; "ratio" is the wall time over it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Soak run: 16 virtual programmers through many full cycles (download, open, program, verify,
 // read back, close), on the virtual clock, sampling the process's resident memory, open file
 // descriptors and threads. Growth beyond noise, or a busy flag left set, is a fault.

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """`program` on 8 virtual programmers: tavoxlink.gang from Python against the tavox binary.
 
     bench/python/gang_bench.py BUILD_DIR [RUNS]

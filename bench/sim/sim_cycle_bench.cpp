@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A full production cycle on virtual programmers, on the real clock, through the public
 // interface: download of a 64 KiB project, open, program, poll to the end, read back 64 KiB.
 //

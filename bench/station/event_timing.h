@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the window thread's time goes: its processor time, and with TAVOX_BENCH_VERBOSE set,
 // the time of each event it handles, so that a stall the watchdog sees can be traced to the
 // events that made it.

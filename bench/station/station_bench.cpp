@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The station with eight programmers against one, the real window offscreen, 1 ms link
 // latency: how much longer a search and a Program All take with eight, and the longest time
 // the window's event loop was kept waiting during the search, Program All and its polling.

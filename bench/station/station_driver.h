@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Drives the real station window on virtual programmers: a fresh station per bench file, the
 // window's own buttons, and a 1 ms watchdog timer on the window's thread that both checks the
 // awaited condition and measures how long the event loop was kept from running.

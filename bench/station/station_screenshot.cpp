@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A picture of the station during a gang cycle: eight virtual programmers found by the search,
 // "Program All" started, the window grabbed while the cycles run.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The libusb transport on emulated devices: what 16 idle open channels cost, and the library's
 // own share of a round trip (a command packet out, its answer into the channel's queue and out
 // again): the total less the same round trip done with raw usbfs requests, which is what the

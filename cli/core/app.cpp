@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app.h"
 
 #include <fmt/format.h>
@@ -18,11 +21,16 @@
 #include "event_stream.h"
 #include "gang.h"
 #include "library_call.h"
+#include "production_record.h"
 #include "progress_view.h"
 #include "record_log.h"
+#include "record_store.h"
 #include "record_text.h"
-#include "serial_state.h"
+#include "since_time.h"
 #include "step.h"
+#include "store_commands.h"
+#include "store_error.h"
+#include "store_location.h"
 #include "tavoxlink.h"
 #include "usage_error.h"
 #include "whole_file.h"
@@ -58,8 +66,20 @@ struct Options {
     std::string serialAddress = "0";
     std::string serialFormat = "u32le";
     int serialWidth = 8;
-    std::string serialState = "tavox-serial.json";
+    std::string serialEnd;
+    std::string series = "default";
+    std::string serialState;  // gone: only to point the user to the import
     bool burnOnFail = false;
+
+    std::optional<std::string> db;
+    // series show NAME; series import FILE --series NAME
+    std::string seriesName = "default";
+    std::string importFile;
+    // report
+    std::string since;
+    std::string project;
+    std::string reportSeries;
+    bool csv = false;
 
     std::string area = "flash";
     std::string out;
@@ -72,6 +92,44 @@ struct Subcommand {
     StepKind kind;
     CLI::App* app;
 };
+
+// The subcommands that need no programmer.
+struct StoreSubcommands {
+    CLI::App* series = nullptr;
+    CLI::App* list = nullptr;
+    CLI::App* show = nullptr;
+    CLI::App* import = nullptr;
+    CLI::App* report = nullptr;
+};
+
+StoreSubcommands DefineStoreCommands(CLI::App& app, Options& o) {
+    StoreSubcommands s;
+    s.series = app.add_subcommand("series", "serial number series in the record store");
+    s.series->require_subcommand(1, 1);
+    s.list = s.series->add_subcommand("list", "every series with its numbers by state");
+    s.show = s.series->add_subcommand("show", "one series in detail");
+    s.show->add_option("NAME", o.seriesName, "series name")->capture_default_str();
+    s.import = s.series->add_subcommand(
+        "import",
+        "take over the next number and the returned numbers of a serial state file "
+        "of an earlier tavox, once, into a new series");
+    s.import->add_option("FILE", o.importFile, "the JSON state file")->required();
+    s.import->add_option("--series", o.seriesName, "the series that continues it")->required();
+    s.report = app.add_subcommand(
+        "report",
+        "devices passed and failed per project and result, first-pass yield, serial "
+        "numbers issued, used and returned");
+    s.report->add_option("--since", o.since,
+                         "from this time on: 2026-12-14, 2026-12-14T08:00 (local time), or 12h, "
+                         "7d back from now");
+    s.report->add_option("--project", o.project, "only this project file");
+    s.report->add_option("--series", o.reportSeries, "only this series");
+    s.report->add_flag("--csv", o.csv, "CSV instead of a table");
+    // --db and --json may also follow them.
+    for (CLI::App* sub : {s.series, s.list, s.show, s.import, s.report})
+        sub->fallthrough();
+    return s;
+}
 
 std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
     app.set_version_flag("--version", "tavox " TAVOX_VERSION);
@@ -102,11 +160,15 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
     app.add_flag("--plain", o.plain,
                  "plain progress lines instead of progress bars, also on a terminal");
     app.add_option("--log", o.log,
-                   "append a production record per device to FILE (.csv or .jsonl); lines are "
-                   "written whole, a partial last line left by a crash is removed, and a record "
-                   "that cannot be written fails the run (exit status 1) after every record and "
-                   "the summary are shown")
+                   "also append each production record to FILE (.csv or .jsonl), as an export "
+                   "of the record store; lines are written whole, a partial last line left by a "
+                   "crash is removed, and a record that cannot be written fails the run (exit "
+                   "status 1) after every record and the summary are shown")
         ->type_name("FILE");
+    app.add_option("--db", o.db,
+                   "the record store: sqlite:PATH or postgresql://USER@HOST/DB (default: "
+                   "TAVOX_DB, then db in /etc/tavox/tavox.conf, then "
+                   "sqlite:~/.local/state/tavox/line.db)");
     app.add_flag("--repeat", o.repeat,
                  "after each gang run wait for Enter and run again (q and Enter to stop); the "
                  "counters run on");
@@ -162,14 +224,20 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
         ->capture_default_str()
         ->check(CLI::Range(1, 32))
         ->needs(serial);
-    program
-        ->add_option("--serial-state", o.serialState,
-                     "file that keeps the next free number between runs")
-        ->capture_default_str()
+    program->add_option("--serial-end", o.serialEnd, "the last number the series may give")
         ->needs(serial);
     program
+        ->add_option("--series", o.series,
+                     "the series in the record store that gives the numbers; created on first "
+                     "use with --serial's start and step")
+        ->capture_default_str()
+        ->needs(serial);
+    program->add_option("--serial-state", o.serialState,
+                        "no longer kept: see 'tavox series import --help'");
+    program
         ->add_flag("--serial-burn-on-fail", o.burnOnFail,
-                   "a device that failed uses up its number too")
+                   "every number issued is used up, also when it provably never reached the "
+                   "chip (a device that failed after its number was sent always keeps it)")
         ->needs(serial);
 
     add(StepKind::verify, "verify", "verify the targets against a card file")
@@ -204,10 +272,12 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
         "Output: stdout carries only results (record lines and the summary, --json documents, "
         "--events lines, an image with --out -); progress bars, phase lines, -v calls, prompts "
         "and messages go to stderr.\n"
-        "Exit status: 0 every device passed, 1 a device failed or a log, a state file or the "
-        "results could not be written, 2 usage error, 3 no programmer found (or not the one "
-        "asked for).\n"
-        "Environment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers.");
+        "Exit status: 0 every device passed, 1 a device failed or a log or the record store could "
+        "not be written, 2 usage error, 3 no programmer found (or not the one asked for).\n"
+        "Every run writes a record per device and step into the record store and names the "
+        "store in its summary.\n"
+        "Environment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers; TAVOX_DB "
+        "chooses the record store; TAVOX_CONFIG replaces /etc/tavox/tavox.conf.");
     return subs;
 }
 
@@ -250,6 +320,20 @@ Step BuildStep(StepKind kind, Options& o) {
             break;
     }
     return step;
+}
+
+// The series a program run's numbers come from, as the command line gives it.
+store::SeriesSpec SeriesFor(const Options& o) {
+    const SerialSeries series = ParseSerialSeries(o.serial);
+    store::SeriesSpec spec{o.series, series.start, series.step, std::nullopt};
+    if (!o.serialEnd.empty()) {
+        const SerialSeries end = ParseSerialSeries(o.serialEnd);
+        if (o.serialEnd.find(':') != std::string::npos || end.start < series.start)
+            throw UsageError(fmt::format("invalid --serial-end '{}': give a number of {} or more",
+                                         o.serialEnd, series.start));
+        spec.end = end.start;
+    }
+    return spec;
 }
 
 int ChannelCount() {
@@ -328,7 +412,13 @@ class Session {
   public:
     Session(const Options& o, std::vector<Step> steps, std::ostream& out, std::ostream& err,
             std::istream& in, bool terminal)
-        : o_(o), steps_(std::move(steps)), out_(out), err_(err), in_(in), results_(&out) {
+        : o_(o),
+          steps_(std::move(steps)),
+          out_(out),
+          err_(err),
+          in_(in),
+          results_(&out),
+          identity_(CurrentIdentity(TAVOX_VERSION)) {
         // An image on stdout leaves the stream to it alone.
         for (const Step& step : steps_) {
             if (step.kind == StepKind::readback && step.readback.out == kStandardOutput)
@@ -358,10 +448,22 @@ class Session {
             if (!log->Repaired().empty())
                 err_ << "tavox: " << Printable(log->Repaired()) << "\n";
         }
-        // Locked before the search, so a second tavox on the same series stops at once.
-        std::unique_ptr<SerialState> state;
+        // Opened, and the series checked, before the search, so a mistake costs no time.
+        const store::ChosenLocation where = store::ChooseLocation(o_.db);
+        std::unique_ptr<store::RecordStore> records;
+        std::string unreachable;
+        try {
+            records = store::OpenStore(where.location);
+        } catch (const store::StoreError& e) {
+            // Without serial numbers the devices can still be worked on: their results are shown
+            // and logged, and the run ends with 1 for the records the store missed.
+            if (!o_.serial.empty())
+                throw;
+            unreachable = e.what();
+        }
+        std::optional<store::Series> series;
         if (!o_.serial.empty())
-            state = std::make_unique<SerialState>(o_.serialState, ParseSerialSeries(o_.serial));
+            series = records->OpenSeries(SeriesFor(o_));
 
         AbortAll();
         const int count = ChannelCount();
@@ -380,7 +482,7 @@ class Session {
         CheckImageNames(devices);
         CheckProjects(devices.front());
 
-        GangPlan plan{steps_, state.get(), o_.burnOnFail};
+        GangPlan plan{steps_, {records.get(), o_.series, identity_.station}, o_.burnOnFail};
         SystemPacer pacer;
         StepContext context{pacer,
                             *progress_,
@@ -393,11 +495,21 @@ class Session {
             if (events_ != nullptr)
                 events_->RunStarted(run, count, devices);
             int unlogged = 0;
+            int unstored = 0;
+            std::string storeError;
             std::string logError;
             const GangResult result =
                 RunGang(devices, plan, context, executor, [&](const DeviceRecord& record) {
                     if (auto* board = dynamic_cast<TerminalProgress*>(progress_.get()))
                         board->Stop();
+                    try {
+                        if (!records)
+                            throw store::StoreError(unreachable);
+                        records->Add(ToProductionRecord(record, identity_, o_.series));
+                    } catch (const std::exception& e) {
+                        ++unstored;
+                        storeError = e.what();
+                    }
                     if (log) {
                         if (std::string error = log->Append(record); !error.empty()) {
                             ++unlogged;
@@ -418,10 +530,15 @@ class Session {
                     fmt::format("{}: {} of {} records of this run are missing from it", logError,
                                 unlogged, result.records.size()));
             }
+            if (unstored > 0) {
+                summary.problems.push_back(
+                    fmt::format("{}: {} of {} records of this run are missing from it", storeError,
+                                unstored, result.records.size()));
+            }
             totals = summary;
             troubled = troubled || !summary.problems.empty();
-            Report(count, result, summary);
-            if (!o_.repeat || !NextRun(state.get()))
+            Report(count, result, summary, records ? records->Location() : std::string());
+            if (!o_.repeat || !NextRun(series ? records.get() : nullptr))
                 break;
         }
         return totals.totalFailed > 0 || troubled ? kSomeFailed : kAllPassed;
@@ -533,7 +650,8 @@ class Session {
         }
     }
 
-    void Report(int count, const GangResult& result, const RunSummary& summary) {
+    void Report(int count, const GangResult& result, const RunSummary& summary,
+                const std::string& store) {
         if (results_ != &err_) {
             for (const std::string& problem : summary.problems)
                 err_ << "tavox: " << Printable(problem) << "\n";
@@ -543,7 +661,10 @@ class Session {
             return;
         }
         if (o_.json) {
-            nlohmann::ordered_json doc = {{"run", summary.run}, {"programmers", count}};
+            nlohmann::ordered_json doc = {{"run", summary.run},
+                                          {"programmers", count},
+                                          {"store", store.empty() ? nlohmann::ordered_json()
+                                                                  : nlohmann::ordered_json(store)}};
             nlohmann::ordered_json records = nlohmann::ordered_json::array();
             for (const DeviceRecord& r : result.records)
                 records.push_back(nlohmann::ordered_json::parse(RecordJson(r)));
@@ -564,12 +685,19 @@ class Session {
         *results_ << "\n";
         for (const std::string& problem : summary.problems)
             *results_ << fmt::format("run {}: {}\n", summary.run, Printable(problem));
+        if (!store.empty())
+            *results_ << fmt::format("records in {}\n", store);
         *results_ << std::flush;
     }
 
-    bool NextRun(const SerialState* state) {
-        if (state != nullptr)
-            err_ << fmt::format("next serial number: {}\n", state->Next());
+    bool NextRun(store::RecordStore* records) {
+        if (records != nullptr) {
+            // Other stations may share the series: this is where it stands, not a promise.
+            const std::optional<store::Series> s = records->FindSeries(o_.series);
+            if (s)
+                err_ << fmt::format("series {}: next new number {}, {} returned waiting\n", s->name,
+                                    s->next, s->returned);
+        }
         err_ << "Insert the next devices and press Enter (q and Enter to stop): " << std::flush;
         std::string answer;
         if (!std::getline(in_, answer))
@@ -585,7 +713,33 @@ class Session {
     std::ostream* results_;  // record lines, documents and the summary
     std::unique_ptr<ProgressSink> progress_;
     EventStream* events_ = nullptr;  // the progress sink, with --events
+    RunIdentity identity_;
 };
+
+int RunStoreCommand(const StoreSubcommands& s, const Options& o, std::ostream& out) {
+    const store::ChosenLocation where = store::ChooseLocation(o.db);
+    const std::unique_ptr<store::RecordStore> records = store::OpenStore(where.location);
+    const TableFormat format = o.json  ? TableFormat::json
+                               : o.csv ? TableFormat::csv
+                                       : TableFormat::text;
+    if (s.list->parsed()) {
+        ListSeries(*records, where.source, format, out);
+    } else if (s.show->parsed()) {
+        ShowSeries(*records, where.source, o.seriesName, format, out);
+    } else if (s.import->parsed()) {
+        ImportSeries(*records, o.importFile, o.seriesName, out);
+    } else {
+        store::ReportFilter filter;
+        if (!o.since.empty())
+            filter.since = ParseSince(o.since, std::chrono::system_clock::now());
+        if (!o.project.empty())
+            filter.project = o.project;
+        if (!o.reportSeries.empty())
+            filter.series = o.reportSeries;
+        PrintReport(*records, where.source, filter, format, out);
+    }
+    return kAllPassed;
+}
 
 // The first word that is neither an option, an option's value nor a subcommand, when no
 // subcommand was recognised.
@@ -619,6 +773,7 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         "tavox"};
     Options o;
     const std::vector<Subcommand> subs = DefineCommandLine(app, o);
+    const StoreSubcommands storeCommands = DefineStoreCommands(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -638,6 +793,18 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kUsage;
     }
     try {
+        if (!o.serialState.empty()) {
+            throw UsageError(fmt::format(
+                "--serial-state is gone: serial numbers live in the record store now. Take the "
+                "numbers of {} over once with 'tavox series import {} --series NAME', then give "
+                "--series NAME",
+                o.serialState, o.serialState));
+        }
+        if (storeCommands.series->parsed() || storeCommands.report->parsed()) {
+            if (app.get_subcommands().size() > 1)
+                throw UsageError("series and report run on their own, without other subcommands");
+            return RunStoreCommand(storeCommands, o, out);
+        }
         std::vector<Step> steps;
         for (const CLI::App* parsed : app.get_subcommands()) {
             for (const Subcommand& sub : subs) {
@@ -667,6 +834,9 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return watch ? watch->RunUntilInterrupted(out) : status;
     } catch (const UsageError& e) {
         err << "tavox: " << PrintableLines(e.what()) << "\n";
+        return kUsage;
+    } catch (const store::StoreRefusal& e) {
+        err << "tavox: " << e.what() << "\n";
         return kUsage;
     } catch (const std::exception& e) {
         err << "tavox: " << PrintableLines(e.what()) << "\n";

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tavox command line: parses it, finds the programmers, runs the gang and reports.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Which channels a command works on: "all", or a list of numbers and ranges ("0,2,4-7").
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Follows a started cycle by polling GetProgStatus until the programmer reports its end.
 #pragma once
 

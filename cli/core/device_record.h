@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What happened to one device in one step: the production record's line, and the data a step
 // read (file list, parameters, fuses, voltage, image file).
 #pragma once
@@ -26,7 +29,10 @@ struct DeviceRecord {
     std::string action;
     std::string project;
     std::optional<std::uint64_t> serial;  // the number written into the device
-    std::vector<std::string> phases;      // status texts seen during a cycle, in order
+    // The number provably never reached the chip (the project did not open, the overwrite block
+    // or the start was refused), so it may go to another device.
+    bool serialUnwritten = false;
+    std::vector<std::string> phases;  // status texts seen during a cycle, in order
     Outcome outcome;
     bool passed = false;
     std::chrono::milliseconds duration{0};

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // `tavox list --watch`: after the list, the programmers plugged in and removed, as they come,
 // until the user interrupts.
 #pragma once

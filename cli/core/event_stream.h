@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // --events: one JSON object per line on standard output as things happen, for a test executive
 // that follows a run live. Every object has "event" and "time"; the kinds are
 //   run      a gang run begins: run, programmers (found), devices [{channel, programmer}]

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "gang.h"
 
 #include <fmt/format.h>
@@ -5,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "store_error.h"
 #include "tavoxlink.h"
 #include "usage_error.h"
 
@@ -70,14 +74,18 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
         } else if (step.kind == StepKind::verify) {
             step.serial.reset();
         }
-        // Numbers go one per device in device order, taken before any device starts.
-        if (step.kind == StepKind::program && step.serial && plan.serials != nullptr) {
+        // Numbers go one per device in device order, issued before any device starts.
+        store::RecordStore* const serials =
+            step.kind == StepKind::program && step.serial ? plan.serials.store : nullptr;
+        if (serials != nullptr) {
+            std::vector<store::Recipient> recipients;
+            for (const std::size_t d : active)
+                recipients.push_back(
+                    {devices[d].programmer, devices[d].channel, plan.serials.station, step.file});
             std::vector<std::uint64_t> taken;
             try {
-                taken = plan.serials->Take(active.size());
-            } catch (const UsageError&) {
-                throw;
-            } catch (const std::exception& e) {
+                taken = serials->Issue(plan.serials.series, recipients);
+            } catch (const store::StoreError& e) {
                 // Numbers that cannot be recorded as issued are not used.
                 for (std::size_t i = 0; i < active.size(); ++i) {
                     records[i] = NotStarted(step, devices[active[i]],
@@ -91,7 +99,10 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
                 for (const std::uint64_t number : taken)
                     EncodeSerial(number, step.serial->format, step.serial->width);
             } catch (...) {
-                plan.serials->GiveBack(taken);
+                std::vector<store::Settlement> untouched;
+                for (const std::uint64_t number : taken)
+                    untouched.push_back({number, store::NumberFate::returned});
+                serials->Settle(plan.serials.series, untouched);
                 throw;
             }
             for (std::size_t i = 0; i < taken.size(); ++i)
@@ -103,35 +114,39 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
             });
         }
         if (step.kind == StepKind::program || step.kind == StepKind::erase) {
-            written = step.kind == StepKind::program && step.serial && plan.serials != nullptr
+            written = step.kind == StepKind::program && step.serial && plan.serials.store != nullptr
                           ? step.serial
                           : std::nullopt;
             for (std::size_t i = 0; i < active.size(); ++i)
                 writtenNumber[active[i]] = written ? numbers[i] : std::nullopt;
         }
 
-        std::vector<std::size_t> next;
-        std::vector<std::uint64_t> unused;
-        for (std::size_t i = 0; i < active.size(); ++i) {
-            if (records[i].passed) {
-                next.push_back(active[i]);
-            } else {
-                failed[active[i]] = true;
-                if (step.kind == StepKind::program && numbers[i] && !plan.burnOnFail)
-                    unused.push_back(*numbers[i]);
+        if (serials != nullptr && started) {
+            std::vector<store::Settlement> settled;
+            std::vector<std::uint64_t> settling;
+            for (std::size_t i = 0; i < active.size(); ++i) {
+                const bool unwritten = records[i].serialUnwritten && !plan.burnOnFail;
+                settled.push_back({*numbers[i], unwritten ? store::NumberFate::returned
+                                                          : store::NumberFate::used});
+                settling.push_back(*numbers[i]);
             }
+            try {
+                serials->Settle(plan.serials.series, settled);
+            } catch (const std::exception& e) {
+                // Numbers left issued are lost, never handed out twice.
+                result.problems.push_back(fmt::format("{}; the serial numbers {} stay issued",
+                                                      e.what(), NumberList(settling)));
+            }
+        }
+        std::vector<std::size_t> next;
+        for (std::size_t i = 0; i < active.size(); ++i) {
+            if (records[i].passed)
+                next.push_back(active[i]);
+            else
+                failed[active[i]] = true;
             if (onRecord)
                 onRecord(records[i]);
             result.records.push_back(std::move(records[i]));
-        }
-        if (plan.serials != nullptr && !unused.empty()) {
-            try {
-                plan.serials->GiveBack(unused);
-            } catch (const std::exception& e) {
-                // Lost numbers are safe; numbers handed out twice are not.
-                result.problems.push_back(fmt::format("{}; the serial numbers {} are used up",
-                                                      e.what(), NumberList(unused)));
-            }
         }
         active = std::move(next);
     }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A gang run: the steps of one command line on every chosen device, all devices at once.
 #pragma once
 
@@ -6,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "serial_state.h"
+#include "record_store.h"
 #include "step.h"
 
 namespace tavox::cli {
@@ -29,23 +32,34 @@ class InlineExecutor final : public Executor {
     void RunEach(std::size_t count, const std::function<void(std::size_t)>& job) override;
 };
 
+// Where the numbers of a step that injects serial numbers come from.
+struct SerialSource {
+    store::RecordStore* store = nullptr;
+    std::string series;
+    std::string station;  // recorded beside every number issued
+};
+
 struct GangPlan {
     std::vector<Step> steps;
-    SerialState* serials = nullptr;  // needed when a step injects serial numbers
-    bool burnOnFail = false;         // a failed device keeps its number instead of returning it
+    SerialSource serials;     // needed when a step injects serial numbers
+    bool burnOnFail = false;  // even a number that never reached its chip is used up
 };
 
 struct GangResult {
     std::vector<DeviceRecord> records;  // step by step, each step in device order
     int passed = 0;                     // devices that passed every step
     int failed = 0;
-    std::vector<std::string> problems;  // failures of the run itself (the serial state file)
+    std::vector<std::string> problems;  // failures of the run itself (the record store)
 };
 
 // Each step runs on the devices that passed the steps before it. `onRecord` sees every record
 // on the calling thread, in device order, when its step has ended on all devices. A verify
 // after a programming step that wrote serial numbers writes each device's number again before
-// it starts. A serial state that cannot be written fails the devices of that step, not the run.
+// it starts.
+// Serial numbers are issued in the store before a device starts, and afterwards marked used,
+// or returned when they provably never reached the chip; a number whose outcome is unknown (a
+// time-out, a lost programmer, a killed process) stays issued and is never handed out again.
+// A store that cannot issue numbers fails the devices of that step, not the run.
 GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, StepContext& context,
                    Executor& executor, const std::function<void(const DeviceRecord&)>& onRecord);
 

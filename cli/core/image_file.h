@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Memory read back from a chip, saved as Intel HEX or raw binary.
 #pragma once
 

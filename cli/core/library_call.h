@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One call of the programming interface with a fresh result variable and a full-size text
 // buffer, as an Outcome; every call can be watched (tavox -v).
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Time for the steps: how they wait between polls and how they tell elapsed time. The program
 // uses the system clock; tests give their own.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How much Flash, EEprom and user row the target part has, from the project's CPU name and
 // programming interface, so that addresses can be checked before a device is touched.
 #pragma once

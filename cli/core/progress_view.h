@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How the devices' progress shows: a bar per channel on a terminal, plain lines otherwise,
 // nothing for machine output.
 #pragma once

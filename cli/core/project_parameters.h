@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The twelve-line parameter text of a project (GetProjParams), as far as the command line
 // reads it.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The production log: every device record appended to a CSV file or a JSON-lines file. Lines
 // are written whole: a write that fails halfway is taken back, and a partial last line that a
 // crash left is removed when the log is opened.

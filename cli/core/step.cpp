@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "step.h"
 
 #include <fmt/format.h>
@@ -46,6 +49,20 @@ Outcome OpenProjectName(int ch) {
         CallLibrary(ch, "GetFileState", [&](auto r, auto t) { GetFileState(ch, r, t); });
     state.text = Trimmed(state.text);
     return state;
+}
+
+// Refusals that leave no trace on the programmer: the block's data was never sent (no open
+// file, no programmer, a busy channel, bad parameters). The library reports a block that got no
+// answer with the same code as one that was refused, so those count as written.
+bool BlockSurelyRefused(std::int32_t code) {
+    return code == FileErr || code == noProg || code == progBusy || code == ParmErr;
+}
+
+// Start answers that the programmer gives before it touches the chip. A missing answer reads
+// as FileErr, so that one does not count.
+bool StartSurelyRefused(std::int32_t code) {
+    return code == PwrDownErr || code == SignatureErr || code == ProtectedErr ||
+           code == NotEmptyErr || code == noProg || code == progBusy;
 }
 
 Outcome WriteSerial(int ch, const SerialInjection& where, std::uint64_t number) {
@@ -244,8 +261,10 @@ class StepRun {
     }
 
     void Cycle(bool programming) {
+        const bool injecting = programming && step_.serial && record_.serial;
         const Outcome open = OpenProject(ch(), step_.file);
         if (open.code != resOk) {
+            record_.serialUnwritten = injecting;
             Fail(open);
             return;
         }
@@ -263,6 +282,7 @@ class StepRun {
                     VerifyDevice(ch(), r, t);
             });
         if (start.code != resOk) {
+            record_.serialUnwritten = injecting && StartSurelyRefused(start.code);
             Fail(start);
             return;
         }
@@ -277,6 +297,8 @@ class StepRun {
         const Outcome params = CallLibrary(ch(), "GetProjParams", [&](auto r, auto t) {
             GetProjParams(ch(), step_.file.c_str(), r, t);
         });
+        // Until the block is sent the number has reached nothing.
+        record_.serialUnwritten = true;
         if (params.code != resOk)
             return Fail(params);
         if (const std::string problem =
@@ -284,6 +306,7 @@ class StepRun {
             !problem.empty())
             return Fail({ParmErr, problem});
         const Outcome written = WriteSerial(ch(), where, number);
+        record_.serialUnwritten = BlockSurelyRefused(written.code);
         return written.code == resOk || Fail(written);
     }
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A file that is written whole or not at all: the bytes go to a temporary name beside it, which
 // replaces the file only once every byte is on disk. A full disk leaves the old file (or none)
 // and a message, never half an image.

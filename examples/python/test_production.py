@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: MIT
+
 """A production test: program every board in the gang with its own serial number, read the
 number back from the chip and record pass or fail, one CSV line per board.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The kit's gallery: every component in its main variants.
 // With "--screenshot FILE" it saves a picture of its window after a moment and ends.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The common frame of every exported channel function: channel guard with the busy flag, parameter
 // check, and the text copied into the caller's buffer on every path. No exception leaves it.
 #pragma once

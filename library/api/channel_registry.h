@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The channel list of the process and the way calls reach its channels.
 //
 // A call holds its channel through a lease (a shared reference) for as long as it runs, so that

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The 45 exported functions. Each is a thin entry into the common frame; the operations live in
 // the protocol folder.
 #include <cstdint>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // Tells the host that a programmer arrived or was removed, through the handler it registered
 // with TavoxLinkSetDeviceChangeHandler.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // A channel's open device, shared by the caller's thread (writes, control requests) and the
 // channel's reader thread (reads).
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // A channel's queue of received packets: the reader thread appends, the caller's thread takes.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The list of channels: one per Tavox programmer found by the last search, numbered from 0.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // One channel: a Tavox programmer found on the bus, its device, its reader thread, its packet
 // queue, the send and receive primitives and the state the operations keep.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // Single blocks of memory data between the PC, the open project file and the target chip.
 #include <span>
 

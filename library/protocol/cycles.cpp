@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // Programming and verify cycles: their start, the status poll that follows them, the erase
 // operations (which wait for their end) and the blank check.
 #include <array>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The 32-bit DOS date-time form the programmer keeps its time stamps in, and the local time.
 #pragma once
 

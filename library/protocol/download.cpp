@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // Copying a project file from the PC to the programmer's memory card, byte for byte.
 #include <algorithm>
 #include <filesystem>

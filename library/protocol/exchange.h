@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // What every channel operation shares: the status guard, reply time-outs that always come back
 // to their default, the checksums and the memory letters.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // Whether a programmer answers on the channel, whether its firmware is intact and whether its
 // memory card is usable.
 #include "protocol/operations.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The channel operations behind the exported functions, one family per file of this folder.
 //
 // Each takes the channel, its inputs and the two outputs: `result`, the caller's own result

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // How an operation hands back its outcome: a result code and the text that goes with it.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The parameter record of a project, as the programmer sends it, and its twelve-line text.
 #pragma once
 

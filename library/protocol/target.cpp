@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The target chip outside a programming cycle: one fuse, lock or calibration byte, the supply
 // voltage, and its release after programming.
 #include <cstdio>

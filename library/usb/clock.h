@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The one clock every pause and bounded wait of the library goes through.
 //
 // With real programmers it is always the system's steady clock. Tests install a virtual clock so

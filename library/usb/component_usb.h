@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The device-change listener the channel list owns: raises OnUSBArrival and OnUSBRemove when a
 // programmer comes or goes.
 //

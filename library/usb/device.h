@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The seam between the channels and whatever carries their packets: real programmers through
 // libusb, the virtual programmer, or a scripted device in tests. Nothing above this file knows
 // which one it talks to.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The process's one libusb context and the thread that runs its events: transfer completions and
 // hot-plug callbacks all arrive on that thread.
 #pragma once

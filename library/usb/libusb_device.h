@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // One opened programmer through libusb: interface 0 claimed, bulk IN 0x81 and bulk OUT 0x01.
 //
 // Every transfer is asynchronous and completes on the context's event thread; each call waits

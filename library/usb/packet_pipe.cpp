@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 #include "usb/packet_pipe.h"
 
 #include <algorithm>
@@ -57,8 +60,7 @@ void PacketPipe::Fail(IoStatus status) {
         std::scoped_lock lock(mutex_);
         failure_ = status;
         packets_.clear();
-        // The failure is news for the reader, as a packet is: busy until it asks again.
-        handingOver_ = !interrupted_;
+        handingOver_ = false;
     }
     changed_.notify_all();
     clock_->ActivityEnded();
@@ -79,10 +81,8 @@ void PacketPipe::Clear() {
 
 bool PacketPipe::Idle() const {
     std::scoped_lock lock(mutex_);
-    if (interrupted_)
+    if (interrupted_ || failure_ != IoStatus::Ok)
         return true;
-    if (failure_ != IoStatus::Ok)
-        return !handingOver_;
     return packets_.empty() && !handingOver_;
 }
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
 // The IN side of an in-process device: packets a device produces wait here until the channel's
 // reader thread reads them, one packet per read, as a bulk IN pipe delivers them.
 #pragma once
@@ -37,8 +40,7 @@ class PacketPipe final : public ActivitySource {
     std::size_t Pending() const;
     void Clear();
 
-    // Idle while nothing waits to be read and the last packet read, or the failure, is back in
-    // the host's hands.
+    // Idle while nothing waits to be read and the last packet read is back in the host's hands.
     bool Idle() const override;
 
   private:

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
 """tavoxlink: Tavox production programmers from Python.
 
 A pure-Python layer (ctypes) over the installed TavoxLink library: search for programmers, run

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
 """python3 -m tavoxlink list: the programmers found, in short."""
 
 from __future__ import annotations

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
 """Following a programming or verify cycle by polling the channel's status."""
 
 from __future__ import annotations

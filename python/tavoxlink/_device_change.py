@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
 """Hearing programmers come and go: the library's device-change handler as a Python callback."""
 
 from __future__ import annotations

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
 """Loading the TavoxLink shared library and declaring its functions for ctypes."""
 
 from __future__ import annotations

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
 """One programmer of the last search, with the operations a test engineer uses."""
 
 from __future__ import annotations

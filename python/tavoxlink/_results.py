@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
 """Result codes, the result of a call and the exception a failed call raises."""
 
 from __future__ import annotations

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
 """The search for programmers: AbortAll, then one Programmer per channel."""
 
 from __future__ import annotations

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
 """The search generation: channel numbers are valid only until the next search."""
 
 from __future__ import annotations

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Shared by scripts/test and scripts/run: the Debian packages the project needs, installed only
 # when missing, and the configure-and-build step.
 

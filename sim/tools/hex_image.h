@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Intel HEX files read with libsrecord, as the contiguous image a project stores.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // tavox-simpack: packs an Intel HEX image and its parameters into a project file of the virtual
 // programmer (.pack, or .enu when it is encrypted).
 #include <CLI/CLI.hpp>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where a channel's library calls run. The handlers run on the window's thread and await each
 // call; the executor decides where the call itself runs:
 //  - ThreadExecutor: one worker thread per channel, calls of one channel in order, channels in

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Programmers plugged in or pulled while the station runs: the status bar says so and that a
 // new search takes the change in, and a panel whose programmer was pulled shows it at once.
 #include <chrono>

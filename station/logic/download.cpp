@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Choosing a PC file, the download, and the card files: check, select, delete, close.
 #include <QFileInfo>
 

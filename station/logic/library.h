@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A thin wrapper over the library's exported functions: fresh buffers for every call and the
 // outputs as values. It holds no state, so channel workers may call it at once.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // TParmListDlg's store: the parameter text of the project last looked at and the values parsed
 // from it, one set for the whole window.
 #pragma once

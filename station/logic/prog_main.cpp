@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Construction, start-up and shutdown, and the shared steps of every operation.
 #include "prog_main.h"
 

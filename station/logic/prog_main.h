@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // TProgMain: the station window's behaviour without widgets. It keeps the panel records and the
 // window-wide values, reaches the programmers through the Library on a ChannelExecutor, and shows
 // everything through the View.

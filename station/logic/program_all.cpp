@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Program All: every ready panel starts at once; the outcomes are shown in panel order.
 #include <array>
 #include <memory>

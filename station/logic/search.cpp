@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The search for programmers: every panel checked at once, the reports in panel order.
 #include <memory>
 #include <optional>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The station's one setting, whether tooltips are shown: "Tavo_DLLdemo.ini", section "Setup",
 // key "ShowHint", beside the program; where that folder is not writable (an installed build),
 // in the user's configuration folder.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The single-channel cycles and jobs of the menu, and program EEprom and user row.
 #include "prog_main.h"
 #include "tavoxlink.h"

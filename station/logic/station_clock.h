@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The station's own sense of time: the bound it keeps on every cycle runs on it, so that a test
 // can move it on instead of waiting minutes.
 #pragma once

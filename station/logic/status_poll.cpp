@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The 100 ms status poll of the running cycles, and the LED blinking.
 #include <utility>
 #include <vector>

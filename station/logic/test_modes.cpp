@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The overwrite marks and the file and chip block tests on ActiveChannel.
 #include <array>
 

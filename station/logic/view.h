@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The screen as the station's logic sees it. The window implements this interface; the logic
 // never touches a widget. Every method is called on the window's thread only.
 //

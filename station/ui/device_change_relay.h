@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Brings the library's news of programmers plugged in and pulled from its own thread to the
 // window's thread, where the station's logic hears it.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Program with the patch block, the fuse reads, the project upload and the delete question.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Widgets need an application object; the window is shown offscreen.
 #include <gtest/gtest.h>
 

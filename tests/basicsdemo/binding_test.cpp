@@ -1,10 +1,15 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How the two builds reach the library: by name, and through the ordinal table in the order of
 // the export ordinals.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 
+#include <algorithm>
 #include <set>
 
 #include "binding/bind_by_name.h"
@@ -20,20 +25,18 @@ namespace {
     X(2, UpFileBlockE)                                                                             \
     X(3, UpFileBlockF)                                                                             \
     X(4, DownFileBlockU)                                                                           \
-    X(5, DownFileBlockE)                                                                           \
-    X(6, DownFileBlockF) X(7, DownOverBlockU) X(8, DownOverBlockE) X(9, DownOverBlockF)            \
-        X(10, DownProgBlockU) X(11, DownProgBlockE) X(12, DownProgBlockF) X(13, ReadBackChipU)     \
-            X(14, ReadBackChipE) X(15, ReadBackChipF) X(16, GetProgStatus) X(17, VerifyEEpromOnly) \
-                X(18, VerifyFlashOnly) X(19, ProgLockBits) X(20, GetFuses) X(21, ProgUsrRow)       \
-                    X(22, ProgFuses) X(23, ProgEEprom) X(24, ProgFlash) X(25, EraseDeviceUsr)      \
-                        X(26, EraseDeviceX) X(27, EraseDevice) X(28, VerifyDevice)                 \
-                            X(29, ProgDevice) X(30, CheckDevice) X(31, GetTargVolt)                \
-                                X(32, CloseAfile) X(33, GetFileState) X(34, GetProjParams)         \
-                                    X(35, OpenAfile) X(36, CheckAfile) X(37, CheckProgrammer)      \
-                                        X(38, GetFileNames) X(39, DeleteAfile) X(40, DownloadFile) \
-                                            X(41, ReleaseTarget) X(42, ClosePort)                  \
-                                                X(43, InitChannel) X(44, GetProgIDs)               \
-                                                    X(45, AbortAll)
+    X(5, DownFileBlockE) X(6, DownFileBlockF) X(7, DownOverBlockU) X(8, DownOverBlockE)            \
+        X(9, DownOverBlockF) X(10, DownProgBlockU) X(11, DownProgBlockE) X(12, DownProgBlockF)     \
+            X(13, ReadBackChipU) X(14, ReadBackChipE) X(15, ReadBackChipF) X(16, GetProgStatus)    \
+                X(17, VerifyEEpromOnly) X(18, VerifyFlashOnly) X(19, ProgLockBits) X(20, GetFuses) \
+                    X(21, ProgUsrRow) X(22, ProgFuses) X(23, ProgEEprom) X(24, ProgFlash)          \
+                        X(25, EraseDeviceUsr) X(26, EraseDeviceX) X(27, EraseDevice)               \
+                            X(28, VerifyDevice) X(29, ProgDevice) X(30, CheckDevice)               \
+                                X(31, GetTargVolt) X(32, CloseAfile) X(33, GetFileState) X(        \
+                                    34, GetProjParams) X(35, OpenAfile) X(36, CheckAfile)          \
+                                    X(37, CheckProgrammer) X(38, GetFileNames) X(39, DeleteAfile)  \
+                                        X(40, DownloadFile) X(41, ReleaseTarget) X(42, ClosePort)  \
+                                            X(43, InitChannel) X(44, GetProgIDs) X(45, AbortAll)
 
 const char* const kNames[TAVOX_ORDINAL_COUNT + 1] = {"",
 #define NAME(ordinal, function) #function,
@@ -60,10 +63,10 @@ TEST(OrdinalTable, BindingByOrdinalReachesTheFunctionsOfTheirNames) {
     SAME(AbortAll)
     SAME(GetProgIDs)
     SAME(InitChannel)
-    SAME(GetFileNames)
-    SAME(OpenAfile) SAME(CloseAfile) SAME(DeleteAfile) SAME(EraseDevice) SAME(GetTargVolt)
-        SAME(DownOverBlockF) SAME(ProgDevice) SAME(VerifyDevice) SAME(GetFuses) SAME(DownloadFile)
-            SAME(GetProjParams) SAME(GetProgStatus) SAME(ReleaseTarget) SAME(SetMessagePump)
+    SAME(GetFileNames) SAME(OpenAfile) SAME(CloseAfile) SAME(DeleteAfile) SAME(EraseDevice)
+        SAME(GetTargVolt) SAME(DownOverBlockF) SAME(ProgDevice) SAME(VerifyDevice) SAME(GetFuses)
+            SAME(DownloadFile) SAME(GetProjParams) SAME(GetProgStatus) SAME(ReleaseTarget)
+                SAME(SetMessagePump)
 #undef SAME
 }
 
@@ -194,6 +197,28 @@ TEST(BlockingCalls, ClicksMadeWhileACallBlocksAreDroppedNotReplayed) {
     PostClick(demo.C().btnGetFiles);
     QCoreApplication::processEvents();
     EXPECT_EQ(fake.CalledFunctions(), std::vector<std::string>{"GetFileNames"});
+}
+
+TEST(BlockingCalls, AClickDuringAStatusPollCounts) {
+    FakeLibrary fake;
+    ScriptOpenSession(fake);
+    fake.Always("ProgDevice", {resOk, "programming"});
+    fake.Always("GetProgStatus", {prgFlash, "prog Flash"});
+    DemoHarness demo(FirstBuild(), FakeLibrary::Functions());
+    ClickToOpenFile(demo);
+    demo.Click("btnProgDevice");
+    ASSERT_TRUE(demo.Polling());
+    // A poll holds the window no longer than a click takes: what comes meanwhile is delivered.
+    fake.Next("GetProgStatus",
+              {prgFlash, "prog Flash", 0, [&] { PostClick(demo.C().btnAbortAll); }});
+    fake.ClearCalls();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<std::string> called = fake.CalledFunctions();
+            return std::find(called.begin(), called.end(), "AbortAll") != called.end();
+        },
+        5000));
+    EXPECT_FALSE(demo.Polling());
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # What each build of the demonstration imports from the library, read from the built programs:
 # the build by name imports the functions it calls by their names; the build by ordinal imports
 # no function name, only the ordinal table and the message-pump hook (which has no ordinal).

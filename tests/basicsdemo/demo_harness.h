@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window of one build, shown offscreen, with recorded sounds, scripted dialogs and a tick
 // count the test sets.
 #pragma once

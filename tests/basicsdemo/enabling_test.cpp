@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What each click makes usable, in the order the interface is meant to be used.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A stand-in for the library: the functions the demonstration binds, answering from a script and
 // recording every call. One fake at a time is current; its functions are plain C functions so
 // that the window calls them through the same function table as the real library.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The log lines of every button, in both builds: prefixes, result names or numbers, the texts.
 #include <gtest/gtest.h>
 

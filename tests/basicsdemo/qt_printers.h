@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Readable test failures for Qt strings. Every test file that compares them includes this, so
 // that one printer is used throughout the test program.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Draws the window after a programming cycle on a virtual programmer into a PNG file, for the
 // documentation: basicsdemo_screenshot docs/basics.png [ordinal] (under xvfb-run); "ordinal"
 // draws the build that binds by ordinal.
@@ -7,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "api/channel_registry.h"
 #include "binding/bind_by_name.h"
 #include "binding/bind_by_ordinal.h"
 #include "ui/form1.h"
@@ -66,5 +70,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     const bool saved = form.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
     library.SetMessagePump(nullptr);
+    // The channels' virtual programmers run on the virtual clock: they go before it does.
+    tavox::DropChannels();
     return saved ? 0 : 1;
 }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The 150 ms status poll of a running cycle: its reactions, its runs of stars and its end.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the window shows fits: the card's file names in the list, the fuse lines' columns, one
 // spelling of the open button.
 #include <gtest/gtest.h>

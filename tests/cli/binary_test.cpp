@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tavox binary as an operator runs it, on virtual programmers chosen with TAVOX_SIM.
 // Every run searches the bus (about a second), so each test does its work in few runs.
 #include <gtest/gtest.h>
@@ -52,12 +55,17 @@ class TavoxBinary : public ::testing::Test {
         fs::create_directories(dir_);
     }
 
-    // Runs tavox in the test's folder with TAVOX_SIM=`sim` and `input` on stdin.
+    // Runs tavox in the test's folder (or `cwd`) with TAVOX_SIM=`sim` and `input` on stdin.
+    // The record store's default lies in the test's folder, and no system-wide configuration
+    // file is read unless `env_` names one.
     Finished Tavox(const std::string& sim, const std::vector<std::string>& args,
-                   const std::string& input = "") {
+                   const std::string& input = "", const fs::path& cwd = {}) {
         std::ofstream(dir_ / "stdin") << input;
+        const fs::path folder = cwd.empty() ? dir_ : cwd;
+        fs::create_directories(folder);
         const int status = std::system(
-            ("cd " + Quote(dir_.string()) + " && " + Command(sim, args) + " >stdout 2>stderr")
+            ("cd " + Quote(folder.string()) + " && " + Command(sim, args) + " >" +
+             Quote((dir_ / "stdout").string()) + " 2>" + Quote((dir_ / "stderr").string()))
                 .c_str());
         Finished run;
         run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -86,13 +94,16 @@ class TavoxBinary : public ::testing::Test {
         return run;
     }
 
-    static std::string Command(const std::string& sim, const std::vector<std::string>& args,
-                               const std::string& wrapper = "") {
+    std::string Command(const std::string& sim, const std::vector<std::string>& args,
+                        const std::string& wrapper = "") const {
         std::string command =
-            "TAVOX_SIM=" + Quote(sim) + " TAVOX_SIM_LATENCY_MS=0 " + wrapper + Quote(TAVOX_BINARY);
+            "TAVOX_SIM=" + Quote(sim) +
+            " TAVOX_SIM_LATENCY_MS=0 XDG_STATE_HOME=" + Quote((dir_ / "state").string()) +
+            " TAVOX_CONFIG=" + Quote((dir_ / "tavox.conf").string()) + " " + env_ + " " + wrapper +
+            Quote(TAVOX_BINARY);
         for (const std::string& arg : args)
             command += " " + Quote(arg);
-        return command + " <stdin";
+        return command + " <" + Quote((dir_ / "stdin").string());
     }
 
     // The files in the test's folder besides the ones every run makes.
@@ -100,7 +111,8 @@ class TavoxBinary : public ::testing::Test {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_)) {
             const std::string name = entry.path().filename().string();
-            if (name != "stdin" && name != "stdout" && name != "stderr" && name != "bench.json")
+            if (name != "stdin" && name != "stdout" && name != "stderr" && name != "bench.json" &&
+                name != "state")
                 names.insert(name);
         }
         return names;
@@ -145,7 +157,17 @@ class TavoxBinary : public ::testing::Test {
         throw std::runtime_error(card);
     }
 
+    // The series as `tavox series show` gives it.
+    json Series(const std::string& name = "default", const std::vector<std::string>& db = {}) {
+        std::vector<std::string> args = db;
+        args.insert(args.end(), {"--json", "series", "show", name});
+        const Finished run = Tavox("", args);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        return run.exit == 0 ? json::parse(run.out) : json();
+    }
+
     fs::path dir_;
+    std::string env_;  // more variables for the environment, "NAME=value ..."
 };
 
 TEST_F(TavoxBinary, ListOnTwoGivesSerialsVerdictsAndFilesAsJson) {
@@ -175,11 +197,13 @@ TEST_F(TavoxBinary, PlainOutputOffATerminalHasOneLinePerPhaseAndDevice) {
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(run.err.find("\x1b["), std::string::npos) << "no terminal codes into a pipe";
     EXPECT_NE(run.err.find("ch  1  5A170002  prog Flash\n"), std::string::npos) << run.err;
-    // Results alone on stdout: the record and the summary.
+    // Results alone on stdout: the record and the summary, which names the record store.
     EXPECT_EQ(
         run.out,
         "ch  1  5A170002  program   Demo328P.PACK  PASS  progDone \"operation successful\"  " +
-            run.out.substr(run.out.find(" s\n") - 4, 4) + " s\nrun 1: 1 passed, 0 failed\n");
+            run.out.substr(run.out.find(" s\n") - 4, 4) +
+            " s\nrun 1: 1 passed, 0 failed\nrecords in sqlite:" +
+            (dir_ / "state/tavox/line.db").string() + "\n");
     EXPECT_EQ(run.err.find("ch  0"), std::string::npos) << "only the chosen channel";
 }
 
@@ -191,7 +215,7 @@ TEST_F(TavoxBinary, QuietShowsFailuresAndTheSummaryVerboseShowsEveryCall) {
     EXPECT_EQ(quiet.out.substr(0, quiet.out.find("  0.")),
               "ch  1  5A170002  program   Demo328P.PACK  FAIL  SignatureErr \"wrong device ID\"");
     EXPECT_NE(quiet.out.find("\nrun 1: 2 passed, 1 failed\n"), std::string::npos) << quiet.out;
-    EXPECT_EQ(std::count(quiet.out.begin(), quiet.out.end(), '\n'), 2) << quiet.out;
+    EXPECT_EQ(std::count(quiet.out.begin(), quiet.out.end(), '\n'), 3) << quiet.out;
 
     const Finished verbose = Tavox(bench, {"-v", "-c", "0", "program", "Demo328P.PACK"});
     EXPECT_EQ(verbose.exit, 0) << verbose.err;
@@ -245,9 +269,8 @@ TEST_F(TavoxBinary, EventsStreamOneObjectPerLineAsTheRunGoes) {
 }
 
 TEST_F(TavoxBinary, AVerifyAfterASerialisedProgramComparesEachChipWithItsOwnNumber) {
-    const Finished run =
-        Tavox(Bench(3), {"--json", "--log", "line.csv", "program", "Demo328P.PACK", "--serial",
-                         "5000", "--serial-state", "serials.json", "verify", "Demo328P.PACK"});
+    const Finished run = Tavox(Bench(3), {"--json", "--log", "line.csv", "program", "Demo328P.PACK",
+                                          "--serial", "5000", "verify", "Demo328P.PACK"});
     ASSERT_EQ(run.exit, 0) << run.err << run.out;
     const json records = JsonLines(run.out).at(0)["records"];
     ASSERT_EQ(records.size(), 6u);
@@ -405,14 +428,13 @@ TEST_F(TavoxBinary, SerialNumberOptionsAreCheckedAgainstThePartBeforeAnyDevice) 
          "the ATmega328P's Flash ends at 0x7FFF"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"program", "Demo328P.PACK",  "--serial",
-                                         "1",       "--serial-state", "serials.json"};
+        std::vector<std::string> args = {"program", "Demo328P.PACK", "--serial", "1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Finished run = Tavox(Bench(2), args);
         EXPECT_EQ(run.exit, 2) << run.err << run.out;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_FALSE(fs::exists(dir_ / "serials.json")) << "no number was taken";
+        EXPECT_EQ(Series()["next"], 1) << "no number was taken";
     }
 }
 
@@ -493,16 +515,19 @@ TEST_F(TavoxBinary, DownloadsToFourAtOnceAndReplacesOnlyWhenAsked) {
     EXPECT_EQ(replaced.exit, 0) << replaced.out;
 }
 
-TEST_F(TavoxBinary, SerialNumbersGoOneToEachChipAndTheStateFileAdvances) {
+TEST_F(TavoxBinary, SerialNumbersGoOneToEachChipAndTheSeriesAdvances) {
     const std::string bench = Bench(4);
-    const Finished run =
-        Tavox(bench, {"--log", "line.csv", "program", "Demo328P.PACK", "--serial", "7000:2",
-                      "--serial-address", "0x20", "--serial-state", "serials.json", "readback",
-                      "--area", "eeprom", "--out", "ee-{channel}.hex"});
+    const Finished run = Tavox(bench, {"--log", "line.csv", "program", "Demo328P.PACK", "--serial",
+                                       "7000:2", "--serial-address", "0x20", "readback", "--area",
+                                       "eeprom", "--out", "ee-{channel}.hex"});
     ASSERT_EQ(run.exit, 0) << run.err << run.out;
-    const json state = json::parse(ReadFile(dir_ / "serials.json"));
-    EXPECT_EQ(state["next"], 7008);
-    EXPECT_EQ(state["returned"], json::array());
+    const std::string store = "sqlite:" + (dir_ / "state/tavox/line.db").string();
+    EXPECT_NE(run.out.find("run 1: 4 passed, 0 failed\nrecords in " + store), std::string::npos)
+        << run.out;
+    const json series = Series();
+    EXPECT_EQ(series["next"], 7008);
+    EXPECT_EQ(series["used"], 4);
+    EXPECT_EQ(series["returned"], 0);
 
     const Bytes eeprom = DemoProject("Demo328P.PACK").eeprom;
     for (int ch = 0; ch < 4; ++ch) {
@@ -524,10 +549,10 @@ TEST_F(TavoxBinary, SerialNumbersGoOneToEachChipAndTheStateFileAdvances) {
         << log;
 
     // The next run continues the series.
-    const Finished next =
-        Tavox(bench, {"--json", "-c", "1,3", "program", "Demo328P.PACK", "--serial", "7000:2",
-                      "--serial-address", "0x20", "--serial-state", "serials.json"});
+    const Finished next = Tavox(bench, {"--json", "-c", "1,3", "program", "Demo328P.PACK",
+                                        "--serial", "7000:2", "--serial-address", "0x20"});
     ASSERT_EQ(next.exit, 0) << next.err;
+    EXPECT_EQ(JsonLines(next.out).at(0)["store"], store);
     const json records = JsonLines(next.out).at(0)["records"];
     EXPECT_EQ(records.at(0)["serial"], 7008);
     EXPECT_EQ(records.at(1)["serial"], 7010);
@@ -535,8 +560,8 @@ TEST_F(TavoxBinary, SerialNumbersGoOneToEachChipAndTheStateFileAdvances) {
 
 TEST_F(TavoxBinary, AWrongSignatureFailsThatDeviceAloneAndSaysSoInItsRecord) {
     const std::string bench = Bench(4, {{2, R"("faults": {"wrong_signature": true})"}});
-    const Finished run = Tavox(bench, {"--json", "--log", "line.jsonl", "program", "Demo328P.PACK",
-                                       "--serial", "1", "--serial-state", "serials.json"});
+    const Finished run = Tavox(
+        bench, {"--json", "--log", "line.jsonl", "program", "Demo328P.PACK", "--serial", "1"});
     EXPECT_EQ(run.exit, 1) << run.err;
     const json doc = JsonLines(run.out).at(0);
     EXPECT_EQ(doc["summary"]["passed"], 3);
@@ -556,11 +581,13 @@ TEST_F(TavoxBinary, AWrongSignatureFailsThatDeviceAloneAndSaysSoInItsRecord) {
             EXPECT_EQ(r["result"], "progDone");
         }
     }
-    // Numbers in channel order; the failed device's number waits for the next device.
+    // Numbers in channel order; the failed device's number waits for the next device: the
+    // wrong signature refused the start before anything was written.
     EXPECT_EQ(log[3]["serial"], 4);
-    const json state = json::parse(ReadFile(dir_ / "serials.json"));
-    EXPECT_EQ(state["next"], 5);
-    EXPECT_EQ(state["returned"], json({3}));
+    const json series = Series();
+    EXPECT_EQ(series["next"], 5);
+    EXPECT_EQ(series["returned"], 1);
+    EXPECT_EQ(series["used"], 3);
 }
 
 TEST_F(TavoxBinary, ReadbackSavesTheProgrammedImageAsIntelHex) {
@@ -622,6 +649,14 @@ TEST_F(TavoxBinary, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         {{"readback", "--area", "rom", "--out", "x.hex"}, "invalid area 'rom'"},
         {{"readback", "--out", "x.hex", "--format", "elf"}, "invalid --format 'elf'"},
         {{"--timeout", "0", "list"}, "--timeout"},
+        {{"program", "A.PACK", "--serial", "1", "--serial-state", "old.json"},
+         "tavox series import old.json --series NAME"},
+        {{"program", "A.PACK", "--serial", "10", "--serial-end", "9"}, "invalid --serial-end"},
+        {{"--db", "mysql://db/x", "list"}, "use sqlite:PATH or postgresql://"},
+        {{"--db", "postgresql://line:secret@db/x", "list"}, "~/.pgpass or PGPASSWORD"},
+        {{"series", "show", "nothing"}, "there is no series 'nothing'"},
+        {{"report", "--since", "yesterday"}, "invalid --since 'yesterday'"},
+        {{"report", "list"}, "series and report run on their own"},
         // The operator's own input is shown without its control characters.
         {{"-c", "1\x1b[31m", "list"}, "invalid channel list '1?[31m'"},
         {{"-c",
@@ -671,6 +706,175 @@ TEST_F(TavoxBinary, EverySubcommandHasItsHelp) {
     }
     EXPECT_NE(Tavox("", {"program", "--help"}).out.find("--serial-burn-on-fail"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The five ways in which a number used to go to two chips, each closed, seen from the command
+// line.
+class TavoxStore : public TavoxBinary {
+  protected:
+    // One program run on `count` quick programmers; the numbers it wrote, in channel order.
+    std::vector<std::uint64_t> Program(int count, const std::vector<std::string>& extra = {},
+                                       const fs::path& cwd = {}) {
+        std::vector<std::string> args = extra;
+        args.insert(args.end(), {"--json", "program", "Demo328P.PACK", "--serial", "100"});
+        const Finished run = Tavox(Bench(count), args, "", cwd);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        std::vector<std::uint64_t> numbers;
+        if (run.exit != 0)
+            return numbers;
+        const json records = JsonLines(run.out).at(0)["records"];
+        for (const json& r : records)
+            numbers.push_back(r["serial"].get<std::uint64_t>());
+        return numbers;
+    }
+};
+
+using Numbers = std::vector<std::uint64_t>;
+
+TEST_F(TavoxStore, DefaultStoreIsTheUsersNotTheCurrentFolders) {
+    EXPECT_EQ(Program(2, {}, dir_ / "a"), (Numbers{100, 101}));
+    EXPECT_EQ(Program(2, {}, dir_ / "b"), (Numbers{102, 103}));
+    EXPECT_TRUE(fs::exists(dir_ / "state/tavox/line.db"));
+    EXPECT_FALSE(fs::exists(dir_ / "a/tavox-serial.json"));
+}
+
+TEST_F(TavoxStore, SystemWideConfigurationNamesTheStoreForEveryUser) {
+    std::ofstream(dir_ / "tavox.conf")
+        << "# the line\ndb = sqlite:" << (dir_ / "line.db").string() << "\n";
+    EXPECT_EQ(Program(1), (Numbers{100}));
+    EXPECT_TRUE(fs::exists(dir_ / "line.db"));
+    // Another user with a state folder of their own still reaches the same series.
+    env_ = "XDG_STATE_HOME=" + Quote((dir_ / "other").string());
+    EXPECT_EQ(Program(1), (Numbers{101}));
+    // TAVOX_DB and --db come before it.
+    env_ = "TAVOX_DB=sqlite:" + Quote((dir_ / "env.db").string());
+    EXPECT_EQ(Program(1), (Numbers{100}));
+    EXPECT_EQ(Program(1, {"--db", "sqlite:" + (dir_ / "flag.db").string()}), (Numbers{100}));
+    EXPECT_EQ(Program(1), (Numbers{101}));
+}
+
+TEST_F(TavoxStore, UnreadableStoreStopsTheRunInsteadOfStartingOver) {
+    const fs::path damaged = dir_ / "damaged.db";
+    std::ofstream(damaged) << R"({"start":100,"step":1,"next":150,"returned":[]})";
+    const Finished run = Tavox(Bench(2), {"--db", "sqlite:" + damaged.string(), "program",
+                                          "Demo328P.PACK", "--serial", "100"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.err.find("record store " + damaged.string()), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    // Without serial numbers the devices are still worked on and reported; the run ends with 1
+    // for the records the store missed.
+    const Finished plain = Tavox(Bench(2), {"--db", "sqlite:" + damaged.string(), "voltage"});
+    EXPECT_EQ(plain.exit, 1);
+    EXPECT_NE(plain.out.find("run 1: 2 passed, 0 failed\nrun 1: record store " + damaged.string()),
+              std::string::npos)
+        << plain.out;
+    EXPECT_NE(plain.out.find("2 of 2 records of this run are missing from it"), std::string::npos)
+        << plain.out;
+}
+
+TEST_F(TavoxStore, StoreReachedThroughASymlinkIsTheSameStore) {
+    const fs::path real = dir_ / "line.db";
+    EXPECT_EQ(Program(1, {"--db", "sqlite:" + real.string()}), (Numbers{100}));
+    fs::create_symlink(real, dir_ / "link.db");
+    EXPECT_EQ(Program(1, {"--db", "sqlite:" + (dir_ / "link.db").string()}), (Numbers{101}));
+    EXPECT_EQ(Program(1, {"--db", "sqlite:" + real.string()}), (Numbers{102}));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.db"));
+}
+
+TEST_F(TavoxStore, ImportTrustsNothingInTheOldStateFile) {
+    struct Case {
+        const char* contents;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"start":100,"step":1,"next":-5,"returned":[]})", "next is -5"},
+        {R"({"start":100,"step":1,"next":18446744073709551616,"returned":[]})", "next is"},
+        {R"({"start":100,"step":1,"next":110.5,"returned":[]})", "next is 110.5"},
+        {R"({"start":100,"step":1,"next":"110","returned":[]})", "next is \"110\""},
+        {R"({"start":100,"step":1,"next":110,"returned":[110]})", "returned number 110"},
+        {R"({"start":100,"step":1,"next":110,"returned":[105,105]})", "listed twice"},
+        {R"({"start":100,"step":10,"next":115,"returned":[]})", "next number 115"},
+        {R"({"start":100,"step":0,"next":110,"returned":[]})", "step is 0"},
+        {R"({"start":100,"step":1,"returned":[]})", "\"next\" is missing"},
+        {R"([100, 1, 110])", "expected a JSON object"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir_ / "old.json") << c.contents;
+        const Finished run = Tavox("", {"series", "import", "old.json", "--series", "board"});
+        EXPECT_EQ(run.exit, 2) << c.contents;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.contents << "\n" << run.err;
+    }
+    std::ofstream(dir_ / "old.json") << R"({"start":100,"step":1,"next":110,"returned":[104]})";
+    const Finished imported = Tavox("", {"series", "import", "old.json", "--series", "board"});
+    ASSERT_EQ(imported.exit, 0) << imported.err;
+    EXPECT_NE(imported.out.find("next number 110"), std::string::npos) << imported.out;
+    // Once: a second import into the same series is refused.
+    EXPECT_EQ(Tavox("", {"series", "import", "old.json", "--series", "board"}).exit, 2);
+    EXPECT_EQ(Program(3, {}, {}).size(), 3u);  // the default series, not this one
+    const Finished run = Tavox(
+        Bench(3), {"--json", "program", "Demo328P.PACK", "--serial", "100", "--series", "board"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    Numbers got;
+    const json records = JsonLines(run.out).at(0)["records"];
+    for (const json& r : records)
+        got.push_back(r["serial"].get<std::uint64_t>());
+    EXPECT_EQ(got, (Numbers{104, 110, 111}));
+}
+
+TEST_F(TavoxStore, SeriesGivenWithAnotherStartIsAUsageErrorNamingTheStoredValues) {
+    EXPECT_EQ(Program(1), (Numbers{100}));
+    const Finished run =
+        Tavox(Bench(1), {"program", "Demo328P.PACK", "--serial", "500:2", "--serial-end", "600"});
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_NE(run.err.find("has start 100, step 1, no end"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("asks for start 500, step 2, end 600"), std::string::npos) << run.err;
+}
+
+TEST_F(TavoxStore, EndOfTheSeriesIsAClearErrorBeforeAnyDevice) {
+    const Finished first = Tavox(Bench(2), {"program", "Demo328P.PACK", "--serial", "1", "--series",
+                                            "short", "--serial-end", "3"});
+    ASSERT_EQ(first.exit, 0) << first.err;
+    const Finished second = Tavox(Bench(2), {"program", "Demo328P.PACK", "--serial", "1",
+                                             "--series", "short", "--serial-end", "3"});
+    EXPECT_EQ(second.exit, 2);
+    EXPECT_NE(second.err.find("has 1 of the 2 numbers this run needs left"), std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.out.find("PASS"), std::string::npos) << second.out;
+}
+
+TEST_F(TavoxStore, SeriesListAndReportCountWhatWasDone) {
+    const std::string bench = Bench(3, {{1, R"("faults": {"verify_error": true})"}});
+    EXPECT_EQ(Tavox(bench, {"program", "Demo328P.PACK", "--serial", "1"}).exit, 1);
+    EXPECT_EQ(Tavox(bench, {"-c", "0", "program", "Demo328P.PACK", "--serial", "1"}).exit, 0);
+
+    const Finished list = Tavox("", {"series", "list"});
+    ASSERT_EQ(list.exit, 0) << list.err;
+    EXPECT_NE(
+        list.out.find("store sqlite:" + (dir_ / "state/tavox/line.db").string() + " (default)"),
+        std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("default"), std::string::npos) << list.out;
+
+    const Finished report = Tavox("", {"--json", "report", "--since", "1h"});
+    ASSERT_EQ(report.exit, 0) << report.err;
+    const json doc = json::parse(report.out);
+    ASSERT_EQ(doc["programming"].size(), 1u) << report.out;
+    EXPECT_EQ(doc["programming"][0]["passed"], 3);
+    EXPECT_EQ(doc["programming"][0]["failed"], 1);
+    EXPECT_DOUBLE_EQ(doc["programming"][0]["first_pass_yield"].get<double>(), 0.75);
+    EXPECT_EQ(doc["serial_numbers"][0]["used"], 4);
+
+    const Finished csv = Tavox("", {"report", "--csv", "--project", "Demo328P.PACK", "--db",
+                                    "sqlite:" + (dir_ / "state/tavox/line.db").string()});
+    ASSERT_EQ(csv.exit, 0) << csv.err;
+    EXPECT_NE(csv.out.find("Demo328P.PACK,program,progDone,yes,3\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("Demo328P.PACK,program,VerifyErr,no,1\n"), std::string::npos) << csv.out;
+    const Finished text = Tavox("", {"report"});
+    EXPECT_NE(text.out.find("75.0 %"), std::string::npos) << text.out;
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command line's gang run on virtual programmers, in one process on the virtual clock: the
 // devices run one after another on the test's thread, so the clock has a single driver.
 #include "gang.h"
@@ -8,7 +11,9 @@
 
 #include "end_to_end_fixture.h"
 #include "progress_view.h"
+#include "record_store.h"
 #include "sim/demo_projects.h"
+#include "store_error.h"
 #include "usage_error.h"
 
 namespace tavox::cli {
@@ -45,10 +50,10 @@ Step MakeStep(StepKind kind, const std::string& file = "") {
     return step;
 }
 
-GangPlan Plan(std::vector<Step> steps, SerialState* serials = nullptr, bool burn = false) {
+GangPlan Plan(std::vector<Step> steps, store::RecordStore* serials = nullptr, bool burn = false) {
     GangPlan plan;
     plan.steps = std::move(steps);
-    plan.serials = serials;
+    plan.serials = {serials, "board", "station-1"};
     plan.burnOnFail = burn;
     return plan;
 }
@@ -85,11 +90,24 @@ class GangRun : public sim::test::EndToEnd {
         return Bytes(block.begin(), block.begin() + count);
     }
 
-    fs::path StatePath() {
-        const fs::path path = fs::path(testing::TempDir()) /
-                              testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A new store with the series "board" on a file of this test's own.
+    std::unique_ptr<store::RecordStore> Store(std::uint64_t start, std::uint64_t step = 1) {
+        static int counter = 0;
+        const fs::path path =
+            fs::path(testing::TempDir()) /
+            (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             std::to_string(counter++) + ".db");
         fs::remove(path);
-        return path;
+        auto opened = store::OpenStore("sqlite:" + path.string());
+        opened->OpenSeries({"board", start, step, std::nullopt});
+        return opened;
+    }
+
+    // The number the next device would get.
+    static std::uint64_t NextNumber(store::RecordStore& numbers) {
+        const std::vector<std::uint64_t> next = numbers.Issue("board", {{"", 0, "", ""}});
+        numbers.Settle("board", {{next.at(0), store::NumberFate::returned}});
+        return next.at(0);
     }
 
     VirtualPacer pacer_{*clock_};
@@ -103,11 +121,11 @@ TEST_F(GangRun, EachChipHoldsItsOwnNumberAndAFailedDeviceHandsItsNumberBack) {
         SCOPED_TRACE(burn ? "burn on fail" : "failed devices give their number back");
         UseBench("[" + Programmer() + "," + Programmer(R"("faults": {"wrong_signature": true})") +
                  "," + Programmer() + "," + Programmer() + "]");
-        SerialState state(StatePath(), {500, 1});
+        const auto numbers = Store(500);
         Step program = MakeStep(StepKind::program, "Demo328P.PACK");
         program.serial = SerialInjection{SerialArea::eeprom, 0x10, SerialFormat::u32le, 8};
         const Step release = MakeStep(StepKind::release);
-        const GangResult result = Run(4, Plan({program, release}, &state, burn));
+        const GangResult result = Run(4, Plan({program, release}, numbers.get(), burn));
 
         EXPECT_EQ(result.passed, 3);
         EXPECT_EQ(result.failed, 1);
@@ -133,7 +151,9 @@ TEST_F(GangRun, EachChipHoldsItsOwnNumberAndAFailedDeviceHandsItsNumberBack) {
             std::copy(encoded.begin(), encoded.end(), want.begin() + 0x10);
             EXPECT_EQ(ReadChip(ch, SerialArea::eeprom, 0, 256), want) << "channel " << ch;
         }
-        EXPECT_EQ(state.Next(), burn ? 504u : 501u);
+        // The wrong signature refused the start before any write: the number never reached
+        // the chip.
+        EXPECT_EQ(NextNumber(*numbers), burn ? 504u : 501u);
         DropChannels();
     }
 }
@@ -162,10 +182,10 @@ TEST_F(GangRun, NumbersGoIntoEveryAreaInEveryFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(AreaName(c.area)));
         UseBench("[" + Programmer() + "," + Programmer() + "]");
-        SerialState state(StatePath(), {42, 100});
+        const auto numbers = Store(42, 100);
         Step program = MakeStep(StepKind::program, c.project);
         program.serial = SerialInjection{c.area, c.address, c.format, 8};
-        const GangResult result = Run(2, Plan({program}, &state));
+        const GangResult result = Run(2, Plan({program}, numbers.get()));
         ASSERT_EQ(result.passed, 2) << result.records[0].outcome.text;
         const int size = static_cast<int>(c.first.size());
         const std::int32_t page = c.address & ~0xFF;
@@ -183,12 +203,12 @@ TEST_F(GangRun, NumbersGoIntoEveryAreaInEveryFormat) {
 
 TEST_F(GangRun, ANumberItsFormatCannotHoldStopsTheRunBeforeAnyDeviceStarts) {
     UseBench("[" + Programmer() + "," + Programmer() + "]");
-    SerialState state(StatePath(), {9999, 1});
+    const auto numbers = Store(9999);
     Step program = MakeStep(StepKind::program, "Demo328P.PACK");
     program.serial = SerialInjection{SerialArea::eeprom, 0, SerialFormat::ascii, 4};
-    EXPECT_THROW(Run(2, Plan({program}, &state)), UsageError);
+    EXPECT_THROW(Run(2, Plan({program}, numbers.get())), UsageError);
     // 9999 and 10000 are both back, and no device was touched: no project was even opened.
-    EXPECT_EQ(state.Next(), 9999u);
+    EXPECT_EQ(NextNumber(*numbers), 9999u);
     for (int ch = 0; ch < 2; ++ch) {
         EXPECT_EQ(Call([&](auto r, auto t) { GetFileState(ch, r, t); }),
                   (sim::test::Outcome{invFName, "file closed"}));
@@ -228,12 +248,13 @@ TEST_F(GangRun, ProgrammingFaultsEndInTheirRecordedCodeAndText) {
 
 TEST_F(GangRun, AVerifyAfterASerialisedProgramPutsEachDevicesNumberBackInPlace) {
     UseBench("[" + Programmer() + "," + Programmer() + "]");
-    SerialState state(StatePath(), {5000, 1});
+    const auto numbers = Store(5000);
     Step program = MakeStep(StepKind::program, "Demo328P.PACK");
     program.serial = SerialInjection{SerialArea::eeprom, 0x20, SerialFormat::u32le, 8};
     const Step verify = MakeStep(StepKind::verify, "Demo328P.PACK");
-    const GangResult result = Run(
-        2, Plan({program, verify, MakeStep(StepKind::program, "Demo328P.PACK"), verify}, &state));
+    const GangResult result =
+        Run(2, Plan({program, verify, MakeStep(StepKind::program, "Demo328P.PACK"), verify},
+                    numbers.get()));
     ASSERT_EQ(result.records.size(), 8u);
     for (std::size_t ch = 0; ch < 2; ++ch) {
         const DeviceRecord& verified = result.records[2 + ch];
@@ -248,21 +269,41 @@ TEST_F(GangRun, AVerifyAfterASerialisedProgramPutsEachDevicesNumberBackInPlace) 
         EXPECT_FALSE(plain.data.contains("note"));
     }
     // And after an erase.
-    const GangResult erased = Run(1, Plan({program, MakeStep(StepKind::erase), verify}, &state));
+    const GangResult erased =
+        Run(1, Plan({program, MakeStep(StepKind::erase), verify}, numbers.get()));
     ASSERT_EQ(erased.records.size(), 3u);
     EXPECT_FALSE(erased.records[2].serial.has_value());
     EXPECT_EQ(erased.records[2].outcome.code, VerifyErr) << "an erased chip differs";
 }
 
+// A store whose numbers cannot be recorded as issued, as on a full disk or a lost server.
+class StoreThatCannotIssue final : public store::RecordStore {
+  public:
+    const std::string& Location() const override { return location_; }
+    store::Series OpenSeries(const store::SeriesSpec&) override { return {}; }
+    std::optional<store::Series> FindSeries(std::string_view) override { return {}; }
+    std::vector<store::Series> ListSeries() override { return {}; }
+    std::vector<std::uint64_t> Issue(std::string_view,
+                                     const std::vector<store::Recipient>&) override {
+        throw store::StoreError("cannot write in " + location_);
+    }
+    void Settle(std::string_view, const std::vector<store::Settlement>&) override {}
+    void Import(const store::SeriesSpec&, std::uint64_t,
+                const std::vector<std::uint64_t>&) override {}
+    void Add(const store::ProductionRecord&) override {}
+    std::vector<store::ProductionRecord> Records(const store::ReportFilter&) override { return {}; }
+    store::Report MakeReport(const store::ReportFilter&) override { return {}; }
+
+  private:
+    std::string location_ = "sqlite:/full/line.db";
+};
+
 TEST_F(GangRun, ASerialStateThatCannotBeSavedFailsTheDevicesOfThatStepAndNoChipIsTouched) {
     UseBench("[" + Programmer() + "," + Programmer() + "]");
-    const fs::path folder = StatePath();
-    fs::create_directories(folder);
-    SerialState state(folder / "serials.json", {1, 1});
-    fs::remove_all(folder);  // the disk is gone from under the state file
+    StoreThatCannotIssue numbers;
     Step program = MakeStep(StepKind::program, "Demo328P.PACK");
     program.serial = SerialInjection{SerialArea::eeprom, 0x20, SerialFormat::u32le, 8};
-    const GangResult result = Run(2, Plan({program, MakeStep(StepKind::release)}, &state));
+    const GangResult result = Run(2, Plan({program, MakeStep(StepKind::release)}, &numbers));
     EXPECT_EQ(result.failed, 2);
     ASSERT_EQ(result.records.size(), 2u);
     for (const DeviceRecord& r : result.records) {
@@ -287,9 +328,9 @@ TEST_F(GangRun, EachDeviceChecksItsAddressesAgainstTheOpenProjectsPart) {
     readback.readback.out = (fs::path(testing::TempDir()) / "never.hex").string();
     Step program = MakeStep(StepKind::program, "Demo328P.PACK");
     program.serial = SerialInjection{SerialArea::userrow, 0, SerialFormat::u32le, 8};
-    SerialState state(StatePath(), {1, 1});
-    const GangResult result =
-        Run(1, Plan({MakeStep(StepKind::program, "Demo328P.PACK"), readback, program}, &state));
+    const auto numbers = Store(1);
+    const GangResult result = Run(
+        1, Plan({MakeStep(StepKind::program, "Demo328P.PACK"), readback, program}, numbers.get()));
     ASSERT_EQ(result.records.size(), 2u);
     EXPECT_EQ(result.records[1].outcome.code, ParmErr);
     EXPECT_EQ(result.records[1].outcome.text,
@@ -297,12 +338,12 @@ TEST_F(GangRun, EachDeviceChecksItsAddressesAgainstTheOpenProjectsPart) {
               "0x7FFF (32768 bytes)");
     EXPECT_FALSE(fs::exists(readback.readback.out));
 
-    const GangResult serial = Run(1, Plan({program}, &state));
+    const GangResult serial = Run(1, Plan({program}, numbers.get()));
     EXPECT_EQ(serial.records.at(0).outcome.code, ParmErr);
     EXPECT_EQ(serial.records.at(0).outcome.text,
               "the serial number at userrow 0x0 (4 bytes) cannot be written: the ATmega328P has "
               "no user row");
-    EXPECT_EQ(state.Next(), 1u) << "the number goes back";
+    EXPECT_EQ(NextNumber(*numbers), 1u) << "the number goes back";
 }
 
 TEST_F(GangRun, ACycleThatNeverEndsRunsIntoTheTimeOut) {
@@ -318,6 +359,114 @@ TEST_F(GangRun, ACycleThatNeverEndsRunsIntoTheTimeOut) {
     EXPECT_EQ(r.phases, (std::vector<std::string>{"erase Chip", "prog Flash"}));
     EXPECT_GE(clock_->Elapsed() - before, std::chrono::seconds(5));
     EXPECT_LT(clock_->Elapsed() - before, std::chrono::seconds(6));
+}
+
+TEST_F(GangRun, AProgrammerPulledInTheCycleEndsAtOnceAndTheOthersGoOn) {
+    // The first programmer is pulled 3 s after it was first opened (the search is 1 s of it), in
+    // the middle of its 4 s erase; the gang's time-out is a minute.
+    UseBench(R"([{"timing": {"erase_ms": 4000}, "faults": {"unplug_after_ms": 3000}},
+                 {"timing": {"erase_ms": 4000}}])");
+    const auto before = clock_->Elapsed();
+    const GangResult result = Run(2, Plan({MakeStep(StepKind::program, "Demo328P.PACK")}));
+    ASSERT_EQ(result.records.size(), 2u);
+    const DeviceRecord& pulled = result.records[0];
+    EXPECT_FALSE(pulled.passed);
+    EXPECT_EQ(pulled.outcome.code, progTimeOutErr);
+    EXPECT_EQ(pulled.outcome.text, "communication error");
+    EXPECT_TRUE(result.records[1].passed) << result.records[1].outcome.text;
+    EXPECT_LT(clock_->Elapsed() - before, timeout_) << "nobody waited for the gang's time-out";
+}
+
+}  // namespace
+}  // namespace tavox::cli
+
+namespace tavox::cli {
+namespace {
+
+// The ways a number can end: used whenever it may have reached the chip, returned only when
+// it provably did not.
+TEST_F(GangRun, ANumberComesBackOnlyWhenItProvablyNeverReachedTheChip) {
+    struct Case {
+        const char* what;
+        std::string programmer;
+        bool returned;
+    };
+    const Case cases[] = {
+        {"passed", Programmer(), false},
+        {"verify error after the cycle ran", Programmer(R"("faults": {"verify_error": true})"),
+         false},
+        {"start answer too late: the programmer may run the cycle",
+         Programmer(R"("faults": {"start": "late"})"), false},
+        {"start never answered", Programmer(R"("faults": {"start": "never"})"), false},
+        {"programmer unplugged in the cycle",
+         R"({"timing": {"erase_ms": 5000}, "faults": {"unplug_after_ms": 3000}})", false},
+        {"block answered with a communication error",
+         Programmer(R"("faults": {"checksum_errors": true})"), false},
+        {"block refused before its data: no file access",
+         Programmer(R"("faults": {"block": "never"})"), true},
+        {"project missing on the card", Programmer(R"("card": {"demo_projects": false})"), true},
+        {"start refused: power down", Programmer(R"("faults": {"no_supply": true})"), true},
+        {"start refused: protected", Programmer(R"("faults": {"protected": true})"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseBench("[" + c.programmer + "]");
+        const auto numbers = Store(100);
+        Step program = MakeStep(StepKind::program, "Demo328P.PACK");
+        program.serial = SerialInjection{SerialArea::eeprom, 0x10, SerialFormat::u32le, 8};
+        const GangResult result = Run(1, Plan({program}, numbers.get()));
+        ASSERT_EQ(result.records.size(), 1u);
+        EXPECT_EQ(result.records[0].serial, 100u);
+        const store::Series s = *numbers->FindSeries("board");
+        EXPECT_EQ(s.returned, c.returned ? 1u : 0u) << result.records[0].outcome.text;
+        EXPECT_EQ(s.used, c.returned ? 0u : 1u) << result.records[0].outcome.text;
+        EXPECT_FALSE(result.records[0].passed && c.returned);
+        EXPECT_EQ(NextNumber(*numbers), c.returned ? 100u : 101u);
+        // Whatever the programmer does next on its own must not meet the next test's bench.
+        clock_->SleepFor(std::chrono::seconds(10));
+        DropChannels();
+    }
+}
+
+TEST_F(GangRun, AChipThatFinishesAfterTheTimeOutKeepsItsNumber) {
+    // A 2.2 s cycle against a 1 s time-out: the host gives up during the erase, the programmer
+    // goes on and writes the number.
+    UseBench(R"([{"timing": {"erase_ms": 2200, "flash_page_ms": 1, "verify_page_ms": 1,
+                             "eeprom_page_ms": 1, "userrow_ms": 1, "fuses_ms": 1}}])");
+    timeout_ = std::chrono::seconds(1);
+    const auto numbers = Store(7000);
+    Step program = MakeStep(StepKind::program, "Demo328P.PACK");
+    program.serial = SerialInjection{SerialArea::eeprom, 0x10, SerialFormat::u32le, 8};
+    const GangResult first = Run(1, Plan({program}, numbers.get()));
+    EXPECT_EQ(first.records.at(0).outcome.code, progTimeOutErr);
+    EXPECT_EQ(first.records.at(0).serial, 7000u);
+
+    clock_->SleepFor(std::chrono::seconds(5));
+    EXPECT_EQ(ReadChip(0, SerialArea::eeprom, 0x10, 4), EncodeSerial(7000, SerialFormat::u32le, 8));
+
+    timeout_ = std::chrono::seconds(60);
+    const GangResult second = Run(1, Plan({program}, numbers.get()));
+    EXPECT_TRUE(second.records.at(0).passed) << second.records.at(0).outcome.text;
+    EXPECT_EQ(second.records.at(0).serial, 7001u);
+    EXPECT_EQ(ReadChip(0, SerialArea::eeprom, 0x10, 4), EncodeSerial(7001, SerialFormat::u32le, 8));
+    const store::Series s = *numbers->FindSeries("board");
+    EXPECT_EQ(s.used, 2u);
+    EXPECT_EQ(s.returned, 0u);
+}
+
+TEST_F(GangRun, TheEndOfTheSeriesStopsTheRunBeforeAnyDeviceIsTouched) {
+    UseBench("[" + Programmer() + "," + Programmer() + "]");
+    const fs::path path = fs::path(testing::TempDir()) / "end_of_series.db";
+    fs::remove(path);
+    const auto numbers = store::OpenStore("sqlite:" + path.string());
+    numbers->OpenSeries({"board", 1, 1, 1});
+    Step program = MakeStep(StepKind::program, "Demo328P.PACK");
+    program.serial = SerialInjection{SerialArea::eeprom, 0, SerialFormat::u32le, 8};
+    EXPECT_THROW(Run(2, Plan({program}, numbers.get())), store::StoreRefusal);
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_EQ(Call([&](auto r, auto t) { GetFileState(ch, r, t); }),
+                  (sim::test::Outcome{invFName, "file closed"}));
+    }
 }
 
 }  // namespace

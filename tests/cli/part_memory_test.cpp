@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The part's memory from a project's parameters, and the checks of addresses against it.
 #include "part_memory.h"
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tavox list --watch on programmers that come and go: it lists, then prints the removal with
 # its channel and the arrival, and ends cleanly on Ctrl+C.
 set -euo pipefail

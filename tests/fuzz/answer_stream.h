@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The bytes of one fuzz input, read from the front: first what a call does, then, at each packet
 // the library writes, what the programmer answers. A recording of real exchanges writes the same
 // layout, so that it can seed the fuzzer.

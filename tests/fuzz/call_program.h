@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The calls one fuzz input makes through the C interface, and the checks every call must pass:
 // a valid result or the caller's value untouched, a terminated text within TAVOX_TEXT_MAX, an
 // end within the call's time bound on the virtual clock, and no busy flag left set.

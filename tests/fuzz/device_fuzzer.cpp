@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A device that lies: every answer of the two programmers, and the calls made on them, come
 // from the fuzz input.
 #include <cstddef>

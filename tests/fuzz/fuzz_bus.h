@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Programmers whose every answer comes from the fuzz input: for each packet the library writes,
 // the input says whether an answer comes, when, how long it is and what it holds.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The setting of every fuzz input: a virtual clock, two programmers under the device seam and the
 // channel list found on them. Between inputs the channels are put back as a search leaves them.
 #pragma once

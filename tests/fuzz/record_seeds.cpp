@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Records the virtual programmer's real exchanges as fuzz inputs: the calls of a few everyday
 // scenarios, each followed by what the programmer answered to every packet written.
 //

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the build into a scratch prefix, then checks what a user of the package sees.
 set -euo pipefail
 build=$1 source=$2 expected=$3
@@ -29,5 +32,48 @@ grep -q '^0 programmer(s)' <<<"$out" || { echo "a machine without programmers mu
 grep -q 'illegal port number' <<<"$out" || { echo "channel 0 must be refused"; exit 1; }
 
 # The CMake package finds the library too.
-test -f "$prefix/lib/cmake/TavoxLink/TavoxLinkConfig.cmake" || test -n "$(find "$prefix" -name TavoxLinkConfig.cmake)"
+test -n "$(find "$prefix" -name TavoxLinkConfig.cmake)" || { echo "no CMake package"; exit 1; }
+
+# Every installed program starts from this prefix, which is no system library folder: each finds
+# the library of its own prefix by its run path, without LD_LIBRARY_PATH.
+unset LD_LIBRARY_PATH
+export TAVOX_SIM=1 QT_QPA_PLATFORM=offscreen
+failed=0
+started() { # started PROGRAM ARGS...: ends as a program ends that was loaded and ran
+    local status=0
+    "$prefix/bin/$1" "${@:2}" >"$prefix/out.txt" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "installed $1 did not start (exit $status):"
+        cat "$prefix/out.txt"
+        failed=1
+    fi
+}
+# The windows run until they are closed: each must still be running after a few seconds.
+windows=()
+for program in tavostation tavobasics tavobasics-ordinal; do
+    [ -x "$prefix/bin/$program" ] || continue
+    timeout 4 "$prefix/bin/$program" >"$prefix/$program.txt" 2>&1 &
+    windows+=("$program:$!")
+done
+started tavox --version
+started tavox-simpack --help
+started tavox-tour
+started tavox-udev-rule 1234:abcd
+for window in "${windows[@]}"; do
+    status=0
+    wait "${window#*:}" || status=$?
+    if [ "$status" -ne 124 ]; then
+        echo "installed ${window%%:*} did not start (exit $status):"
+        cat "$prefix/${window%%:*}.txt"
+        failed=1
+    fi
+done
+# And nothing installed is left that the loader cannot complete.
+for file in "$prefix"/bin/*; do
+    if head -c4 "$file" | grep -q '^.ELF' && ldd "$file" | grep 'not found'; then
+        echo "installed $(basename "$file") misses a library"
+        failed=1
+    fi
+done
+[ "$failed" -eq 0 ] || exit 1
 echo "install check passed"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed module (the install component "python") imports from the prefix's package
 # folder and finds the library of this build by its soname.
 set -euo pipefail

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Each test that searches runs in a child process of its own: the library reads TAVOX_SIM once
 per process, at its first search, so every bench needs a fresh process."""
 

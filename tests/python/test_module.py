@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The module against the C header, its loading, and `python3 -m tavoxlink`."""
 
 from __future__ import annotations

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Programmers' operations on virtual programmers: results, failures and cycles."""
 
 from __future__ import annotations

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bench files and TAVOX_SIM: what a bench says reaches the programmers; every mistake is
 // reported with where it is, and an invalid setting gives no bus and no crash.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // End-to-end tests through the public C interface only, on virtual programmers and the
 // virtual clock: TAVOX_SIM (or a bench file) chooses the programmers, AbortAll finds them.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One programmer's working day through the public interface: search, check, card files,
 // download of a packed HEX image, programming, read-back, verify, overwrite, parameters,
 // fuses and voltage.

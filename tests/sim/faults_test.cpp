@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every fault a bench can ask for, seen through the public interface with the code and text the
 // library gives for it.
 #include <functional>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Cycles, erase and the blank check: start answers, status bytes and their pace.
 #include <gtest/gtest.h>
 

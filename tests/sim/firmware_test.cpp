@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The programmer's side of identification, card and file commands, packet by packet.
 #include <gtest/gtest.h>
 

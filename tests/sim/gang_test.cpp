@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Four programmers at once, driven round-robin from one thread as the station does: download,
 // open, program, verify and read back on every channel.
 #include <array>

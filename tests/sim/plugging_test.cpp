@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Programmers a bench plugs in and pulls at given times: the bus enumerates those present and
 // reports each arrival and removal.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The project format: what is packed comes back, and a damaged file is refused, never misread.
 #include <gtest/gtest.h>
 

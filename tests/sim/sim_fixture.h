@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A virtual programmer bus on the virtual clock, described by an inline bench, with one host
 // connection to device 0.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A minimal host for packet-level tests of the virtual programmer: it writes framed packets and
 // collects every IN packet on a reader thread of its own, on the virtual clock. It shares
 // nothing with the library's channel.

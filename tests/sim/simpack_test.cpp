@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The packing tool: HEX images and parameters into a project file, and what it refuses.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The gang station's flows on the demo projects, through the public interface, in the order in
 // which the station makes its calls: search, program device with its overwrite blocks, Program
 // All, verify, erase, check device, download and the card files, the file and chip block tests,

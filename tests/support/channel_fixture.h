@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A test fixture with a virtual clock and a bus of scripted programmers, searched through the
 // exported AbortAll so that the channels are exactly those a caller would get.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Devices of the seam wrapped for tests: they forward to a real device of the seam (a scripted
 // programmer, a virtual programmer) and add what a test needs to see or to break.
 #pragma once

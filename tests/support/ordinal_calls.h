@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every exported function by its ordinal, with the arguments a test chooses, and the longest each
 // may take on the virtual clock.
 #pragma once

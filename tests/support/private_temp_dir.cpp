@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Gives every test process a temporary folder of its own, so that tests running side by side
 // (ctest -j) never write the same file. testing::TempDir() reads TEST_TMPDIR on every call.
 #include <stdlib.h>

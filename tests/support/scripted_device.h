@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A scripted programmer for protocol tests: it records every packet the library writes, byte for
 // byte and with the (virtual) time it was written, and answers from a script.
 #pragma once

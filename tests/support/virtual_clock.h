@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A clock whose time moves only when the test's thread waits or pauses, and only as far as
 // nothing is still on its way: multi-second time-outs cost no real time, yet an answer that is
 // already travelling through the reader thread is never taken for a time-out.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Which devices count as programmers: the interface check and the TAVOX_USB_IDS setting.
 #include <gtest/gtest.h>
 

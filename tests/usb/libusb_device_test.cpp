@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The libusb backend's device: open, the reset request, bulk transfers, stopping a pending read,
 // unplugging, and what an idle open device costs.
 #include <gtest/gtest.h>

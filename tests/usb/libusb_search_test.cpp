@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The search over real libusb: which emulated devices become channels, in which order, and which
 // devices are never written to.
 #include <gtest/gtest.h>

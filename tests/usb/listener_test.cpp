@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The device-change listener on libusb's hot-plug events: the events reach the host's thread
 // only, and only when it lets its messages run.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A real-time clock whose long waits run faster: every pause or wait of a second or more (reply
 // and write time-outs, the search's pauses) takes a tenth of its time, while shorter pauses and
 // a device's own pacing stay real. Tests on emulated USB use it so that multi-second time-outs

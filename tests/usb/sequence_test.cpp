@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whole operations over real libusb against the virtual programmer behind emulated USB: a full
 // programming run, and a download whose programmer is unplugged half-way.
 #include <gtest/gtest.h>

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The udev rule tool: the rule it writes for given ids, what it refuses, and that the shipped
 # rule is the tool's own output for the placeholder ids.
 set -eu
@@ -6,9 +9,11 @@ tool=$1
 shipped=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-rule=$("$tool" 1234:ABCD 16c0:05dc | grep -v '^#')
-expected='SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{idVendor}=="1234", ATTR{idProduct}=="abcd", MODE="0660", GROUP="plugdev"
-SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{idVendor}=="16c0", ATTR{idProduct}=="05dc", MODE="0660", GROUP="plugdev"'
+rules() { grep -v -e '^#' -e '^$'; }
+
+rule=$("$tool" 1234:ABCD 16c0:05dc | rules)
+expected='SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{idVendor}=="1234", ATTR{idProduct}=="abcd", MODE="0660", GROUP="plugdev", TAG+="uaccess"
+SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{idVendor}=="16c0", ATTR{idProduct}=="05dc", MODE="0660", GROUP="plugdev", TAG+="uaccess"'
 [ "$rule" = "$expected" ] || fail "unexpected rule: $rule"
 
 for bad in "" "1234" "12345:abcd" "123:abcd" "12g4:abcd" '1234:abcd", MODE="0666' "$(printf '1234:abcd\nx')"; do
@@ -17,7 +22,10 @@ for bad in "" "1234" "12345:abcd" "123:abcd" "12g4:abcd" '1234:abcd", MODE="0666
 done
 if "$tool" 1234:abcd bad >/dev/null 2>&1; then fail "accepted a list with a bad id"; fi
 
-[ "$("$tool" 0000:0000 | grep -v '^#')" = "$(grep -v '^#' "$shipped")" ] ||
+[ "$("$tool" 0000:0000 | rules)" = "$(rules <"$shipped")" ] ||
     fail "the shipped rule is not the tool's rule for its placeholder ids"
-if grep -v '^#' "$shipped" | grep -q 'MODE="0[0-7][0-7][1-7]"'; then fail "world access"; fi
+if rules <"$shipped" | grep -q 'MODE="0[0-7][0-7][1-7]"'; then fail "world access"; fi
+# The seat's user gets access through logind, a service account through the group.
+rules <"$shipped" | grep -q 'TAG+="uaccess"' || fail "no uaccess tag"
+rules <"$shipped" | grep -q 'GROUP="plugdev"' || fail "no group rule"
 echo "udev rule tool ok"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Emulated USB devices for the libusb backend's tests: umockdev makes libusb see a device node
 // and its sysfs entry, and this file answers libusb's usbfs requests (URBs) from a device of the
 // seam (a scripted programmer or the virtual one), so that the unchanged backend runs against it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A test with emulated USB devices driven by the real libusb backend. Each device's answers come
 // from a device of the seam: a scripted programmer here, or the virtual programmer.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The emulated-USB tests need umockdev's preload library in the process from its start.
 #include <gtest/gtest.h>
 

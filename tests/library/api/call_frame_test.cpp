@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The common frame of the exported functions: guard, parameter checks, busy flag, text copy.
 #include <gtest/gtest.h>
 

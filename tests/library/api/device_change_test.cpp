@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // TavoxLinkSetDeviceChangeHandler: arrivals and removals reach the host's handler on the
 // library's own thread, in order, and never after the handler was replaced.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The search: which devices become channels, in which order, and its waits and retries.
 #include <gtest/gtest.h>
 

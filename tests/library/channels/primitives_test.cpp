@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The send and receive primitives, byte for byte against a scripted programmer.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reader thread's life: it ends promptly on a stop even while a read waits, and nothing is
 // released under a running read.
 #include <gtest/gtest.h>

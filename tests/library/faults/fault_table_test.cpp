@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every operation with its programmer unplugged or gone silent at each step in turn: the call
 // ends within its time bound with a valid outcome and no busy flag left, an unplugged and a
 // silent programmer give the same outcome (the operations do not test their sends), and the

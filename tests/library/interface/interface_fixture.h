@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every exported function as a row of a table, called through the C interface with arguments
 // a test chooses: null pointers, odd counts, channel numbers at the edges, odd file names.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bad input at the C interface: every function answers null pointers, odd counts, channel
 // numbers at the edges and odd file names with a clear code, or ignores them safely.
 #include <cstring>

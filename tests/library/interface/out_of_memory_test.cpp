@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Memory exhaustion inside any exported function: no exception crosses the interface, the busy
 // flag is clear afterwards and the text is terminated.
 #include <cstdlib>

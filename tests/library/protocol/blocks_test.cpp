@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Block transfers between the PC, the open project file and the target chip, byte for byte.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The project files on the memory card: list, check, open, state, close, delete.
 #include <gtest/gtest.h>
 

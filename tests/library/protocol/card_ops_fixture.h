@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the tests of the identification, card-file, download and parameter operations share: one
 // searched programmer, scripted answers counted by the packets the library writes, and the
 // hostile answers every operation must survive.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Cycle starts, the status poll, the erase operations and the blank check, byte for byte.
 #include <gtest/gtest.h>
 

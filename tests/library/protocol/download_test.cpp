@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Copying a project file from the PC to the card: names, time stamp, blocks and answers.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A programmer unplugged while it works: the status poll stops reporting its last phase, and no
 // call waits for answers that cannot come. A programmer that is only silent keeps its status.
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "op_script.h"
@@ -36,6 +40,13 @@ class GoneDevice : public ChannelFixture {
     ScriptedProgrammer& Device() { return bus_->At(0); }
     TUSBreader& Ch() { return Channel(0); }
     void Settle() { clock_->SleepFor(Millis{0}); }
+    // The reader thread learns of the unplug on its own schedule, outside the virtual clock.
+    void Unplug() {
+        Device().Unplug();
+        for (int i = 0; i < 5000 && !Ch().DeviceGone(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(Ch().DeviceGone());
+    }
 
     Outcome Poll(int channel = 0) {
         Outcome o;
@@ -72,8 +83,7 @@ TEST_F(GoneDevice, UnpluggedMidCycleThePollReadsWhatCameThenACommunicationError)
 
     // The EEprom byte was on its way when the cable came out.
     Queue('E');
-    Device().Unplug();
-    Settle();
+    Unplug();
     EXPECT_EQ(Poll(), (Outcome{prgEEp, "prog EEprom"}));
     t0 = Now();
     for (int i = 0; i < 3; ++i)
@@ -87,16 +97,14 @@ TEST_F(GoneDevice, AnEndThatCameBeforeTheUnplugIsStillReported) {
     StartProgramming();
     Queue('F');
     Queue(0);
-    Device().Unplug();
-    Settle();
+    Unplug();
     EXPECT_EQ(Poll(), (Outcome{prgFlash, "prog Flash"}));
     EXPECT_EQ(Poll(), (Outcome{progDone, "operation successful"}));
     EXPECT_EQ(Poll(), (Outcome{progTimeOutErr, "communication error"}));
 }
 
 TEST_F(GoneDevice, AnIdleChannelWhoseProgrammerWentAnswersACommunicationError) {
-    Device().Unplug();
-    Settle();
+    Unplug();
     EXPECT_EQ(Poll(), (Outcome{progTimeOutErr, "communication error"}));
 }
 
@@ -117,8 +125,7 @@ TEST_F(GoneDevice, EveryCallOnAGoneProgrammerReturnsAtOnceWithItsNoAnswerOutcome
     const std::string project = (folder / "Board.pack").string();
     std::ofstream(project, std::ios::binary) << std::string(300, 'x');
 
-    Device().Unplug();
-    Settle();
+    Unplug();
     const auto call = [&](int ordinal, int channel) {
         Outcome o;
         TextBuffer text;

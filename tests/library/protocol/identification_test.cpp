@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whether a programmer answers on the channel, and the state of its memory card.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The parameter record of a project and its twelve-line text.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Fuse bytes, the target voltage and the target release, byte for byte.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Channels and the channel list under several threads, and under a host's message handlers
 // that call back into the library: no call ever finds its channel freed under it.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The popup's enabling, program device with its overwrite blocks, Program All and the
 // single-channel operations.
 #include <cstring>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every cycle ends in its panel: refused starts, error codes outside the poll's table, a
 // programmer that goes away or falls silent, and an error box that waits for the operator.
 #include "logic/texts.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A panel with an operation in flight refuses a second one, and a poll tick never overlaps the
 // one before. The calls wait in a queue until the test lets them run, one at a time.
 #include <coroutine>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The logic tests run under a QCoreApplication: the threaded executor resumes through its event
 // loop.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The parameter store: the line reader, the number rule, ParseParams and the dialog's rows.
 #include <gtest/gtest.h>
 

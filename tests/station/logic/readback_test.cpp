@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Flash and EEprom read-backs and the fuse dialog.
 #include "station_fixture.h"
 #include "tavoxlink.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A View that remembers what the window would show and logs every call in order, for tests.
 // Boxes and dialogs answer at once: questions from a queue of answers, the file dialog with a
 // preset path.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every operation of a panel works on the project selected in that panel, whatever file an
 // earlier operation (or another program) left open on the programmer.
 #include "station_fixture.h"

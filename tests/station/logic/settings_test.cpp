@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The hint setting: where the file lies, what counts as true, and start-up and shutdown.
 #include <QDir>
 #include <QFile>

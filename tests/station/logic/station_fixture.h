@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The station's logic on virtual programmers: a bench of programmers, the logic on the immediate
 // executor and the virtual clock, and a recording view.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The submenus and the file and chip block tests.
 #include "station_fixture.h"
 #include "tavoxlink.h"

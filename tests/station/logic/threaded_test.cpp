@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The threaded executor: one worker per channel on the real clock, with the handlers resuming on
 // the test's thread through the event loop.
 #include <gtest/gtest.h>

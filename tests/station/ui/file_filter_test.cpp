@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The project files' filter as the file dialog shows and applies it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Hints: the two parts, the status bar following the pointer and menu entries, tooltips
 // switched off with the window's hint setting.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Widget tests render offscreen; the kit's tick is driven by the tests, never by a clock.
 #include <gtest/gtest.h>
 

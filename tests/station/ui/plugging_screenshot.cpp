@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Draws the station while programmers come and go, for the documentation:
 //   QT_QPA_PLATFORM=offscreen station_plugging_screenshot docs/station-plugging
 // writes PREFIX-removed.png (a programmer pulled after the search), PREFIX-arrived.png (another

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The View on the window: what the logic sets arrives in the right control without calling
 // back, and boxes and dialogs are awaited while the window keeps running.
 #include <gtest/gtest.h>

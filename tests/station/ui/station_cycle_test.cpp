@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole station offscreen on virtual programmers: the real window, the logic and one worker
 // thread per channel, in real time. A search and a programming cycle go through the window's
 // own buttons, and an awaited dialog lets the handler finish once the operator closes it.

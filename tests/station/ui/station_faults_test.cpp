@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole station offscreen on a gang with the faults of a production line: a programmer
 // without a serial number, one without a card, a wrong chip, a refused start and a cycle that
 // stops with a code the poll's table does not name. Program All through the window's button:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's shape: sizes, panel placement, control names and tags, the initial look.
 #include <gtest/gtest.h>
 

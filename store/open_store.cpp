@@ -1,0 +1,25 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include <memory>
+
+#include "postgres_connection.h"
+#include "record_store.h"
+#include "sql_record_store.h"
+#include "sqlite_connection.h"
+#include "store_location.h"
+
+namespace tavox::store {
+
+std::unique_ptr<RecordStore> OpenStore(std::string_view location) {
+    const StoreLocation where = ParseLocation(location);
+    std::string shown = Redacted(location);
+    if (where.kind == StoreLocation::Kind::sqlite) {
+        return std::make_unique<SqlRecordStore>(std::make_unique<SqliteConnection>(where.target),
+                                                std::move(shown));
+    }
+    return std::make_unique<SqlRecordStore>(
+        std::make_unique<PostgresConnection>(where.target, shown), std::move(shown));
+}
+
+}  // namespace tavox::store

@@ -1,0 +1,128 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "schema.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <functional>
+
+#include "store_error.h"
+
+namespace tavox::store {
+namespace {
+
+struct Types {
+    const char* id;    // a row number the database counts
+    const char* time;  // a moment, UTC
+};
+
+Types TypesOf(Dialect dialect) {
+    if (dialect == Dialect::postgres)
+        return {"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "TIMESTAMPTZ"};
+    return {"INTEGER PRIMARY KEY", "TEXT"};
+}
+
+// Version 0 to 1: series, their numbers with a history of every change, and the records.
+void CreateFirstTables(SqlConnection& c) {
+    const Types t = TypesOf(c.dialect());
+    c.Exec(fmt::format(R"(CREATE TABLE series (
+        name TEXT PRIMARY KEY,
+        start_number BIGINT NOT NULL CHECK (start_number >= 0),
+        step BIGINT NOT NULL CHECK (step >= 1),
+        end_number BIGINT,
+        next_number BIGINT NOT NULL,
+        imported SMALLINT NOT NULL DEFAULT 0,
+        created_at {0} NOT NULL))",
+                       t.time));
+    c.Exec(fmt::format(R"(CREATE TABLE serial_numbers (
+        series TEXT NOT NULL REFERENCES series(name),
+        number BIGINT NOT NULL,
+        state TEXT NOT NULL CHECK (state IN ('issued', 'used', 'returned')),
+        programmer TEXT NOT NULL DEFAULT '',
+        channel INTEGER,
+        station TEXT NOT NULL DEFAULT '',
+        project TEXT NOT NULL DEFAULT '',
+        issued_at {0},
+        settled_at {0},
+        PRIMARY KEY (series, number)))",
+                       t.time));
+    c.Exec("CREATE INDEX serial_numbers_by_state ON serial_numbers (series, state, number)");
+    c.Exec(fmt::format(R"(CREATE TABLE serial_history (
+        id {0},
+        series TEXT NOT NULL,
+        number BIGINT NOT NULL,
+        state TEXT NOT NULL,
+        at {1} NOT NULL,
+        programmer TEXT NOT NULL DEFAULT '',
+        channel INTEGER,
+        station TEXT NOT NULL DEFAULT '',
+        project TEXT NOT NULL DEFAULT ''))",
+                       t.id, t.time));
+    c.Exec("CREATE INDEX serial_history_by_number ON serial_history (series, number)");
+    c.Exec(fmt::format(R"(CREATE TABLE records (
+        id {0},
+        started_at {1} NOT NULL,
+        ended_at {1} NOT NULL,
+        station TEXT NOT NULL,
+        operator TEXT NOT NULL,
+        version TEXT NOT NULL,
+        programmer TEXT NOT NULL,
+        channel INTEGER NOT NULL,
+        action TEXT NOT NULL,
+        project TEXT NOT NULL,
+        series TEXT,
+        serial BIGINT,
+        phases TEXT NOT NULL,
+        result TEXT NOT NULL,
+        code INTEGER NOT NULL,
+        text TEXT NOT NULL,
+        passed SMALLINT NOT NULL,
+        duration_ms BIGINT NOT NULL,
+        data TEXT NOT NULL))",
+                       t.id, t.time));
+    c.Exec("CREATE INDEX records_by_end ON records (ended_at)");
+    c.Exec("CREATE INDEX records_by_project ON records (project, action)");
+}
+
+// migrations[i] brings a database from version i to i + 1.
+const std::array<std::function<void(SqlConnection&)>, kSchemaVersion> kMigrations = {
+    CreateFirstTables,
+};
+
+}  // namespace
+
+int SchemaVersion(SqlConnection& connection) {
+    if (!connection.HasTable("tavox_schema"))
+        return 0;
+    const std::vector<SqlRow> rows = connection.Query("SELECT max(version) FROM tavox_schema");
+    return rows.empty() || !rows.front().front() ? 0 : std::stoi(*rows.front().front());
+}
+
+void PrepareSchema(SqlConnection& connection, const std::string& shown) {
+    Transaction transaction(connection, true);
+    if (connection.dialect() == Dialect::postgres) {
+        // DDL takes no row lock: stations that open a new database at once wait here instead.
+        connection.Exec("SELECT pg_advisory_xact_lock(74617678)");
+    }
+    int version = SchemaVersion(connection);
+    if (version > kSchemaVersion) {
+        throw StoreRefusal(fmt::format(
+            "the record store {} has schema version {}, newer than the {} this tavox knows: "
+            "update tavox",
+            shown, version, kSchemaVersion));
+    }
+    if (version == kSchemaVersion)
+        return;  // rolled back: nothing was changed
+    if (version == 0)
+        connection.Exec("CREATE TABLE tavox_schema (version INTEGER NOT NULL)");
+    for (; version < kSchemaVersion; ++version) {
+        kMigrations[static_cast<std::size_t>(version)](connection);
+        connection.Exec("INSERT INTO tavox_schema (version) VALUES ($1)",
+                        {static_cast<std::int64_t>(version + 1)});
+    }
+    transaction.Commit();
+}
+
+}  // namespace tavox::store

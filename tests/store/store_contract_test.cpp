@@ -1,0 +1,282 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "store_contract.h"
+#include "store_error.h"
+
+namespace tavox::store::test {
+namespace {
+
+using Numbers = std::vector<std::uint64_t>;
+using testing::HasSubstr;
+
+std::vector<Recipient> Devices(int count, const std::string& station = "st1") {
+    std::vector<Recipient> devices;
+    for (int ch = 0; ch < count; ++ch)
+        devices.push_back({fmt::format("0000{:04X}", ch + 1), ch, station, "DEMO.PACK"});
+    return devices;
+}
+
+SeriesSpec Spec(std::uint64_t start, std::uint64_t step = 1,
+                std::optional<std::uint64_t> end = std::nullopt, std::string name = "board") {
+    return {std::move(name), start, step, end};
+}
+
+TEST_P(RecordStoreContract, SeriesIsCreatedOnFirstUseAndKeptForTheNextRun) {
+    EXPECT_FALSE(store_->FindSeries("board"));
+    const Series created = store_->OpenSeries(Spec(1000, 10));
+    EXPECT_EQ(created.next, 1000u);
+    EXPECT_EQ(store_->Issue("board", Devices(3)), (Numbers{1000, 1010, 1020}));
+
+    const auto again = Another();
+    const Series reopened = again->OpenSeries(Spec(1000, 10));
+    EXPECT_EQ(reopened.next, 1030u);
+    EXPECT_EQ(reopened.issued, 3u);
+    EXPECT_EQ(again->Issue("board", Devices(1)), (Numbers{1030}));
+}
+
+TEST_P(RecordStoreContract, SeriesGivenWithOtherValuesIsRefusedNamingTheStoredOnes) {
+    store_->OpenSeries(Spec(100, 2, 200));
+    struct Case {
+        SeriesSpec spec;
+        const char* asked;
+    };
+    for (const Case& c : {Case{Spec(101, 2, 200), "start 101"}, Case{Spec(100, 1, 200), "step 1"},
+                          Case{Spec(100, 2), "no end"}}) {
+        try {
+            store_->OpenSeries(c.spec);
+            ADD_FAILURE() << c.asked << " was accepted";
+        } catch (const StoreRefusal& e) {
+            EXPECT_THAT(e.what(), HasSubstr("start 100, step 2, end 200"));
+            EXPECT_THAT(e.what(), HasSubstr(c.asked));
+        }
+    }
+    EXPECT_EQ(store_->FindSeries("board")->next, 100u);  // never a silent restart
+}
+
+TEST_P(RecordStoreContract, ReturnedNumbersAreReusedLowestFirstAndOthersNever) {
+    store_->OpenSeries(Spec(1));
+    const Numbers first = store_->Issue("board", Devices(5));
+    ASSERT_EQ(first, (Numbers{1, 2, 3, 4, 5}));
+    store_->Settle("board", {{1, NumberFate::used},
+                             {4, NumberFate::returned},
+                             {2, NumberFate::returned},
+                             {3, NumberFate::used}});
+    // 5 stays issued: its outcome is unknown, so it is never handed out again.
+    EXPECT_EQ(store_->Issue("board", Devices(3)), (Numbers{2, 4, 6}));
+    const Series s = *store_->FindSeries("board");
+    EXPECT_EQ(s.issued, 4u);  // 2, 4, 5, 6
+    EXPECT_EQ(s.used, 2u);
+    EXPECT_EQ(s.returned, 0u);
+}
+
+TEST_P(RecordStoreContract, OnlyAnIssuedNumberIsSettled) {
+    store_->OpenSeries(Spec(1));
+    store_->Issue("board", Devices(2));
+    store_->Settle("board", {{1, NumberFate::used}, {2, NumberFate::returned}});
+    // A late second word changes nothing: a used number never comes back, a returned one is
+    // not used by nobody.
+    store_->Settle("board",
+                   {{1, NumberFate::returned}, {2, NumberFate::used}, {9, NumberFate::used}});
+    const Series s = *store_->FindSeries("board");
+    EXPECT_EQ(s.used, 1u);
+    EXPECT_EQ(s.returned, 1u);
+    EXPECT_EQ(store_->Issue("board", Devices(1)), (Numbers{2}));
+}
+
+TEST_P(RecordStoreContract, EndOfSeriesIsRefusedBeforeAnyNumberIsIssued) {
+    store_->OpenSeries(Spec(10, 5, 30));  // 10 15 20 25 30
+    EXPECT_EQ(store_->Issue("board", Devices(3)), (Numbers{10, 15, 20}));
+    try {
+        store_->Issue("board", Devices(3));
+        ADD_FAILURE() << "three numbers issued from two";
+    } catch (const StoreRefusal& e) {
+        EXPECT_THAT(e.what(), HasSubstr("2 of the 3"));
+    }
+    EXPECT_EQ(store_->FindSeries("board")->next, 25u);
+    EXPECT_EQ(store_->Issue("board", Devices(2)), (Numbers{25, 30}));
+    EXPECT_THROW(store_->Issue("board", Devices(1)), StoreRefusal);
+}
+
+TEST_P(RecordStoreContract, NumbersNearTheLargestStoredValueEndTheSeriesInsteadOfWrapping) {
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    EXPECT_THROW(store_->OpenSeries(Spec(kLargest + 1)), StoreRefusal);
+    store_->OpenSeries(Spec(kLargest - 3, 2, std::nullopt, "top"));
+    EXPECT_EQ(store_->Issue("top", Devices(1)), (Numbers{kLargest - 3}));
+    EXPECT_THROW(store_->Issue("top", Devices(2)), StoreRefusal);
+}
+
+TEST_P(RecordStoreContract, UnknownSeriesIsRefused) {
+    EXPECT_THROW(store_->Issue("nothing", Devices(1)), StoreRefusal);
+}
+
+TEST_P(RecordStoreContract, ConnectionsAllocatingAtOnceNeverShareANumber) {
+    store_->OpenSeries(Spec(1));
+    constexpr int kWorkers = 4;
+    constexpr int kRuns = 25;
+    std::vector<Numbers> got(kWorkers);
+    std::atomic<std::uint64_t> returns{0};
+    {
+        std::vector<std::jthread> workers;
+        for (int w = 0; w < kWorkers; ++w) {
+            workers.emplace_back([&, w] {
+                const auto own = Another();
+                for (int run = 0; run < kRuns; ++run) {
+                    const Numbers n = own->Issue("board", Devices(4, fmt::format("st{}", w)));
+                    got[w].insert(got[w].end(), n.begin(), n.end());
+                    // Every other run one device comes back, as a refused block would.
+                    returns += run % 2 == 0 ? 1 : 0;
+                    own->Settle("board",
+                                {{n[0], run % 2 == 0 ? NumberFate::returned : NumberFate::used},
+                                 {n[1], NumberFate::used}});
+                }
+            });
+        }
+    }
+    std::multiset<std::uint64_t> all;
+    for (const Numbers& n : got)
+        all.insert(n.begin(), n.end());
+    const Series s = *store_->FindSeries("board");
+    // A number is handed out again only after it was returned.
+    std::set<std::uint64_t> distinct(all.begin(), all.end());
+    EXPECT_EQ(all.size() - distinct.size(), returns - s.returned);
+    EXPECT_EQ(distinct.size(), s.issued + s.used + s.returned);
+    EXPECT_EQ(s.next, distinct.size() + 1);
+}
+
+TEST_P(RecordStoreContract, ImportTakesTheOldStateOverOnce) {
+    store_->Import(Spec(100, 10), 160, {110, 130});
+    EXPECT_TRUE(store_->FindSeries("board")->imported);
+    EXPECT_EQ(store_->Issue("board", Devices(3)), (Numbers{110, 130, 160}));
+    EXPECT_THROW(store_->Import(Spec(100, 10), 200, {}), StoreRefusal);
+}
+
+TEST_P(RecordStoreContract, ImportRefusesStateThatIsNoPartOfTheSeries) {
+    struct Case {
+        const char* what;
+        std::uint64_t next;
+        Numbers returned;
+    };
+    for (const Case& c :
+         {Case{"next off the step", 165, {}}, Case{"next below start", 90, {}},
+          Case{"returned not yet issued", 160, {160}}, Case{"returned off the step", 160, {115}},
+          Case{"returned below start", 160, {90}}, Case{"returned twice", 160, {110, 110}}}) {
+        const auto fresh = GetParam()();
+        const auto store = OpenStore(fresh->Location());
+        EXPECT_THROW(store->Import(Spec(100, 10), c.next, c.returned), StoreRefusal) << c.what;
+        // Nothing of a refused import stays behind.
+        const auto series = store->FindSeries("board");
+        EXPECT_TRUE(!series || (!series->imported && series->next == 100)) << c.what;
+    }
+    store_->OpenSeries(Spec(100, 10));
+    store_->Issue("board", Devices(1));
+    EXPECT_THROW(store_->Import(Spec(100, 10), 160, {}), StoreRefusal);
+}
+
+ProductionRecord Record(const std::string& project, const std::string& action, bool passed,
+                        const std::string& ended, std::optional<std::uint64_t> serial = {}) {
+    ProductionRecord r;
+    r.started = ended;
+    r.ended = ended;
+    r.station = "st1";
+    r.operatorLogin = "anna";
+    r.version = "1.0.0";
+    r.programmer = "00000001";
+    r.action = action;
+    r.project = project;
+    r.series = serial ? "board" : "";
+    r.serial = serial;
+    r.phases = "erase Chip;prog Flash";
+    r.result = passed ? "progDone" : "VerifyErr";
+    r.code = passed ? 2 : 27;
+    r.text = "text, with \"quotes\"";
+    r.passed = passed;
+    r.durationMs = 2200;
+    r.data = "{}";
+    return r;
+}
+
+TEST_P(RecordStoreContract, RecordsComeBackAsWrittenAndByFilter) {
+    store_->Add(Record("A.PACK", "program", true, "2026-12-01T08:00:00.000Z", 7));
+    store_->Add(Record("B.PACK", "verify", false, "2026-12-02T08:00:00.000Z"));
+    const std::vector<ProductionRecord> all = store_->Records({});
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].ended, "2026-12-01T08:00:00.000Z");
+    EXPECT_EQ(all[0].serial, std::optional<std::uint64_t>(7));
+    EXPECT_EQ(all[0].text, "text, with \"quotes\"");
+    EXPECT_EQ(all[0].operatorLogin, "anna");
+    EXPECT_TRUE(all[0].passed);
+    EXPECT_EQ(all[1].serial, std::nullopt);
+    EXPECT_EQ(store_->Records({"2026-12-02T00:00:00.000Z", {}, {}}).size(), 1u);
+    EXPECT_EQ(store_->Records({{}, "A.PACK", {}}).size(), 1u);
+    EXPECT_EQ(store_->Records({{}, {}, "board"}).size(), 1u);
+}
+
+TEST_P(RecordStoreContract, EightBitDeviceTextsAreKept) {
+    ProductionRecord r = Record("M\xFC.PACK", "program", false, "2026-12-01T08:00:00.000Z");
+    r.text =
+        "Fehler \xB5"
+        "C";
+    r.programmer = "\xFF\xFE";
+    store_->Add(r);
+    const std::vector<ProductionRecord> back = store_->Records({});
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].project, "M\xC3\xBC.PACK");
+    EXPECT_EQ(back[0].text,
+              "Fehler \xC2\xB5"
+              "C");
+}
+
+TEST_P(RecordStoreContract, ReportCountsResultsYieldAndNumbers) {
+    store_->OpenSeries(Spec(1));
+    store_->Issue("board", Devices(4));
+    store_->Settle("board",
+                   {{1, NumberFate::used}, {2, NumberFate::used}, {3, NumberFate::returned}});
+    const char* day = "2026-12-01T08:00:00.000Z";
+    for (int i = 0; i < 3; ++i)
+        store_->Add(Record("A.PACK", "program", true, day));
+    store_->Add(Record("A.PACK", "program", false, day));
+    store_->Add(Record("A.PACK", "verify", true, day));
+    store_->Add(Record("B.PACK", "program", false, "2026-12-03T08:00:00.000Z"));
+
+    const Report all = store_->MakeReport({});
+    ASSERT_EQ(all.projects.size(), 2u);
+    EXPECT_EQ(all.projects[0].project, "A.PACK");
+    EXPECT_EQ(all.projects[0].passed, 3);
+    EXPECT_EQ(all.projects[0].failed, 1);
+    EXPECT_DOUBLE_EQ(all.projects[0].FirstPassYield(), 0.75);
+    EXPECT_DOUBLE_EQ(all.projects[1].FirstPassYield(), 0.0);
+    ASSERT_EQ(all.results.size(), 4u);
+    EXPECT_EQ(all.results[0].action, "program");
+    EXPECT_EQ(all.results[0].result, "progDone");
+    EXPECT_EQ(all.results[0].devices, 3);
+    ASSERT_EQ(all.series.size(), 1u);
+    EXPECT_EQ(all.series[0].used, 2u);
+    EXPECT_EQ(all.series[0].returned, 1u);
+    EXPECT_EQ(all.series[0].issued, 1u);
+
+    const Report later = store_->MakeReport({"2026-12-02T00:00:00.000Z", {}, {}});
+    ASSERT_EQ(later.projects.size(), 1u);
+    EXPECT_EQ(later.projects[0].project, "B.PACK");
+}
+
+TEST_P(RecordStoreContract, NewerSchemaIsRefusedWithAClearMessage) {
+    backend_->Execute("INSERT INTO tavox_schema (version) VALUES (99)");
+    try {
+        Another();
+        ADD_FAILURE() << "a store of version 99 was opened";
+    } catch (const StoreRefusal& e) {
+        EXPECT_THAT(e.what(), HasSubstr("schema version 99"));
+        EXPECT_THAT(e.what(), HasSubstr("update tavox"));
+    }
+}
+
+}  // namespace
+}  // namespace tavox::store::test
