@@ -285,7 +285,7 @@ ProgrammerConfig ReadProgrammer(const json& j, const std::string& where,
                                 const std::filesystem::path& base, int index) {
     OnlyKeys(j, where,
              {"serial", "product", "firmware", "firmware_version", "card", "target", "timing",
-              "faults", "latency_ms"});
+              "faults", "latency_ms", "plug_in_at_ms", "unplug_at_ms"});
     ProgrammerConfig c;
     c.serial =
         j.contains("serial")
@@ -324,6 +324,12 @@ ProgrammerConfig ReadProgrammer(const json& j, const std::string& where,
         ReadFaults(j["faults"], where + ".faults", c.faults);
     if (j.contains("latency_ms"))
         c.latency = Ms(j["latency_ms"], where + ".latency_ms");
+    if (j.contains("plug_in_at_ms"))
+        c.plugInAt = Ms(j["plug_in_at_ms"], where + ".plug_in_at_ms");
+    if (j.contains("unplug_at_ms"))
+        c.unplugAt = Ms(j["unplug_at_ms"], where + ".unplug_at_ms");
+    if (c.plugInAt && c.unplugAt && *c.unplugAt <= *c.plugInAt)
+        Reject(where + ".unplug_at_ms", "must come after plug_in_at_ms");
     return c;
 }
 

@@ -124,6 +124,10 @@ struct ProgrammerConfig {
     TimingConfig timing;
     FaultConfig faults;
     std::optional<Millis> latency;  // per packet, each way; unset: the bench's or the default
+    // Plugged in, or pulled, this long after the bench started (the library's first search); a
+    // programmer that is plugged in later is not on the bus until then.
+    std::optional<Millis> plugInAt;
+    std::optional<Millis> unplugAt;
 };
 
 // The serial numbers of the ready programmers TAVOX_SIM=N gives.

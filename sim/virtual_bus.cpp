@@ -12,6 +12,7 @@
 #include "sim/demo_projects.h"
 #include "sim/dos_time.h"
 #include "sim/virtual_programmer.h"
+#include "usb/clock.h"
 
 namespace tavox::sim {
 namespace {
@@ -26,15 +27,18 @@ class SimBus final : public usb::Bus {
                 if (const auto h = handler.lock())
                     h->Raise(usb::BusEvent::Removal);
             });
+            PlayPlugging(p);
         }
     }
 
+    // Device numbers count the programmers on the bus now, as a real enumeration does.
     usb::OpenResult Open(int index) override {
         constexpr std::uint32_t kNoSuchDevice = 2;
-        if (index < 0 || static_cast<std::size_t>(index) >= programmers_.size()) {
-            return {nullptr, kNoSuchDevice};
+        for (const auto& p : programmers_) {
+            if (p->Present() && index-- == 0)
+                return p->Open();
         }
-        return programmers_[static_cast<std::size_t>(index)]->Open();
+        return {nullptr, kNoSuchDevice};
     }
 
     void SetEventHandler(std::function<void(usb::BusEvent)> handler) override {
@@ -43,6 +47,28 @@ class SimBus final : public usb::Bus {
     }
 
   private:
+    // The bench's arrival and removal times, from now.
+    void PlayPlugging(const std::shared_ptr<VirtualProgrammer>& p) {
+        const std::weak_ptr<VirtualProgrammer> programmer = p;
+        if (const auto at = p->Config().plugInAt) {
+            std::weak_ptr<Handler> handler = handler_;
+            ActiveClock().Schedule(*at, [programmer, handler] {
+                const auto self = programmer.lock();
+                const auto h = handler.lock();
+                if (self == nullptr || h == nullptr)
+                    return;
+                self->PlugIn();
+                h->Raise(usb::BusEvent::Arrival);
+            });
+        }
+        if (const auto at = p->Config().unplugAt) {
+            ActiveClock().Schedule(*at, [programmer] {
+                if (const auto self = programmer.lock())
+                    self->Unplug();
+            });
+        }
+    }
+
     struct Handler {
         std::mutex mutex;
         std::function<void(usb::BusEvent)> function;

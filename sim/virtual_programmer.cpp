@@ -32,6 +32,7 @@ std::shared_ptr<VirtualProgrammer> VirtualProgrammer::Create(ProgrammerConfig co
         }
     }
     std::scoped_lock lock(programmer->mutex_);
+    programmer->pluggedIn_ = !state.config.plugInAt.has_value();
     programmer->firmware_.emplace(state, programmer->MakeLater());
     programmer->firmware_->Boot();
     return programmer;
@@ -51,10 +52,23 @@ Later VirtualProgrammer::MakeLater() {
     };
 }
 
+bool VirtualProgrammer::Present() {
+    std::scoped_lock lock(mutex_);
+    return pluggedIn_ && !unplugged_;
+}
+
+void VirtualProgrammer::PlugIn() {
+    std::scoped_lock lock(mutex_);
+    if (!pluggedIn_) {
+        pluggedIn_ = true;
+        firmware_->Boot();
+    }
+}
+
 usb::OpenResult VirtualProgrammer::Open() {
     std::unique_lock lock(mutex_);
     constexpr std::uint32_t kNoDevice = 4;
-    if (unplugged_)
+    if (unplugged_ || !pluggedIn_)
         return {nullptr, kNoDevice};
     auto pipe = std::make_shared<usb::PacketPipe>();
     outbox_->Attach(pipe);

@@ -33,6 +33,12 @@ class VirtualProgrammer : public std::enable_shared_from_this<VirtualProgrammer>
     void SetRemovalHandler(std::function<void()> handler);
     void Unplug();
 
+    // On the bus: plugged in (at once, unless its bench plugs it in later) and not pulled.
+    bool Present();
+    // Puts a programmer that was not plugged in yet on the bus, powered on and idle.
+    void PlugIn();
+    const ProgrammerConfig& Config() const { return state_.config; }
+
     // The device side, called through the opened device.
     usb::IoResult Write(std::span<const std::uint8_t> data);
     usb::IoResult Control(std::uint8_t requestType, std::uint8_t request);
@@ -48,6 +54,7 @@ class VirtualProgrammer : public std::enable_shared_from_this<VirtualProgrammer>
     ProgrammerState state_;
     std::optional<Firmware> firmware_;
     bool unplugged_ = false;
+    bool pluggedIn_ = true;
     bool everOpened_ = false;
     std::uint32_t packets_ = 0;
     std::function<void()> removed_;

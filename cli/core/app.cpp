@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "channel_selection.h"
+#include "device_watch.h"
 #include "event_stream.h"
 #include "gang.h"
 #include "library_call.h"
@@ -50,6 +51,7 @@ struct Options {
     bool verbose = false;
     bool plain = false;
     bool repeat = false;
+    bool watch = false;
     std::string log;
     int timeout = 300;
     int poll = 50;
@@ -186,7 +188,9 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
     };
     add(StepKind::list, "list",
         "search and show per channel the serial number, the InitChannel and CheckProgrammer "
-        "verdicts and the card's files");
+        "verdicts and the card's files")
+        ->add_flag("--watch", o.watch,
+                   "then print programmers plugged in and removed until interrupted (Ctrl+C)");
     add(StepKind::files, "files", "list the project files on each programmer's card");
     add(StepKind::params, "params", "show the parameters of a project on the card")
         ->add_option("FILE", o.file[StepKind::params], "project file on the card")
@@ -816,13 +820,18 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             };
         }
         const WatchedCalls watched(std::move(observer));
+        // Heard from the start, so that nothing that happens during the list is lost.
+        std::optional<DeviceWatch> watch;
+        if (o.watch)
+            watch.emplace();
         const int status = Session(o, std::move(steps), out, err, in, terminal).Run();
         // Results that did not reach stdout (a full disk under "> result.txt") are a failure.
         if (!out.flush()) {
             err << "tavox: cannot write the results to standard output\n";
             return status == kAllPassed ? kSomeFailed : status;
         }
-        return status;
+        // Also after a search that found nothing: the programmer may be plugged in next.
+        return watch ? watch->RunUntilInterrupted(out) : status;
     } catch (const UsageError& e) {
         err << "tavox: " << PrintableLines(e.what()) << "\n";
         return kUsage;

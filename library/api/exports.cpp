@@ -11,6 +11,7 @@
 #include "api/call_frame.h"
 #include "api/channel_registry.h"
 #include "api/tavoxlink.h"
+#include "channels/device_change.h"
 #include "channels/message_pump.h"
 #include "protocol/operations.h"
 
@@ -334,6 +335,14 @@ TAVOX_EXPORT void AbortAll(void) {
 
 TAVOX_EXPORT void TavoxLinkSetMessagePump(TavoxMessagePump pump) {
     tavox::SetMessagePump(pump);
+}
+
+TAVOX_EXPORT void TavoxLinkSetDeviceChangeHandler(TavoxDeviceChangeHandler handler, void* context) {
+    try {
+        tavox::SetDeviceChangeHandler(handler, context);
+    } catch (...) {
+        // No thread could be started for the handler: the host hears nothing, as before.
+    }
 }
 
 const void* const TavoxLinkOrdinals[TAVOX_ORDINAL_COUNT + 1] = {

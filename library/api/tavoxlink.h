@@ -203,6 +203,27 @@ extern const void* const TavoxLinkOrdinals[TAVOX_ORDINAL_COUNT + 1];
 typedef void (*TavoxMessagePump)(void);
 void TavoxLinkSetMessagePump(TavoxMessagePump pump);
 
+/*
+ * A host learns here that a programmer was plugged in (TAVOX_DEVICE_ARRIVAL) or removed
+ * (TAVOX_DEVICE_REMOVAL). The list of channels does not change: a new AbortAll takes the
+ * programmers in; a removed programmer's channel answers GetProgStatus as described above
+ * (progTimeOutErr, "communication error") once the library has seen its device go.
+ *
+ * The handler runs on a thread of the library's own, never on a host's thread and never inside
+ * another call of the library: one call at a time, in the order of the events. It should return
+ * soon (a window program passes the news on to its window's thread). It may call any function
+ * of the library except AbortAll. Events are reported while a channel list exists (after the
+ * first AbortAll) and a handler is set; none are kept for a handler set later.
+ *
+ * Null removes the handler. Once TavoxLinkSetDeviceChangeHandler returns, the previous handler
+ * is not running and is not called again (unless the handler itself made the call), so its
+ * context may then be freed.
+ */
+#define TAVOX_DEVICE_ARRIVAL 1
+#define TAVOX_DEVICE_REMOVAL 2
+typedef void (*TavoxDeviceChangeHandler)(int32_t change, void* context);
+void TavoxLinkSetDeviceChangeHandler(TavoxDeviceChangeHandler handler, void* context);
+
 #ifdef __cplusplus
 }
 #endif

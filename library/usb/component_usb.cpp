@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "channels/device_change.h"
 #include "channels/message_pump.h"
 
 namespace tavox::usb {
@@ -25,8 +26,12 @@ TComponentUSB::TComponentUSB(std::shared_ptr<Bus> bus) : bus_(std::move(bus)) {
     try {
         if (bus_ != nullptr) {
             bus_->SetEventHandler([inbox = inbox_](BusEvent event) {
-                std::scoped_lock lock(inbox->mutex);
-                inbox->events.push_back(event);
+                {
+                    std::scoped_lock lock(inbox->mutex);
+                    inbox->events.push_back(event);
+                }
+                // The host's handler hears it at once, on the library's notification thread.
+                PostDeviceChange(event);
             });
         }
     } catch (...) {

@@ -107,6 +107,10 @@ class TProgMain {
     QCoro::Task<> readback1Click();
     QCoro::Task<> ReadFuseBtnClick();
 
+    // A programmer was plugged in or pulled (the library's device-change handler).
+    void DeviceArrived();
+    QCoro::Task<> DeviceRemoved();
+
     // ---- what the logic holds ----
     const TChannelPanel& Panel(int ch) const { return panels_.at(ch); }
     int ActiveChannel() const { return activeChannel_; }

@@ -17,6 +17,10 @@ inline const QString kProgramming = QStringLiteral("programming");
 inline const QString kReady = QStringLiteral("ready");
 // The serial label of a programmer that has no serial number.
 inline const QString kNoSerial = QStringLiteral("no serial");
+inline const QString kTavoPluggedIn =
+    QStringLiteral("Tavo plugged in - Search for Tavo takes it in");
+inline const QString kTavoRemoved = QStringLiteral("Tavo removed - Search for Tavo takes it out");
+inline const QString kRemoved = QStringLiteral(" removed - Search for Tavo takes it out");
 
 inline QString ParamUploadFailed(const QString& name) {
     return QStringLiteral("Parameter upload of ") + name + QStringLiteral(" failed!");

@@ -11,6 +11,7 @@
 #include "logic/library.h"
 #include "logic/settings.h"
 #include "logic/thread_executor.h"
+#include "station/ui/device_change_relay.h"
 #include "station/ui/pictures.h"
 #include "station/ui/station_app.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     tavox::station::ui::StationApp station(*executor, library, settings);
     QObject::connect(&station, &tavox::station::ui::StationApp::exitRequested, &app,
                      &QApplication::quit, Qt::QueuedConnection);
+    const tavox::station::ui::DeviceChangeRelay relay(station);
     station.start();
     const int status = QApplication::exec();
     // Library calls still on their way reach into the logic: let the workers finish them

@@ -13,7 +13,8 @@ lib=$(find "$prefix" -name 'libtavoxlink.so.*' -type f | head -n1)
 [ -n "$lib" ] || { echo "libtavoxlink.so not installed"; exit 1; }
 readelf -d "$lib" | grep -q 'SONAME.*libtavoxlink.so' || { echo "no soname"; exit 1; }
 
-# Exactly the 45 functions, the ordinal table and the message-pump hook; nothing else.
+# Exactly the 45 functions, the ordinal table, the message-pump hook and the device-change
+# handler; nothing else.
 nm -D --defined-only "$lib" | awk '{print $3}' | sed 's/@.*//' | sort -u > "$prefix/exports.txt"
 if ! diff -u "$expected" "$prefix/exports.txt"; then
     echo "exported symbols differ from the interface"

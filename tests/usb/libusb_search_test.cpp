@@ -5,6 +5,9 @@
 // devices are never written to.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "api/tavoxlink.h"
 #include "quick_clock.h"
 #include "usb_fixture.h"
@@ -55,6 +58,28 @@ TEST_F(LibusbSearchTest, ProgrammersOnAnotherBusComeAfterTheFirstBus) {
     GetProgIDs(&count, text);
     EXPECT_EQ(count, 2);
     EXPECT_STREQ(text, "0000000A\r\n0000000B\r\n");
+}
+
+TEST_F(LibusbSearchTest, APulledProgrammersStatusPollSaysSoAndTheOtherKeepsWorking) {
+    auto [first, firstDevice] = AddScripted(Layout(1, "1", 2));
+    first.Reply(IdentRecord("Tavox Prog", 0x11));
+    auto [second, secondDevice] = AddScripted(Layout(1, "2", 3));
+    second.Reply(IdentRecord("Tavox Prog", 0x22));
+    Libusb();
+    AbortAll();
+    secondDevice.Unplug();
+
+    const auto poll = [](std::int32_t ch) {
+        std::int32_t result = -1;
+        char text[TAVOX_TEXT_MAX] = {};
+        GetProgStatus(ch, &result, text);
+        return std::make_pair(result, std::string(text));
+    };
+    // libusb ends the channel's pending read when the device goes; the poll then says so.
+    ASSERT_TRUE(Eventually([&] { return poll(1).first == progTimeOutErr; }));
+    EXPECT_EQ(poll(1),
+              std::make_pair(std::int32_t{progTimeOutErr}, std::string("communication error")));
+    EXPECT_NE(poll(0).first, progTimeOutErr);
 }
 
 }  // namespace

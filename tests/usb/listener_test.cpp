@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "api/tavoxlink.h"
 #include "channels/message_pump.h"
@@ -93,6 +95,40 @@ TEST_F(ListenerTest, HandlerThatThrowsDoesNotStopTheOthers) {
     ASSERT_TRUE(Eventually([&] { return listener->Pending() == 2; }));
     EXPECT_NO_THROW(PumpMessages());
     EXPECT_EQ(calls, 2);
+}
+
+struct HostHears {
+    std::mutex mutex;
+    std::vector<std::int32_t> changes;
+    std::thread::id thread;
+    static void Handler(std::int32_t change, void* context) {
+        auto* self = static_cast<HostHears*>(context);
+        std::scoped_lock lock(self->mutex);
+        self->changes.push_back(change);
+        self->thread = std::this_thread::get_id();
+    }
+    std::size_t Count() {
+        std::scoped_lock lock(mutex);
+        return changes.size();
+    }
+};
+
+TEST_F(ListenerTest, TheHostsDeviceChangeHandlerHearsLibusbsEventsWithoutPumping) {
+    auto [programmer, device] = AddScripted(Layout(1, "1", 2));
+    HostHears heard;
+    TavoxLinkSetDeviceChangeHandler(&HostHears::Handler, &heard);
+    Seen seen;
+    const auto listener = Listen(seen);
+    device.Unplug();
+    testbed_.Plug(Layout(1, "5", 6), nullptr);
+    ASSERT_TRUE(Eventually([&] { return heard.Count() == 2; }));
+    TavoxLinkSetDeviceChangeHandler(nullptr, nullptr);
+    std::scoped_lock lock(heard.mutex);
+    EXPECT_EQ(heard.changes,
+              (std::vector<std::int32_t>{TAVOX_DEVICE_REMOVAL, TAVOX_DEVICE_ARRIVAL}));
+    EXPECT_NE(heard.thread, std::this_thread::get_id());
+    EXPECT_EQ(seen.removals + seen.arrivals, 0)
+        << "the listener's own events still wait for a pump";
 }
 
 TEST_F(ListenerTest, TheBusGoesOnlyAfterAHotPlugCallbackOnTheEventThreadHasReturned) {

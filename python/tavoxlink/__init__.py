@@ -1,0 +1,48 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
+"""tavoxlink: Tavox production programmers from Python.
+
+A pure-Python layer (ctypes) over the installed TavoxLink library: search for programmers, run
+their operations, follow programming and verify cycles to their end, and drive several
+programmers at once.
+
+    import tavoxlink
+    for p in tavoxlink.search():
+        print(p.channel, p.serial, p.files())
+    results = tavoxlink.gang(tavoxlink.search(), lambda p: p.program("Board.pack"))
+
+The library is loaded by its soname (libtavoxlink.so.1) or from TAVOXLINK_LIBRARY. Set
+TAVOX_SIM=4 to work on four virtual programmers.
+"""
+
+from __future__ import annotations
+
+from ._cycle import Progress, is_running
+from ._device_change import DeviceChange, DeviceChangeCallback, on_device_change
+from ._gang import gang
+from ._library import MAX_CHANNELS, TEXT_MAX, lib
+from ._programmer import FUSE_SELECTORS, PARAMETER_LABELS, Area, Programmer
+from ._results import Code, Result, TavoxError, code_name
+from ._search import search
+
+__all__ = [
+    "Area",
+    "Code",
+    "DeviceChange",
+    "DeviceChangeCallback",
+    "FUSE_SELECTORS",
+    "MAX_CHANNELS",
+    "PARAMETER_LABELS",
+    "Programmer",
+    "Progress",
+    "Result",
+    "TEXT_MAX",
+    "TavoxError",
+    "code_name",
+    "gang",
+    "is_running",
+    "lib",
+    "on_device_change",
+    "search",
+]

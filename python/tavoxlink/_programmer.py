@@ -1,0 +1,299 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
+"""One programmer of the last search, with the operations a test engineer uses."""
+
+from __future__ import annotations
+
+import ctypes
+import enum
+import os
+import struct
+from typing import Optional, Union
+
+from . import _session
+from ._cycle import Progress, follow
+from ._library import lib
+from ._results import Code, Result, TavoxError, call
+
+PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
+
+class Area(str, enum.Enum):
+    """A memory area of the target and of a project."""
+
+    FLASH = "flash"
+    EEPROM = "eeprom"
+    USERROW = "userrow"
+
+    @property
+    def suffix(self) -> str:
+        return {"flash": "F", "eeprom": "E", "userrow": "U"}[self.value]
+
+
+AreaLike = Union[Area, str]
+
+#: The twelve lines of a project's parameter text, in order.
+PARAMETER_LABELS = (
+    "Project Name",
+    "File created",
+    "File downloaded",
+    "CPU Name",
+    "CPU Clock",
+    "Flash to program",
+    "EEprom to program",
+    "UserRow to program",
+    "Auto release target",
+    "Prog Mode",
+    "Encryption",
+    "Target powered by",
+)
+
+#: Fuse, lock and calibration selectors and the names fuses() gives their values.
+FUSE_SELECTORS = (
+    ("lock", "L"),
+    ("F", "F"),
+    ("H", "H"),
+    ("E", "E"),
+    ("I", "I"),
+    ("J", "J"),
+    ("K", "K"),
+    ("cal0", "0"),
+    ("cal1", "1"),
+    ("cal2", "2"),
+    ("cal3", "3"),
+)
+
+_CHIP_BLOCK = 256  # what ReadBackChip reads of Flash and user row, at most of EEprom
+_OVERWRITE_MAX = 32
+_PAGE = 256
+
+
+def _area(area: AreaLike) -> Area:
+    try:
+        return Area(area.lower() if isinstance(area, str) else area)
+    except ValueError:
+        raise ValueError(f"unknown memory area {area!r}: flash, eeprom or userrow") from None
+
+
+def _name(name: str) -> bytes:
+    return name.encode("latin-1")
+
+
+def _lines(text: str) -> list[str]:
+    return text.split("\r\n") if text else []
+
+
+class Programmer:
+    """A programmer found by search(): its channel number and serial number text.
+
+    Calls of one programmer come from one thread at a time; different programmers may be driven
+    from different threads at once. A failed call raises TavoxError."""
+
+    #: Seconds between status polls while a cycle runs, and the longest a cycle may take.
+    poll_interval: float = 0.05
+    cycle_timeout: float = 300.0
+
+    def __init__(self, channel: int, serial: str, generation: int) -> None:
+        self.channel = channel
+        self.serial = serial
+        self._generation = generation
+
+    def __repr__(self) -> str:
+        return f"Programmer(channel={self.channel}, serial={self.serial!r})"
+
+    # -- the calls, checked -------------------------------------------------------------
+
+    def _call(self, operation: str, *arguments: object, ok: int = Code.resOk) -> Result:
+        result = self.call(operation, *arguments)
+        if result.code != ok:
+            raise TavoxError(result, self.channel, operation)
+        return result
+
+    def call(self, operation: str, *arguments: object) -> Result:
+        """Calls a channel function of the C interface by name, without checking its result:
+        `p.call("ProgFlash")` gives the Result of ProgFlash(channel, &result, text)."""
+        if self._generation != _session.current():
+            raise TavoxError(
+                Result(Code.noProg, "a new search has replaced this programmer's channel"),
+                self.channel,
+                operation,
+            )
+        return call(getattr(lib, operation), self.channel, *arguments)
+
+    # -- programmer and card -------------------------------------------------------------
+
+    def init(self) -> Result:
+        """Channel and firmware check (InitChannel)."""
+        return self._call("InitChannel", ok=Code.progFound)
+
+    def check(self) -> Result:
+        """Programmer and memory card check (CheckProgrammer)."""
+        return self._call("CheckProgrammer", ok=Code.MMCok)
+
+    def files(self) -> list[str]:
+        """The project files on the memory card."""
+        listed = self._call("GetFileNames")
+        return [line.strip() for line in _lines(listed.text) if line.strip()]
+
+    def params(self, name: str) -> dict[str, str]:
+        """The parameter record of a project file on the card, by the labels of its lines."""
+        text = self._call("GetProjParams", _name(name)).text
+        lines = _lines(text)
+        return {
+            label: (lines[i] if i < len(lines) else "") for i, label in enumerate(PARAMETER_LABELS)
+        }
+
+    def download(self, path: PathLike) -> Result:
+        """Sends a project file from this computer to the memory card."""
+        return self._call("DownloadFile", os.fsencode(path))
+
+    def delete(self, name: str) -> Result:
+        """Deletes a project file on the memory card."""
+        return self._call("DeleteAfile", _name(name))
+
+    def open(self, name: str) -> Result:
+        """Opens a project file on the card; the cycles and blocks work on it."""
+        return self._call("OpenAfile", _name(name))
+
+    def close(self) -> Result:
+        """Closes the open project file."""
+        return self._call("CloseAfile")
+
+    def open_file(self) -> Optional[str]:
+        """The name of the open project file, or None when none is open."""
+        state = self.call("GetFileState")
+        return state.text.strip() if state.code == Code.resOk else None
+
+    def reopen(self, name: str) -> Result:
+        """Opens `name` afresh (closing what is open), so a cycle starts from the card's data."""
+        if self.open_file() is not None:
+            self.close()
+        return self.open(name)
+
+    # -- cycles ------------------------------------------------------------------------------
+
+    def program(
+        self,
+        name: str,
+        *,
+        serial: Union[int, bytes, None] = None,
+        serial_area: AreaLike = Area.EEPROM,
+        serial_address: int = 0,
+        progress: Optional[Progress] = None,
+        timeout: Optional[float] = None,
+    ) -> Result:
+        """Programs the target from the card file `name` and follows the cycle to its end.
+
+        `serial`, when given, is written into the project before the cycle (an int as 32 bits
+        little-endian, bytes as they are; at most 32 bytes inside one 256-byte page) at
+        `serial_address` of `serial_area`. `progress(phase_text)` is called on each phase
+        change. Returns the final status (progDone); any other end, or no end within `timeout`
+        seconds (default: cycle_timeout), raises TavoxError."""
+        self.reopen(name)
+        if serial is not None:
+            data = struct.pack("<I", serial) if isinstance(serial, int) else bytes(serial)
+            self.write_block(serial_area, serial_address, data)
+        return self._cycle("ProgDevice", progress, timeout)
+
+    def verify(
+        self, name: str, *, progress: Optional[Progress] = None, timeout: Optional[float] = None
+    ) -> Result:
+        """Verifies the target against the card file `name`, following the cycle to its end."""
+        self.reopen(name)
+        return self._cycle("VerifyDevice", progress, timeout)
+
+    def _cycle(self, start: str, progress: Optional[Progress], timeout: Optional[float]) -> Result:
+        self._call(start)
+        end = follow(self.channel, poll=self.poll_interval,
+                     timeout=self.cycle_timeout if timeout is None else timeout,
+                     progress=progress)
+        if end.code != Code.progDone:
+            raise TavoxError(end, self.channel, "GetProgStatus")
+        return end
+
+    def erase(self, name: Optional[str] = None) -> Result:
+        """Erases the target; the open project (or `name`, opened first) tells the programmer
+        how."""
+        if name is not None:
+            self.reopen(name)
+        return self._call("EraseDevice")
+
+    def blank_check(self) -> Result:
+        """Blank check of the target: resOk "empty" when it is."""
+        return self._call("CheckDevice")
+
+    # -- target --------------------------------------------------------------------------
+
+    def fuses(self, name: Optional[str] = None) -> dict[str, int]:
+        """The lock bits, fuse bytes and calibration bytes by name ("lock", "F", "H", "cal0" ...).
+
+        The programmer reads them for the open project (or `name`, opened first)."""
+        if name is not None:
+            self.reopen(name)
+        values: dict[str, int] = {}
+        for name, selector in FUSE_SELECTORS:
+            value = ctypes.c_int32(255)
+            self._call("GetFuses", ord(selector), ctypes.byref(value))
+            values[name] = value.value
+        return values
+
+    def voltage(self) -> float:
+        """The target's supply voltage in volts."""
+        value = ctypes.c_int32(0)
+        self._call("GetTargVolt", ctypes.byref(value))
+        return value.value / 100
+
+    def release(self) -> Result:
+        """Releases the target."""
+        return self._call("ReleaseTarget")
+
+    # -- blocks ------------------------------------------------------------------------------
+
+    def read_back(self, area: AreaLike, size: int, address: int = 0) -> bytes:
+        """Reads `size` bytes of the target's memory from `address`."""
+        kind = _area(area)
+        if size < 0 or address < 0:
+            raise ValueError("read_back: size and address must not be negative")
+        out = bytearray()
+        while len(out) < size:
+            at = address + len(out)
+            want = min(_CHIP_BLOCK, size - len(out))
+            block = ctypes.create_string_buffer(_CHIP_BLOCK)
+            if kind is Area.EEPROM:
+                self._call("ReadBackChipE", block, at, want)
+            else:
+                self._call("ReadBackChip" + kind.suffix, block, at)
+            out += block.raw[:want]
+        return bytes(out)
+
+    def write_block(self, area: AreaLike, address: int, data: bytes) -> Result:
+        """Overwrites 1 to 32 bytes of the open project (not the card file) inside one 256-byte
+        page; the next cycle programs them. This is how a serial number gets into a device."""
+        kind = _area(area)
+        if not 1 <= len(data) <= _OVERWRITE_MAX or address < 0:
+            raise ValueError("write_block: 1 to 32 bytes at an address from 0")
+        if address // _PAGE != (address + len(data) - 1) // _PAGE:
+            raise ValueError("write_block: the block must not cross a 256-byte page")
+        buffer = ctypes.create_string_buffer(bytes(data), len(data))
+        return self._call("DownOverBlock" + kind.suffix, buffer, address, len(data))
+
+    def program_block(self, area: AreaLike, address: int, data: bytes) -> Result:
+        """Programs a block straight into the target's memory: 256 bytes of Flash or user row,
+        1 to 256 bytes of EEprom."""
+        kind = _area(area)
+        if kind is Area.EEPROM:
+            if not 1 <= len(data) <= _CHIP_BLOCK:
+                raise ValueError("program_block: 1 to 256 bytes of EEprom")
+            buffer = ctypes.create_string_buffer(bytes(data), len(data))
+            return self._call("DownProgBlockE", buffer, address, len(data))
+        if len(data) != _CHIP_BLOCK:
+            raise ValueError(f"program_block: {kind.value} takes blocks of 256 bytes")
+        buffer = ctypes.create_string_buffer(bytes(data), _CHIP_BLOCK)
+        return self._call("DownProgBlock" + kind.suffix, buffer, address)
+
+    def status(self) -> Result:
+        """The channel's current status (GetProgStatus), unchecked."""
+        return self.call("GetProgStatus")
+
+

@@ -1,0 +1,137 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""Programmers' operations on virtual programmers: results, failures and cycles."""
+
+from __future__ import annotations
+
+import struct
+
+import pytest
+
+import tavoxlink
+from conftest import on_sim, programmer
+from tavoxlink import Code, TavoxError
+
+
+@on_sim(2)
+def test_search_gives_channels_serials_and_cards() -> None:
+    found = tavoxlink.search()
+    assert [(p.channel, p.serial) for p in found] == [(0, "5A170001"), (1, "5A170002")]
+    p = found[1]
+    assert p.check().name == "MMCok"
+    assert p.check().text == "Tavo at Port 5A170002"
+    assert p.files() == ["Demo328P.PACK", "DemoX128.PACK", "DemoSecu.ENU"]
+    params = p.params("DemoX128.PACK")
+    assert list(params) == list(tavoxlink.PARAMETER_LABELS)
+    assert params["Project Name"] == "Demo XMega"
+    assert params["Prog Mode"] == "PDI"
+
+
+@on_sim({"programmers": [programmer(serial="00C0FFEE")]})
+def test_program_writes_the_serial_and_follows_the_cycle() -> None:
+    (p,) = tavoxlink.search()
+    phases: list[str] = []
+    end = p.program("Demo328P.PACK", serial=0x12345678, serial_address=16,
+                    progress=phases.append)
+    assert (end.code, end.name, end.text) == (Code.progDone, "progDone", "operation successful")
+    assert phases == ["erase Chip", "prog Flash", "prog EEprom"]
+    assert p.read_back("eeprom", 4, address=16) == struct.pack("<I", 0x12345678)
+    # The card file keeps its data: only the project's working copy had the serial.
+    assert len(p.read_back("flash", 300)) == 300
+    # The verify compares with the card file, which has no serial number.
+    with pytest.raises(TavoxError) as caught:
+        p.verify("Demo328P.PACK")
+    assert caught.value.name == "VerifyErr"
+    p.program("Demo328P.PACK")
+    assert p.verify("Demo328P.PACK", progress=phases.append).code == Code.progDone
+    assert phases[-2:] == ["verify Flash", "verify EEprom"]
+
+
+@on_sim({"programmers": [programmer()]})
+def test_target_values_and_released_target() -> None:
+    (p,) = tavoxlink.search()
+    assert p.fuses("Demo328P.PACK") == {"lock": 0xFF, "F": 0x62, "H": 0xD9, "E": 0xFF,
+                                        "I": 0xFF, "J": 0xFF, "K": 0xFF, "cal0": 0x9A,
+                                        "cal1": 0x9B, "cal2": 0x9C, "cal3": 0x9D}
+    p.program("Demo328P.PACK")
+    assert p.fuses()["H"] == 0xDA  # what the project programs
+    assert p.voltage() == pytest.approx(3.3)
+    assert p.open_file() == "Demo328P.PACK"
+    assert p.release().code == Code.resOk
+    p.close()
+    assert p.open_file() is None
+
+
+FAILURES = {
+    "programmers": [
+        programmer(faults={"wrong_signature": True}),
+        programmer(card={"state": "missing"}),
+        programmer(faults={"verify_error": True}),
+        programmer(faults={"no_supply": True}),
+        programmer(),
+    ]
+}
+
+
+@on_sim(FAILURES)
+def test_failures_raise_with_code_name_text_and_channel() -> None:
+    found = tavoxlink.search()
+    cases = [
+        (0, lambda p: p.program("Demo328P.PACK"), "OpenAfile", "SignatureErr", "wrong device ID"),
+        (1, lambda p: p.check(), "CheckProgrammer", "MMCmissing", "Tavo found, no flashcard"),
+        (1, lambda p: p.files(), "GetFileNames", "FileErr", "MMC check failed"),
+        (2, lambda p: p.program("Demo328P.PACK"), "GetProgStatus", "VerifyErr", "Verify error"),
+        (3, lambda p: p.program("Demo328P.PACK"), "OpenAfile", "PwrDownErr", "device power down"),
+        (4, lambda p: p.open("Nope.PACK"), "OpenAfile", "FileNotFound", "file not found"),
+        (4, lambda p: p.delete("Nope.PACK"), "DeleteAfile", "FileErr", "delete failed"),
+    ]
+    for channel, action, operation, name, text in cases:
+        with pytest.raises(TavoxError) as caught:
+            action(found[channel])
+        error = caught.value
+        assert (error.channel, error.operation, error.name, error.text) == (
+            channel, operation, name, text), (channel, operation)
+        assert error.code == Code[name]
+        assert f"channel {channel}" in str(error)
+
+
+@on_sim({"programmers": [programmer()]})
+def test_blocks_out_of_range_are_refused_before_the_call() -> None:
+    (p,) = tavoxlink.search()
+    p.open("Demo328P.PACK")
+    for area, address, data in [
+        ("eeprom", 0, b""),
+        ("eeprom", 0, bytes(33)),
+        ("flash", 250, bytes(10)),  # would cross into the next page
+        ("rom", 0, b"1"),
+    ]:
+        with pytest.raises(ValueError):
+            p.write_block(area, address, data)
+    assert p.write_block("flash", 224, bytes(32)).code == Code.resOk
+    with pytest.raises(ValueError):
+        p.program_block("flash", 0, bytes(255))
+
+
+@on_sim({"programmers": [programmer(faults={"unplug_after_ms": 1500},
+                                    timing={"flash_page_ms": 100})]})
+def test_an_unplug_during_a_cycle_ends_it_with_a_communication_error() -> None:
+    (p,) = tavoxlink.search()
+    phases: list[str] = []
+    with pytest.raises(TavoxError) as caught:
+        p.program("DemoX128.PACK", progress=phases.append)
+    assert "prog Flash" in phases
+    error = caught.value
+    assert (error.channel, error.operation, error.name, error.text) == (
+        0, "GetProgStatus", "progTimeOutErr", "communication error")
+
+
+@on_sim(1)
+def test_a_new_search_retires_the_programmers_of_the_last() -> None:
+    (old,) = tavoxlink.search()
+    (new,) = tavoxlink.search()
+    with pytest.raises(TavoxError) as caught:
+        old.files()
+    assert caught.value.code == Code.noProg
+    assert "new search" in caught.value.text
+    assert len(new.files()) == 3
