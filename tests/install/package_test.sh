@@ -95,6 +95,7 @@ cat "$work/lintian.log"
 
 # Unpacked into a scratch root, the programs find the packaged library by their run path.
 root=$work/root
+export XDG_STATE_HOME=$work/state TAVOX_CONFIG=$work/state/tavox.conf
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
 out=$(env -u LD_LIBRARY_PATH TAVOX_SIM=2 "$root/usr/bin/tavox" --json list) ||
     fail "tavox list from the packages: exit $?"
@@ -104,6 +105,15 @@ loaded=$(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/tavox" |
     awk '$1 == "libtavoxlink.so.1" { print $3 }')
 [ "$(realpath "$loaded")" = "$(realpath "$root/usr/lib/$multiarch/libtavoxlink.so.1")" ] ||
     fail "the packaged tavox loads ${loaded:-no libtavoxlink}, not the packaged library"
+
+# The Python package: the module of the scratch root, over the packaged library.
+if [ -d "$root/usr/lib/python3/dist-packages/tavoxlink" ]; then
+    listed=$(env -u LD_LIBRARY_PATH PYTHONPATH="$root/usr/lib/python3/dist-packages" \
+        TAVOXLINK_LIBRARY="$root/usr/lib/$multiarch/libtavoxlink.so.1" TAVOX_SIM=2 \
+        /usr/bin/python3 -m tavoxlink list) || fail "python3 -m tavoxlink list from the packages"
+    echo "$listed"
+    [ "$(grep -c . <<<"$listed")" -ge 2 ] || fail "the packaged Python module listed no programmers"
+fi
 
 # The dev package: a C program built through pkg-config, and one through CMake.
 export PKG_CONFIG_PATH=$root/usr/lib/$multiarch/pkgconfig

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 
 #include "kit/tick/system_timer.h"
 
@@ -14,7 +15,16 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     ::testing::InitGoogleTest(&argc, argv);
+    // The station writes a record of every operation it ends: into a store of the tests' own,
+    // never into the user's.
+    const QString state = QDir::temp().filePath(
+        QStringLiteral("tavox-station-tests-%1").arg(QCoreApplication::applicationPid()));
+    qputenv("XDG_STATE_HOME", state.toLocal8Bit());
+    qputenv("TAVOX_CONFIG", (state + QStringLiteral("/tavox.conf")).toLocal8Bit());
+    qunsetenv("TAVOX_DB");
     QApplication app(argc, argv);
     tavox::kit::useDrivenTicks();
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    QDir(state).removeRecursively();
+    return failed;
 }
