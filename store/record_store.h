@@ -15,7 +15,7 @@
 
 namespace tavox::store {
 
-struct SeriesSpec {
+struct SeriesDefinition {
     std::string name = "default";
     std::uint64_t start = 0;
     std::uint64_t step = 1;
@@ -115,7 +115,7 @@ class RecordStore {
 
     // The series, created on first use. A stored series with another start, step or end is a
     // StoreRefusal that names the stored values.
-    virtual Series OpenSeries(const SeriesSpec& spec) = 0;
+    virtual Series OpenSeries(const SeriesDefinition& wanted) = 0;
     virtual std::optional<Series> FindSeries(std::string_view name) = 0;
     virtual std::vector<Series> ListSeries() = 0;
 
@@ -128,7 +128,7 @@ class RecordStore {
 
     // Takes over the state of an older tool once, into a series that has issued nothing:
     // `next` and the numbers handed back, checked against the series.
-    virtual void Import(const SeriesSpec& spec, std::uint64_t next,
+    virtual void Import(const SeriesDefinition& wanted, std::uint64_t next,
                         const std::vector<std::uint64_t>& returned) = 0;
 
     virtual void Add(const ProductionRecord& record) = 0;

@@ -47,7 +47,7 @@ std::string Describe(const Series& s) {
                        s.end ? fmt::format("end {}", *s.end) : std::string("no end"));
 }
 
-std::string Describe(const SeriesSpec& s) {
+std::string Describe(const SeriesDefinition& s) {
     Series series;
     series.start = s.start;
     series.step = s.step;
@@ -55,15 +55,15 @@ std::string Describe(const SeriesSpec& s) {
     return Describe(series);
 }
 
-void CheckSpec(const SeriesSpec& spec) {
-    if (spec.name.empty())
+void CheckDefinition(const SeriesDefinition& wanted) {
+    if (wanted.name.empty())
         throw StoreRefusal("a series needs a name");
-    if (spec.start > kLargest || spec.step == 0 || spec.step > kLargest)
+    if (wanted.start > kLargest || wanted.step == 0 || wanted.step > kLargest)
         throw StoreRefusal(fmt::format("series '{}': start and step must lie within 0 to {}",
-                                       spec.name, kLargest));
-    if (spec.end && (*spec.end < spec.start || *spec.end > kLargest))
-        throw StoreRefusal(fmt::format("series '{}': the end {} lies outside {} to {}", spec.name,
-                                       *spec.end, spec.start, kLargest));
+                                       wanted.name, kLargest));
+    if (wanted.end && (*wanted.end < wanted.start || *wanted.end > kLargest))
+        throw StoreRefusal(fmt::format("series '{}': the end {} lies outside {} to {}", wanted.name,
+                                       *wanted.end, wanted.start, kLargest));
 }
 
 // Appends "AND column op $n" for each filter given, numbering on from `params`.
@@ -143,25 +143,26 @@ void SqlRecordStore::CountNumbers(Series& series, const ReportFilter& filter) {
     }
 }
 
-Series SqlRecordStore::OpenSeriesLocked(const SeriesSpec& spec) {
-    CheckSpec(spec);
+Series SqlRecordStore::OpenSeriesLocked(const SeriesDefinition& wanted) {
+    CheckDefinition(wanted);
     connection_->Exec(
         "INSERT INTO series (name, start_number, step, end_number, next_number, created_at) "
         "VALUES ($1, $2, $3, $4, $2, $5) ON CONFLICT (name) DO NOTHING",
-        {spec.name, Signed(spec.start), Signed(spec.step), OptionalValue(spec.end), UtcNow()});
-    Series stored = *ReadSeries(spec.name, true);
-    if (stored.start != spec.start || stored.step != spec.step || stored.end != spec.end) {
+        {wanted.name, Signed(wanted.start), Signed(wanted.step), OptionalValue(wanted.end),
+         UtcNow()});
+    Series stored = *ReadSeries(wanted.name, true);
+    if (stored.start != wanted.start || stored.step != wanted.step || stored.end != wanted.end) {
         throw StoreRefusal(fmt::format(
             "the series '{}' in {} has {}; this run asks for {}: give the stored values or "
             "another series",
-            spec.name, location_, Describe(stored), Describe(spec)));
+            wanted.name, location_, Describe(stored), Describe(wanted)));
     }
     return stored;
 }
 
-Series SqlRecordStore::OpenSeries(const SeriesSpec& spec) {
+Series SqlRecordStore::OpenSeries(const SeriesDefinition& wanted) {
     Transaction transaction(*connection_, true);
-    Series series = OpenSeriesLocked(spec);
+    Series series = OpenSeriesLocked(wanted);
     CountNumbers(series, {});
     transaction.Commit();
     return series;
@@ -272,43 +273,43 @@ void SqlRecordStore::Settle(std::string_view series, const std::vector<Settlemen
     transaction.Commit();
 }
 
-void SqlRecordStore::Import(const SeriesSpec& spec, std::uint64_t next,
+void SqlRecordStore::Import(const SeriesDefinition& wanted, std::uint64_t next,
                             const std::vector<std::uint64_t>& returned) {
     Transaction transaction(*connection_, true);
-    Series series = OpenSeriesLocked(spec);
+    Series series = OpenSeriesLocked(wanted);
     CountNumbers(series, {});
     if (series.imported || series.next != series.start ||
         series.issued + series.used + series.returned != 0) {
         throw StoreRefusal(fmt::format(
-            "the series '{}' in {} has issued numbers already: import into a new series", spec.name,
-            location_));
+            "the series '{}' in {} has issued numbers already: import into a new series",
+            wanted.name, location_));
     }
     const auto inSeries = [&](std::uint64_t n) {
-        return n >= spec.start && (n - spec.start) % spec.step == 0;
+        return n >= wanted.start && (n - wanted.start) % wanted.step == 0;
     };
-    if (!inSeries(next) || next > kLargest - spec.step ||
-        (spec.end && next > *spec.end + spec.step)) {
+    if (!inSeries(next) || next > kLargest - wanted.step ||
+        (wanted.end && next > *wanted.end + wanted.step)) {
         throw StoreRefusal(fmt::format("the next number {} is no number of the series '{}' ({})",
-                                       next, spec.name, Describe(spec)));
+                                       next, wanted.name, Describe(wanted)));
     }
     std::set<std::uint64_t> seen;
     for (const std::uint64_t n : returned) {
         if (!inSeries(n) || n >= next)
             throw StoreRefusal(
                 fmt::format("the returned number {} is no number of the series '{}' below {}", n,
-                            spec.name, next));
+                            wanted.name, next));
         if (!seen.insert(n).second)
             throw StoreRefusal(fmt::format("the returned number {} is listed twice", n));
     }
     const std::string now = UtcNow();
     connection_->Exec("UPDATE series SET next_number = $2, imported = 1 WHERE name = $1",
-                      {spec.name, Signed(next)});
+                      {wanted.name, Signed(next)});
     for (const std::uint64_t n : seen) {
         connection_->Exec(
             "INSERT INTO serial_numbers (series, number, state, settled_at) "
             "VALUES ($1, $2, 'returned', $3)",
-            {spec.name, Signed(n), now});
-        AddHistory(spec.name, n, "returned", now, nullptr);
+            {wanted.name, Signed(n), now});
+        AddHistory(wanted.name, n, "returned", now, nullptr);
     }
     transaction.Commit();
 }

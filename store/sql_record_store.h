@@ -18,20 +18,20 @@ class SqlRecordStore final : public RecordStore {
     SqlRecordStore(std::unique_ptr<SqlConnection> connection, std::string location);
 
     const std::string& Location() const override { return location_; }
-    Series OpenSeries(const SeriesSpec& spec) override;
+    Series OpenSeries(const SeriesDefinition& wanted) override;
     std::optional<Series> FindSeries(std::string_view name) override;
     std::vector<Series> ListSeries() override;
     std::vector<std::uint64_t> Issue(std::string_view series,
                                      const std::vector<Recipient>& recipients) override;
     void Settle(std::string_view series, const std::vector<Settlement>& settlements) override;
-    void Import(const SeriesSpec& spec, std::uint64_t next,
+    void Import(const SeriesDefinition& wanted, std::uint64_t next,
                 const std::vector<std::uint64_t>& returned) override;
     void Add(const ProductionRecord& record) override;
     std::vector<ProductionRecord> Records(const ReportFilter& filter) override;
     Report MakeReport(const ReportFilter& filter) override;
 
   private:
-    Series OpenSeriesLocked(const SeriesSpec& spec);
+    Series OpenSeriesLocked(const SeriesDefinition& wanted);
     std::optional<Series> ReadSeries(std::string_view name, bool lock);
     void CountNumbers(Series& series, const ReportFilter& filter);
     std::string ForUpdate() const;

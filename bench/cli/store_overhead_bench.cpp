@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 class NoStore final : public tavox::store::RecordStore {
   public:
     const std::string& Location() const override { return location_; }
-    tavox::store::Series OpenSeries(const tavox::store::SeriesSpec&) override { return {}; }
+    tavox::store::Series OpenSeries(const tavox::store::SeriesDefinition&) override { return {}; }
     std::optional<tavox::store::Series> FindSeries(std::string_view) override { return {}; }
     std::vector<tavox::store::Series> ListSeries() override { return {}; }
     std::vector<std::uint64_t> Issue(std::string_view,
@@ -43,7 +43,7 @@ class NoStore final : public tavox::store::RecordStore {
         return numbers;
     }
     void Settle(std::string_view, const std::vector<tavox::store::Settlement>&) override {}
-    void Import(const tavox::store::SeriesSpec&, std::uint64_t,
+    void Import(const tavox::store::SeriesDefinition&, std::uint64_t,
                 const std::vector<std::uint64_t>&) override {}
     void Add(const tavox::store::ProductionRecord&) override {}
     std::vector<tavox::store::ProductionRecord> Records(

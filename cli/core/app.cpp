@@ -323,17 +323,17 @@ Step BuildStep(StepKind kind, Options& o) {
 }
 
 // The series a program run's numbers come from, as the command line gives it.
-store::SeriesSpec SeriesFor(const Options& o) {
+store::SeriesDefinition SeriesFor(const Options& o) {
     const SerialSeries series = ParseSerialSeries(o.serial);
-    store::SeriesSpec spec{o.series, series.start, series.step, std::nullopt};
+    store::SeriesDefinition wanted{o.series, series.start, series.step, std::nullopt};
     if (!o.serialEnd.empty()) {
         const SerialSeries end = ParseSerialSeries(o.serialEnd);
         if (o.serialEnd.find(':') != std::string::npos || end.start < series.start)
             throw UsageError(fmt::format("invalid --serial-end '{}': give a number of {} or more",
                                          o.serialEnd, series.start));
-        spec.end = end.start;
+        wanted.end = end.start;
     }
-    return spec;
+    return wanted;
 }
 
 int ChannelCount() {

@@ -280,7 +280,7 @@ TEST_F(GangRun, AVerifyAfterASerialisedProgramPutsEachDevicesNumberBackInPlace) 
 class StoreThatCannotIssue final : public store::RecordStore {
   public:
     const std::string& Location() const override { return location_; }
-    store::Series OpenSeries(const store::SeriesSpec&) override { return {}; }
+    store::Series OpenSeries(const store::SeriesDefinition&) override { return {}; }
     std::optional<store::Series> FindSeries(std::string_view) override { return {}; }
     std::vector<store::Series> ListSeries() override { return {}; }
     std::vector<std::uint64_t> Issue(std::string_view,
@@ -288,7 +288,7 @@ class StoreThatCannotIssue final : public store::RecordStore {
         throw store::StoreError("cannot write in " + location_);
     }
     void Settle(std::string_view, const std::vector<store::Settlement>&) override {}
-    void Import(const store::SeriesSpec&, std::uint64_t,
+    void Import(const store::SeriesDefinition&, std::uint64_t,
                 const std::vector<std::uint64_t>&) override {}
     void Add(const store::ProductionRecord&) override {}
     std::vector<store::ProductionRecord> Records(const store::ReportFilter&) override { return {}; }

@@ -24,34 +24,36 @@ std::vector<Recipient> Devices(int count, const std::string& station = "st1") {
     return devices;
 }
 
-SeriesSpec Spec(std::uint64_t start, std::uint64_t step = 1,
-                std::optional<std::uint64_t> end = std::nullopt, std::string name = "board") {
+SeriesDefinition Definition(std::uint64_t start, std::uint64_t step = 1,
+                            std::optional<std::uint64_t> end = std::nullopt,
+                            std::string name = "board") {
     return {std::move(name), start, step, end};
 }
 
 TEST_P(RecordStoreContract, SeriesIsCreatedOnFirstUseAndKeptForTheNextRun) {
     EXPECT_FALSE(store_->FindSeries("board"));
-    const Series created = store_->OpenSeries(Spec(1000, 10));
+    const Series created = store_->OpenSeries(Definition(1000, 10));
     EXPECT_EQ(created.next, 1000u);
     EXPECT_EQ(store_->Issue("board", Devices(3)), (Numbers{1000, 1010, 1020}));
 
     const auto again = Another();
-    const Series reopened = again->OpenSeries(Spec(1000, 10));
+    const Series reopened = again->OpenSeries(Definition(1000, 10));
     EXPECT_EQ(reopened.next, 1030u);
     EXPECT_EQ(reopened.issued, 3u);
     EXPECT_EQ(again->Issue("board", Devices(1)), (Numbers{1030}));
 }
 
 TEST_P(RecordStoreContract, SeriesGivenWithOtherValuesIsRefusedNamingTheStoredOnes) {
-    store_->OpenSeries(Spec(100, 2, 200));
+    store_->OpenSeries(Definition(100, 2, 200));
     struct Case {
-        SeriesSpec spec;
+        SeriesDefinition wanted;
         const char* asked;
     };
-    for (const Case& c : {Case{Spec(101, 2, 200), "start 101"}, Case{Spec(100, 1, 200), "step 1"},
-                          Case{Spec(100, 2), "no end"}}) {
+    for (const Case& c :
+         {Case{Definition(101, 2, 200), "start 101"}, Case{Definition(100, 1, 200), "step 1"},
+          Case{Definition(100, 2), "no end"}}) {
         try {
-            store_->OpenSeries(c.spec);
+            store_->OpenSeries(c.wanted);
             ADD_FAILURE() << c.asked << " was accepted";
         } catch (const StoreRefusal& e) {
             EXPECT_THAT(e.what(), HasSubstr("start 100, step 2, end 200"));
@@ -62,7 +64,7 @@ TEST_P(RecordStoreContract, SeriesGivenWithOtherValuesIsRefusedNamingTheStoredOn
 }
 
 TEST_P(RecordStoreContract, ReturnedNumbersAreReusedLowestFirstAndOthersNever) {
-    store_->OpenSeries(Spec(1));
+    store_->OpenSeries(Definition(1));
     const Numbers first = store_->Issue("board", Devices(5));
     ASSERT_EQ(first, (Numbers{1, 2, 3, 4, 5}));
     store_->Settle("board", {{1, NumberFate::used},
@@ -78,7 +80,7 @@ TEST_P(RecordStoreContract, ReturnedNumbersAreReusedLowestFirstAndOthersNever) {
 }
 
 TEST_P(RecordStoreContract, OnlyAnIssuedNumberIsSettled) {
-    store_->OpenSeries(Spec(1));
+    store_->OpenSeries(Definition(1));
     store_->Issue("board", Devices(2));
     store_->Settle("board", {{1, NumberFate::used}, {2, NumberFate::returned}});
     // A late second word changes nothing: a used number never comes back, a returned one is
@@ -92,7 +94,7 @@ TEST_P(RecordStoreContract, OnlyAnIssuedNumberIsSettled) {
 }
 
 TEST_P(RecordStoreContract, EndOfSeriesIsRefusedBeforeAnyNumberIsIssued) {
-    store_->OpenSeries(Spec(10, 5, 30));  // 10 15 20 25 30
+    store_->OpenSeries(Definition(10, 5, 30));  // 10 15 20 25 30
     EXPECT_EQ(store_->Issue("board", Devices(3)), (Numbers{10, 15, 20}));
     try {
         store_->Issue("board", Devices(3));
@@ -107,8 +109,8 @@ TEST_P(RecordStoreContract, EndOfSeriesIsRefusedBeforeAnyNumberIsIssued) {
 
 TEST_P(RecordStoreContract, NumbersNearTheLargestStoredValueEndTheSeriesInsteadOfWrapping) {
     constexpr std::uint64_t kLargest = std::numeric_limits<std::int64_t>::max();
-    EXPECT_THROW(store_->OpenSeries(Spec(kLargest + 1)), StoreRefusal);
-    store_->OpenSeries(Spec(kLargest - 3, 2, std::nullopt, "top"));
+    EXPECT_THROW(store_->OpenSeries(Definition(kLargest + 1)), StoreRefusal);
+    store_->OpenSeries(Definition(kLargest - 3, 2, std::nullopt, "top"));
     EXPECT_EQ(store_->Issue("top", Devices(1)), (Numbers{kLargest - 3}));
     EXPECT_THROW(store_->Issue("top", Devices(2)), StoreRefusal);
 }
@@ -118,7 +120,7 @@ TEST_P(RecordStoreContract, UnknownSeriesIsRefused) {
 }
 
 TEST_P(RecordStoreContract, ConnectionsAllocatingAtOnceNeverShareANumber) {
-    store_->OpenSeries(Spec(1));
+    store_->OpenSeries(Definition(1));
     constexpr int kWorkers = 4;
     constexpr int kRuns = 25;
     std::vector<Numbers> got(kWorkers);
@@ -152,10 +154,10 @@ TEST_P(RecordStoreContract, ConnectionsAllocatingAtOnceNeverShareANumber) {
 }
 
 TEST_P(RecordStoreContract, ImportTakesTheOldStateOverOnce) {
-    store_->Import(Spec(100, 10), 160, {110, 130});
+    store_->Import(Definition(100, 10), 160, {110, 130});
     EXPECT_TRUE(store_->FindSeries("board")->imported);
     EXPECT_EQ(store_->Issue("board", Devices(3)), (Numbers{110, 130, 160}));
-    EXPECT_THROW(store_->Import(Spec(100, 10), 200, {}), StoreRefusal);
+    EXPECT_THROW(store_->Import(Definition(100, 10), 200, {}), StoreRefusal);
 }
 
 TEST_P(RecordStoreContract, ImportRefusesStateThatIsNoPartOfTheSeries) {
@@ -170,14 +172,15 @@ TEST_P(RecordStoreContract, ImportRefusesStateThatIsNoPartOfTheSeries) {
           Case{"returned below start", 160, {90}}, Case{"returned twice", 160, {110, 110}}}) {
         const auto fresh = GetParam()();
         const auto store = OpenStore(fresh->Location());
-        EXPECT_THROW(store->Import(Spec(100, 10), c.next, c.returned), StoreRefusal) << c.what;
+        EXPECT_THROW(store->Import(Definition(100, 10), c.next, c.returned), StoreRefusal)
+            << c.what;
         // Nothing of a refused import stays behind.
         const auto series = store->FindSeries("board");
         EXPECT_TRUE(!series || (!series->imported && series->next == 100)) << c.what;
     }
-    store_->OpenSeries(Spec(100, 10));
+    store_->OpenSeries(Definition(100, 10));
     store_->Issue("board", Devices(1));
-    EXPECT_THROW(store_->Import(Spec(100, 10), 160, {}), StoreRefusal);
+    EXPECT_THROW(store_->Import(Definition(100, 10), 160, {}), StoreRefusal);
 }
 
 ProductionRecord Record(const std::string& project, const std::string& action, bool passed,
@@ -235,7 +238,7 @@ TEST_P(RecordStoreContract, EightBitDeviceTextsAreKept) {
 }
 
 TEST_P(RecordStoreContract, ReportCountsResultsYieldAndNumbers) {
-    store_->OpenSeries(Spec(1));
+    store_->OpenSeries(Definition(1));
     store_->Issue("board", Devices(4));
     store_->Settle("board",
                    {{1, NumberFate::used}, {2, NumberFate::used}, {3, NumberFate::returned}});

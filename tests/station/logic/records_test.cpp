@@ -45,7 +45,7 @@ class GatedStore final : public store::RecordStore {
         state_->records.push_back(record);
         state_->writers.push_back(std::this_thread::get_id());
     }
-    store::Series OpenSeries(const store::SeriesSpec&) override { throw Unused(); }
+    store::Series OpenSeries(const store::SeriesDefinition&) override { throw Unused(); }
     std::optional<store::Series> FindSeries(std::string_view) override { throw Unused(); }
     std::vector<store::Series> ListSeries() override { throw Unused(); }
     std::vector<std::uint64_t> Issue(std::string_view,
@@ -55,7 +55,7 @@ class GatedStore final : public store::RecordStore {
     void Settle(std::string_view, const std::vector<store::Settlement>&) override {
         throw Unused();
     }
-    void Import(const store::SeriesSpec&, std::uint64_t,
+    void Import(const store::SeriesDefinition&, std::uint64_t,
                 const std::vector<std::uint64_t>&) override {
         throw Unused();
     }
