@@ -31,12 +31,21 @@ IoResult PacketPipe::Read(std::span<std::uint8_t> buffer) {
     }
     clock_->ActivityEnded();
     std::unique_lock lock(mutex_);
+    readerWaiting_ = true;
     changed_.wait(lock,
                   [this] { return interrupted_ || failure_ != IoStatus::Ok || !packets_.empty(); });
+    readerWaiting_ = false;
     if (interrupted_)
         return {IoStatus::Interrupted, 0, 0};
-    if (failure_ != IoStatus::Ok)
-        return {failure_, 0, 0};
+    if (failure_ != IoStatus::Ok) {
+        const IoStatus failure = failure_;
+        const bool news = failureUnseen_;
+        failureUnseen_ = false;
+        lock.unlock();
+        if (news)
+            clock_->ActivityEnded();
+        return {failure, 0, 0};
+    }
     std::vector<std::uint8_t> packet = std::move(packets_.front());
     packets_.pop_front();
     const std::size_t n = std::min(packet.size(), buffer.size());
@@ -60,6 +69,10 @@ void PacketPipe::Fail(IoStatus status) {
         std::scoped_lock lock(mutex_);
         failure_ = status;
         packets_.clear();
+        // A reader blocked in Read, or dealing with the last packet and about to ask again,
+        // learns of the failure as it would of a packet: time stands still until it has taken
+        // it. Nobody reading, nobody to wait for.
+        failureUnseen_ = readerWaiting_ || handingOver_;
         handingOver_ = false;
     }
     changed_.notify_all();
@@ -81,8 +94,10 @@ void PacketPipe::Clear() {
 
 bool PacketPipe::Idle() const {
     std::scoped_lock lock(mutex_);
-    if (interrupted_ || failure_ != IoStatus::Ok)
+    if (interrupted_)
         return true;
+    if (failure_ != IoStatus::Ok)
+        return !failureUnseen_;
     return packets_.empty() && !handingOver_;
 }
 

@@ -40,7 +40,8 @@ class PacketPipe final : public ActivitySource {
     std::size_t Pending() const;
     void Clear();
 
-    // Idle while nothing waits to be read and the last packet read is back in the host's hands.
+    // Idle while nothing waits to be read, the last packet read is back in the host's hands and
+    // a reader that was waiting when the pipe failed has taken the failure.
     bool Idle() const override;
 
   private:
@@ -50,6 +51,8 @@ class PacketPipe final : public ActivitySource {
     bool interrupted_ = false;
     IoStatus failure_ = IoStatus::Ok;
     bool handingOver_ = false;
+    bool readerWaiting_ = false;
+    bool failureUnseen_ = false;  // a failure that a waiting reader has not taken yet
     Clock* clock_;
 };
 
