@@ -13,23 +13,6 @@ constexpr std::int32_t kChannel = 0;
 // Longer than any real cycle: a programmer that never reports an end cannot hold the window.
 constexpr std::uint32_t kCycleBoundMs = 10 * 60 * 1000;
 
-// The answers of a cycle that is still under way; every other answer ends the watch.
-bool IsRunningPhase(std::int32_t code) {
-    switch (code) {
-        case resOk:  // started, no status byte read yet
-        case eraChip:
-        case prgFlash:
-        case prgEEp:
-        case prgUsrRow:
-        case verifyFlash:
-        case verifyEEp:
-        case verifyUsrRow:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 void Form1::TimerProgStatusTimer() {
@@ -56,7 +39,7 @@ void Form1::PollStep(int& finished) {
         CallLibrary([&](std::int32_t* r, char* t) { lib_.GetProgStatus(kChannel, r, t); });
     // An end is news even when its text repeats the last one (a previous cycle's end, or a
     // programmer gone twice).
-    if (reply.text == lastStatusText_ && IsRunningPhase(reply.result)) {
+    if (reply.text == lastStatusText_ && TavoxLinkCycleRunning(reply.result)) {
         c_.Memo->AppendAtEnd("*");
         c_.Memo->ScrollPage();
         return;
@@ -79,7 +62,7 @@ void Form1::ReactToStatus(const Reply& reply, int& finished) {
     } else if (const auto phase = flavour_.phaseLines.find(reply.result);
                phase != flavour_.phaseLines.end()) {
         LogStatusLine(phase->second, phase->second.text);
-    } else if (!IsRunningPhase(reply.result)) {
+    } else if (!TavoxLinkCycleRunning(reply.result)) {
         CycleFailed(reply, finished);
     }
 }

@@ -9,22 +9,6 @@
 
 namespace tavox::cli {
 
-bool IsRunningStatus(std::int32_t code) {
-    switch (code) {
-        case resOk:
-        case eraChip:
-        case prgFlash:
-        case prgEEp:
-        case prgUsrRow:
-        case verifyFlash:
-        case verifyEEp:
-        case verifyUsrRow:
-            return true;
-        default:
-            return false;
-    }
-}
-
 CycleEnd FollowCycle(int channel, const FollowSettings& settings, Pacer& pacer,
                      const std::function<void(const Outcome&)>& onPhase) {
     CycleEnd end;
@@ -37,11 +21,11 @@ CycleEnd FollowCycle(int channel, const FollowSettings& settings, Pacer& pacer,
         // Right after the start the status is resOk with an older text: no phase yet.
         if (status.code != resOk && status.code != lastCode) {
             end.phases.push_back(status.text);
-            if (IsRunningStatus(status.code) && onPhase)
+            if (TavoxLinkCycleRunning(status.code) && onPhase)
                 onPhase(status);
         }
         lastCode = status.code;
-        if (!IsRunningStatus(status.code)) {
+        if (!TavoxLinkCycleRunning(status.code)) {
             end.last = status;
             return end;
         }

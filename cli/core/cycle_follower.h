@@ -25,9 +25,6 @@ struct FollowSettings {
     std::chrono::milliseconds timeout{std::chrono::minutes(5)};
 };
 
-// Whether a status code belongs to a cycle still running (resOk included: started, no phase yet).
-bool IsRunningStatus(std::int32_t code);
-
 // A phase is shown as it is seen; `onPhase` gets each new running status.
 CycleEnd FollowCycle(int channel, const FollowSettings& settings, Pacer& pacer,
                      const std::function<void(const Outcome&)>& onPhase);

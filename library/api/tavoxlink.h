@@ -122,6 +122,17 @@ static inline const char* TPrgResultName(int32_t code) {
     return (code >= 0 && code < TAVOX_RESULT_COUNT) ? names[code] : "?";
 }
 
+/*
+ * Whether a GetProgStatus answer means the cycle still runs: started with no phase byte read yet
+ * (resOk), a channel held by another call of the caller's own (progBusy), or an erase, program or
+ * verify phase. Every other answer ends the cycle: progDone, an error, a refused start, a
+ * programmer gone (progTimeOutErr).
+ */
+static inline int TavoxLinkCycleRunning(int32_t result) {
+    return result == resOk || result == progBusy || (result >= eraChip && result <= eraUsrRow) ||
+           (result >= prgFlash && result <= verifyUsrRow);
+}
+
 /* Ordinal 1 to 15: block transfers (F Flash, E EEprom, U user row). */
 void UpFileBlockU(int32_t channel, uint8_t* data, int32_t address, int32_t count, int32_t* result,
                   char* text);

@@ -11,33 +11,6 @@
 
 namespace tavox::station {
 
-namespace {
-
-// The answers of GetProgStatus while a cycle still runs: started without a phase byte yet, the
-// erase, program and verify phases, and "Busy" while another call of ours holds the channel.
-// Anything else ends the cycle: its end, its error, a refused start, a programmer gone.
-bool StillRunning(std::int32_t result) {
-    switch (result) {
-        case resOk:
-        case progBusy:
-        case eraChip:
-        case eraFlash:
-        case eraEEp:
-        case eraUsrRow:
-        case prgFlash:
-        case prgEEp:
-        case prgUsrRow:
-        case verifyFlash:
-        case verifyEEp:
-        case verifyUsrRow:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
 // ---- status poll ----
 
 QCoro::Task<> TProgMain::Timer1Timer() {
@@ -90,7 +63,7 @@ QCoro::Task<> TProgMain::Timer1Timer() {
             panels_[ch].State = TPanelState::psIdle;
             ++idle;
             SetGaugeValue(ch, 0);
-        } else if (!StillRunning(result)) {
+        } else if (!TavoxLinkCycleRunning(result)) {
             // An error byte, a refused start or a programmer that is gone: the library's text
             // stays in the panel (a code without one is named).
             EndCycleFailed(
