@@ -241,7 +241,7 @@ class StepRun {
     }
 
     void Download() {
-        record_.project = CardNameFor(step_.file);
+        record_.project = tavoxlink::CardName(Trimmed(step_.file));
         Outcome result = CallLibrary(ch(), "DownloadFile", [&](auto r, auto t) {
             DownloadFile(ch(), step_.file.c_str(), r, t);
         });
@@ -541,22 +541,6 @@ double PhaseFraction(std::int32_t code) {
 DeviceRecord RunStep(const Step& step, const Device& device, std::optional<std::uint64_t> serial,
                      StepContext& context) {
     return StepRun(step, device, serial, context).Run();
-}
-
-std::string CardNameFor(std::string_view path) {
-    std::string name = std::filesystem::path(Trimmed(path)).filename().string().substr(0, 64);
-    std::string ext;
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {
-        ext = name.substr(dot);
-        name.erase(dot);
-    }
-    std::erase(name, ' ');
-    name = name.substr(0, 8);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
-        name.erase(dot);
-    return name + ext;
 }
 
 std::string ExpandPattern(std::string_view pattern, const Device& device) {

@@ -95,9 +95,6 @@ struct StepContext {
 DeviceRecord RunStep(const Step& step, const Device& device, std::optional<std::uint64_t> serial,
                      StepContext& context);
 
-// The card name a PC file gets when it is downloaded ("My Board.pack" gives "MyBoard.PACK").
-std::string CardNameFor(std::string_view path);
-
 // Fills {channel} and {programmer} into a file name pattern.
 std::string ExpandPattern(std::string_view pattern, const Device& device);
 
