@@ -23,12 +23,16 @@ using CallObserver =
 void SetCallObserver(CallObserver observer);
 const CallObserver& CurrentCallObserver();
 
-template <typename F>
-Outcome CallLibrary(int channel, std::string_view function, F&& call) {
-    Outcome outcome = tavoxlink::Call(std::forward<F>(call));
+// Shows the observer a call made through the companion header and hands its outcome on.
+inline Outcome Observed(int channel, std::string_view function, Outcome outcome) {
     if (const CallObserver& observer = CurrentCallObserver())
         observer(channel, function, outcome);
     return outcome;
+}
+
+template <typename F>
+Outcome CallLibrary(int channel, std::string_view function, F&& call) {
+    return Observed(channel, function, tavoxlink::Call(std::forward<F>(call)));
 }
 
 }  // namespace tavox::cli

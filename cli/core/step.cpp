@@ -68,22 +68,8 @@ bool StartSurelyRefused(std::int32_t code) {
 Outcome WriteSerial(int ch, const SerialInjection& where, std::uint64_t number) {
     const std::vector<std::uint8_t> bytes = EncodeSerial(number, where.format, where.width);
     const auto count = static_cast<std::int32_t>(bytes.size());
-    const char* const function = where.area == SerialArea::flash    ? "DownOverBlockF"
-                                 : where.area == SerialArea::eeprom ? "DownOverBlockE"
-                                                                    : "DownOverBlockU";
-    return CallLibrary(ch, function, [&](auto r, auto t) {
-        switch (where.area) {
-            case SerialArea::flash:
-                DownOverBlockF(ch, bytes.data(), where.address, count, r, t);
-                break;
-            case SerialArea::eeprom:
-                DownOverBlockE(ch, bytes.data(), where.address, count, r, t);
-                break;
-            case SerialArea::userrow:
-                DownOverBlockU(ch, bytes.data(), where.address, count, r, t);
-                break;
-        }
-    });
+    return Observed(ch, fmt::format("DownOverBlock{}", tavoxlink::AreaLetter(where.area)),
+                    tavoxlink::DownOverBlock(ch, where.area, bytes.data(), where.address, count));
 }
 
 class StepRun {
@@ -429,22 +415,9 @@ class StepRun {
             const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(256, end - at));
             const auto address = static_cast<std::int32_t>(at);
             std::array<std::uint8_t, 256> block{};
-            const char* const function = req.area == SerialArea::flash    ? "ReadBackChipF"
-                                         : req.area == SerialArea::eeprom ? "ReadBackChipE"
-                                                                          : "ReadBackChipU";
-            const Outcome last = CallLibrary(ch(), function, [&](auto r, auto t) {
-                switch (req.area) {
-                    case SerialArea::flash:
-                        ReadBackChipF(ch(), block.data(), address, r, t);
-                        break;
-                    case SerialArea::eeprom:
-                        ReadBackChipE(ch(), block.data(), address, want, r, t);
-                        break;
-                    case SerialArea::userrow:
-                        ReadBackChipU(ch(), block.data(), address, r, t);
-                        break;
-                }
-            });
+            const Outcome last =
+                Observed(ch(), fmt::format("ReadBackChip{}", tavoxlink::AreaLetter(req.area)),
+                         tavoxlink::ReadBackChip(ch(), req.area, block.data(), address, want));
             if (last.code != resOk) {
                 Fail({last.code, fmt::format("at 0x{:X}: {}", at, last.text)});
                 return;
