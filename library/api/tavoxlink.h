@@ -20,7 +20,7 @@
  *     OpenAfile(0, "BOARD.PACK", &result, text);
  *     ProgDevice(0, &result, text);      resOk: the programmer started programming
  *     do {                               then follow the cycle, e.g. every 100 ms
- *         sleep 100 ms;
+ *         wait 100 ms (the caller's own timer or sleep)
  *         GetProgStatus(0, &result, text);
  *     } while (TavoxLinkCycleRunning(result));
  *     progDone: the chip is programmed; anything else names the error
@@ -53,10 +53,11 @@
  *
  * The channel's status. Each channel keeps a status code and text, which GetProgStatus
  * reports. A channel found by AbortAll starts with progFound; CheckProgrammer, the cycle starts,
- * the status poll and several other calls update it (each function says how). Functions marked
- * "needs a programmer" refuse, with noProg and "Tavo not found", while the status code is
- * resNone or noProg: after CheckProgrammer or InitChannel found no open device. Such a channel
- * takes operations again after a successful CheckProgrammer or a new AbortAll.
+ * the status poll and several other calls update it (each function says how). A function that
+ * lists noProg "Tavo not found" ("needs a programmer") gives it, without sending anything,
+ * while the status code is resNone or noProg: after CheckProgrammer or InitChannel found no
+ * open device, or after such a refusal. The channel takes those functions again after a
+ * successful CheckProgrammer or a new AbortAll.
  *
  * Memory areas. The block functions come in threes: F is the target's Flash, E its EEprom, U
  * its user row (XMega parts). Addresses are byte addresses within that area.
@@ -87,8 +88,9 @@
  * until the next AbortAll. Every other call on that channel returns at once with the outcome it
  * has when no answer comes. A programmer that is still there but silent keeps its last status.
  *
- * Virtual programmers: with the environment variable TAVOX_SIM set to a number N (0 to 16),
- * AbortAll finds N virtual programmers instead of USB devices; see the package documentation.
+ * Virtual programmers: with the environment variable TAVOX_SIM set to a number N (0 to 16), or
+ * to the path of a bench file, AbortAll finds virtual programmers instead of USB devices; see
+ * the package documentation.
  */
 #ifndef TAVOXLINK_H
 #define TAVOXLINK_H
@@ -383,6 +385,7 @@ void ProgLockBits(int32_t channel, int32_t* result, char* text);
  *   progTimeOutErr "communication error": no or no usable answer.
  */
 void GetFuses(int32_t channel, uint32_t selector, int32_t* value, int32_t* result, char* text);
+/* Cycle starts (see VerifyEEpromOnly above): user row, fuses, EEprom, Flash. */
 void ProgUsrRow(int32_t channel, int32_t* result, char* text);
 void ProgFuses(int32_t channel, int32_t* result, char* text);
 void ProgEEprom(int32_t channel, int32_t* result, char* text);
@@ -402,6 +405,7 @@ void ProgFlash(int32_t channel, int32_t* result, char* text);
 void EraseDeviceUsr(int32_t channel, int32_t* result, char* text);
 void EraseDeviceX(int32_t channel, int32_t* result, char* text);
 void EraseDevice(int32_t channel, int32_t* result, char* text);
+/* Cycle starts (see VerifyEEpromOnly above): verify and program the whole target. */
 void VerifyDevice(int32_t channel, int32_t* result, char* text);
 void ProgDevice(int32_t channel, int32_t* result, char* text);
 /*
@@ -441,7 +445,7 @@ void GetTargVolt(int32_t channel, int32_t* voltage, int32_t* result, char* text)
  * CloseAfile: close the open project file. Needs a programmer. Past the programmer check the
  * channel's status becomes resOk.
  * Results:
- *   resOk "file closed": closed (also when none was open).
+ *   resOk "file closed": the programmer confirmed the close.
  *   noProg "Tavo not found": no programmer; the channel's status becomes noProg.
  *   progTimeOutErr "communication error": no answer in five reply time-outs (10 s).
  */
@@ -460,9 +464,9 @@ void GetFileState(int32_t channel, int32_t* result, char* text);
  * of twelve lines, each ended by CR LF: project name, creation date and time, download date, CPU
  * name, CPU clock ("8 MHz"), Flash, EEprom and user row to program ("4096 bytes" or "none"),
  * automatic target release ("yes" or "no"), programming interface ("SPI", "JTAG", "PDI",
- * "TPI"), encryption ("none", "AES", "AES+PWD", "AES+PWD+QNT"), target supply. A project name
- * of 15 characters or more runs on into the next line without its CR LF. Answers may take up
- * to 4000 ms each. Does not check for a programmer first.
+ * "TPI"), encryption ("none", "AES", "AES+PWD", "AES+PWD+QNT"), target supply. The project
+ * name's line alone differs: a name of 15 characters ends in LF only, a longer one runs on into
+ * the next line. Answers may take up to 4000 ms each. Does not check for a programmer first.
  * Results:
  *   resOk, text the parameter text.
  *   FileNotFound "File not found": no such file on the card.
@@ -500,7 +504,8 @@ void CheckAfile(int32_t channel, const char* fileName, int32_t* result, char* te
  * card fault does not close the channel to other operations. The serial number text is the
  * programmer's serial number as eight upper-case hexadecimal digits, or empty when it has none.
  * Results:
- *   MMCok "Tavo at Port " + serial number text: programmer and card ready.
+ *   MMCok "Tavo at Port " + serial number text: programmer and card ready (also when the
+ *     programmer does not answer the card question: only a reported card fault counts).
  *   MMCmissing "Tavo found, no flashcard" (status MMCnoMedia), MMCinitFailed "Tavo found, MMC
  *     init failed", MMCresetFailed "Tavo found, MMC reset failed", MMCcheckFailed "Tavo found,
  *     MMC check failed": a card fault; the status takes the same text.
@@ -538,7 +543,7 @@ void DeleteAfile(int32_t channel, const char* fileName, int32_t* result, char* t
  *   resOk "ok": the file is on the card.
  *   MMCnoProg "Tavo not found": the channel's device is not open.
  *   invFName "invalid file name" (wrong extension), "File not found", "File not readable": the
- *     file on the PC; nothing is sent to the card.
+ *     file on the PC; the card gets nothing.
  *   progComErr "communication error": the programmer refused the download.
  *   FileExist "File exists": the card has a file of that name (delete it first).
  *   FileErr "File create failed": the card could not take a new file.
@@ -546,8 +551,8 @@ void DeleteAfile(int32_t channel, const char* fileName, int32_t* result, char* t
  */
 void DownloadFile(int32_t channel, const char* fileName, int32_t* result, char* text);
 /*
- * ReleaseTarget: let the programmer release the target chip (its lines and supply) after
- * programming, so that it can be taken out. Needs a programmer. Past the programmer check the
+ * ReleaseTarget: let the programmer release the target chip after programming, so that it can
+ * be taken out. Needs a programmer. Past the programmer check the
  * channel's status becomes resOk.
  * Results:
  *   resOk "target release".
@@ -592,8 +597,8 @@ void GetProgIDs(int32_t* count, char* text);
  * plugged in or removed. Channel numbers are dense from 0, in the order the system lists the
  * devices, and count only devices that identified themselves as Tavox programmers. It takes a
  * second or more, and calls the message pump once per device index. A device that never answers
- * stops the search after five tries (about a minute) and stays in the list as its last channel,
- * refused. No result, no text.
+ * stops the search after five tries with resets and pauses (tens of seconds) and stays in the
+ * list as its last channel, refused. No result, no text.
  */
 void AbortAll(void);
 
@@ -607,10 +612,11 @@ extern const void* const TavoxLinkOrdinals[TAVOX_ORDINAL_COUNT + 1];
 /*
  * A window program registers its message pump here. The library calls it where the caller's
  * pending window messages may run: once per device index during the search and between the
- * blocks of a download, on the thread that made that call. Null (the default) means no pump.
- * The pump may call any function of the library, AbortAll included (see above); a call on the
- * channel that is downloading gets "Busy". One pump for the whole process; set it from any
- * thread, best before the first AbortAll.
+ * blocks of a download, on the thread that made that call: a pump that serves one window's
+ * messages and other threads that search or download must check which thread it runs on. Null
+ * (the default) means no pump. The pump may call any function of the library, AbortAll
+ * included (see above); a call on the channel that is downloading gets "Busy". One pump for
+ * the whole process; set it from any thread, best before the first AbortAll.
  */
 typedef void (*TavoxMessagePump)(void);
 void TavoxLinkSetMessagePump(TavoxMessagePump pump);
