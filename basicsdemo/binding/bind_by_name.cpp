@@ -6,26 +6,12 @@
 namespace basics {
 
 TavoxFunctions BindByName() {
-    return {
-        .AbortAll = &::AbortAll,
-        .GetProgIDs = &::GetProgIDs,
-        .InitChannel = &::InitChannel,
-        .GetFileNames = &::GetFileNames,
-        .OpenAfile = &::OpenAfile,
-        .CloseAfile = &::CloseAfile,
-        .DeleteAfile = &::DeleteAfile,
-        .EraseDevice = &::EraseDevice,
-        .GetTargVolt = &::GetTargVolt,
-        .DownOverBlockF = &::DownOverBlockF,
-        .ProgDevice = &::ProgDevice,
-        .VerifyDevice = &::VerifyDevice,
-        .GetFuses = &::GetFuses,
-        .DownloadFile = &::DownloadFile,
-        .GetProjParams = &::GetProjParams,
-        .GetProgStatus = &::GetProgStatus,
-        .ReleaseTarget = &::ReleaseTarget,
-        .SetMessagePump = &::TavoxLinkSetMessagePump,
-    };
+    TavoxFunctions f{};
+#define BASICS_BIND_BY_NAME(function) f.function = &::function;
+    BASICS_LIBRARY_FUNCTIONS(BASICS_BIND_BY_NAME)
+#undef BASICS_BIND_BY_NAME
+    f.SetMessagePump = &::TavoxLinkSetMessagePump;
+    return f;
 }
 
 }  // namespace basics

@@ -25,23 +25,9 @@ class Entries {
 TavoxFunctions BindByOrdinal(const void* const* table, void (*setMessagePump)(TavoxMessagePump)) {
     const Entries entries(table);
     TavoxFunctions f{};
-    entries.Fill(f.AbortAll, ordinal::AbortAll);
-    entries.Fill(f.GetProgIDs, ordinal::GetProgIDs);
-    entries.Fill(f.InitChannel, ordinal::InitChannel);
-    entries.Fill(f.GetFileNames, ordinal::GetFileNames);
-    entries.Fill(f.OpenAfile, ordinal::OpenAfile);
-    entries.Fill(f.CloseAfile, ordinal::CloseAfile);
-    entries.Fill(f.DeleteAfile, ordinal::DeleteAfile);
-    entries.Fill(f.EraseDevice, ordinal::EraseDevice);
-    entries.Fill(f.GetTargVolt, ordinal::GetTargVolt);
-    entries.Fill(f.DownOverBlockF, ordinal::DownOverBlockF);
-    entries.Fill(f.ProgDevice, ordinal::ProgDevice);
-    entries.Fill(f.VerifyDevice, ordinal::VerifyDevice);
-    entries.Fill(f.GetFuses, ordinal::GetFuses);
-    entries.Fill(f.DownloadFile, ordinal::DownloadFile);
-    entries.Fill(f.GetProjParams, ordinal::GetProjParams);
-    entries.Fill(f.GetProgStatus, ordinal::GetProgStatus);
-    entries.Fill(f.ReleaseTarget, ordinal::ReleaseTarget);
+#define BASICS_BIND_BY_ORDINAL(function) entries.Fill(f.function, TAVOX_ORD_##function);
+    BASICS_LIBRARY_FUNCTIONS(BASICS_BIND_BY_ORDINAL)
+#undef BASICS_BIND_BY_ORDINAL
     f.SetMessagePump = setMessagePump;
     return f;
 }

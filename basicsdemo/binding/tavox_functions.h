@@ -6,39 +6,40 @@
 // library's ordinal table; the window only ever calls through this table.
 #pragma once
 
-#include <cstdint>
-
 #include "tavoxlink.h"
 
 namespace basics {
 
+// The 17 interface functions the demonstration calls.
+// clang-format off
+#define BASICS_LIBRARY_FUNCTIONS(X) \
+    X(AbortAll)                     \
+    X(GetProgIDs)                   \
+    X(InitChannel)                  \
+    X(GetFileNames)                 \
+    X(OpenAfile)                    \
+    X(CloseAfile)                   \
+    X(DeleteAfile)                  \
+    X(EraseDevice)                  \
+    X(GetTargVolt)                  \
+    X(DownOverBlockF)               \
+    X(ProgDevice)                   \
+    X(VerifyDevice)                 \
+    X(GetFuses)                     \
+    X(DownloadFile)                 \
+    X(GetProjParams)                \
+    X(GetProgStatus)                \
+    X(ReleaseTarget)
+// clang-format on
+
+// Each member has the type of the library function of its name.
 struct TavoxFunctions {
-    void (*AbortAll)();
-    void (*GetProgIDs)(std::int32_t* count, char* text);
-    void (*InitChannel)(std::int32_t channel, std::int32_t* result, char* text);
-    void (*GetFileNames)(std::int32_t channel, std::int32_t* result, char* text);
-    void (*OpenAfile)(std::int32_t channel, const char* fileName, std::int32_t* result, char* text);
-    void (*CloseAfile)(std::int32_t channel, std::int32_t* result, char* text);
-    void (*DeleteAfile)(std::int32_t channel, const char* fileName, std::int32_t* result,
-                        char* text);
-    void (*EraseDevice)(std::int32_t channel, std::int32_t* result, char* text);
-    void (*GetTargVolt)(std::int32_t channel, std::int32_t* voltage, std::int32_t* result,
-                        char* text);
-    void (*DownOverBlockF)(std::int32_t channel, const std::uint8_t* data, std::int32_t address,
-                           std::int32_t count, std::int32_t* result, char* text);
-    void (*ProgDevice)(std::int32_t channel, std::int32_t* result, char* text);
-    void (*VerifyDevice)(std::int32_t channel, std::int32_t* result, char* text);
-    void (*GetFuses)(std::int32_t channel, std::uint32_t selector, std::int32_t* value,
-                     std::int32_t* result, char* text);
-    void (*DownloadFile)(std::int32_t channel, const char* fileName, std::int32_t* result,
-                         char* text);
-    void (*GetProjParams)(std::int32_t channel, const char* fileName, std::int32_t* result,
-                          char* text);
-    void (*GetProgStatus)(std::int32_t channel, std::int32_t* result, char* text);
-    void (*ReleaseTarget)(std::int32_t channel, std::int32_t* result, char* text);
+#define BASICS_FUNCTION_MEMBER(function) decltype(&::function) function;
+    BASICS_LIBRARY_FUNCTIONS(BASICS_FUNCTION_MEMBER)
+#undef BASICS_FUNCTION_MEMBER
     // Not one of the interface functions: the hook through which the library lets the window
     // process its messages during the search and a download.
-    void (*SetMessagePump)(TavoxMessagePump pump);
+    decltype(&::TavoxLinkSetMessagePump) SetMessagePump;
 };
 
 }  // namespace basics

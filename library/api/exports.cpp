@@ -10,6 +10,7 @@
 
 #include "api/call_frame.h"
 #include "api/channel_registry.h"
+#include "api/interface_signature.h"
 #include "api/tavoxlink.h"
 #include "channels/device_change.h"
 #include "channels/message_pump.h"
@@ -23,6 +24,17 @@ using tavox::protocol::Area;
 using tavox::protocol::Cycle;
 using tavox::protocol::Erase;
 namespace op = tavox::protocol;
+
+// Here, before the definitions below, only the header's prototypes are in sight: every listed
+// function is declared there and keeps the calling convention. A definition whose parameters
+// differ from its prototype is then refused by the compiler (one C function, two declarations).
+#define TAVOX_CHECK_DECLARED(ordinal, name)                                       \
+    static_assert(tavox::kInterfaceFunction<decltype(&::name)>, #name             \
+                  " must take 32-bit values and pointers, result and text last, " \
+                  "and return nothing");
+TAVOXLINK_FUNCTIONS(TAVOX_CHECK_DECLARED)
+#undef TAVOX_CHECK_DECLARED
+static_assert(tavox::OrdinalsDense(), "the ordinals must run from 1 to TAVOX_ORDINAL_COUNT");
 
 namespace {
 
@@ -347,51 +359,9 @@ TAVOX_EXPORT void TavoxLinkSetDeviceChangeHandler(TavoxDeviceChangeHandler handl
 
 const void* const TavoxLinkOrdinals[TAVOX_ORDINAL_COUNT + 1] = {
     nullptr,
-    reinterpret_cast<const void*>(&UpFileBlockU),
-    reinterpret_cast<const void*>(&UpFileBlockE),
-    reinterpret_cast<const void*>(&UpFileBlockF),
-    reinterpret_cast<const void*>(&DownFileBlockU),
-    reinterpret_cast<const void*>(&DownFileBlockE),
-    reinterpret_cast<const void*>(&DownFileBlockF),
-    reinterpret_cast<const void*>(&DownOverBlockU),
-    reinterpret_cast<const void*>(&DownOverBlockE),
-    reinterpret_cast<const void*>(&DownOverBlockF),
-    reinterpret_cast<const void*>(&DownProgBlockU),
-    reinterpret_cast<const void*>(&DownProgBlockE),
-    reinterpret_cast<const void*>(&DownProgBlockF),
-    reinterpret_cast<const void*>(&ReadBackChipU),
-    reinterpret_cast<const void*>(&ReadBackChipE),
-    reinterpret_cast<const void*>(&ReadBackChipF),
-    reinterpret_cast<const void*>(&GetProgStatus),
-    reinterpret_cast<const void*>(&VerifyEEpromOnly),
-    reinterpret_cast<const void*>(&VerifyFlashOnly),
-    reinterpret_cast<const void*>(&ProgLockBits),
-    reinterpret_cast<const void*>(&GetFuses),
-    reinterpret_cast<const void*>(&ProgUsrRow),
-    reinterpret_cast<const void*>(&ProgFuses),
-    reinterpret_cast<const void*>(&ProgEEprom),
-    reinterpret_cast<const void*>(&ProgFlash),
-    reinterpret_cast<const void*>(&EraseDeviceUsr),
-    reinterpret_cast<const void*>(&EraseDeviceX),
-    reinterpret_cast<const void*>(&EraseDevice),
-    reinterpret_cast<const void*>(&VerifyDevice),
-    reinterpret_cast<const void*>(&ProgDevice),
-    reinterpret_cast<const void*>(&CheckDevice),
-    reinterpret_cast<const void*>(&GetTargVolt),
-    reinterpret_cast<const void*>(&CloseAfile),
-    reinterpret_cast<const void*>(&GetFileState),
-    reinterpret_cast<const void*>(&GetProjParams),
-    reinterpret_cast<const void*>(&OpenAfile),
-    reinterpret_cast<const void*>(&CheckAfile),
-    reinterpret_cast<const void*>(&CheckProgrammer),
-    reinterpret_cast<const void*>(&GetFileNames),
-    reinterpret_cast<const void*>(&DeleteAfile),
-    reinterpret_cast<const void*>(&DownloadFile),
-    reinterpret_cast<const void*>(&ReleaseTarget),
-    reinterpret_cast<const void*>(&ClosePort),
-    reinterpret_cast<const void*>(&InitChannel),
-    reinterpret_cast<const void*>(&GetProgIDs),
-    reinterpret_cast<const void*>(&AbortAll),
+#define TAVOX_ORDINAL_ENTRY(ordinal, name) reinterpret_cast<const void*>(&name),
+    TAVOXLINK_FUNCTIONS(TAVOX_ORDINAL_ENTRY)
+#undef TAVOX_ORDINAL_ENTRY
 };
 
 }  // extern "C"

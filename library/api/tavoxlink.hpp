@@ -103,8 +103,8 @@ inline Kind KindOf(std::int32_t code) {
     }
 }
 
-// Whether a GetProgStatus answer means the cycle still runs (resOk right after the start and
-// progBusy included).
+// Whether a GetProgStatus answer means the cycle still runs (resOk right after the start
+// included; progBusy not: see TavoxLinkCycleRunning).
 inline bool CycleRunning(std::int32_t code) {
     return TavoxLinkCycleRunning(code) != 0;
 }

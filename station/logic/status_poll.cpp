@@ -63,7 +63,8 @@ QCoro::Task<> TProgMain::Timer1Timer() {
             panels_[ch].State = TPanelState::psIdle;
             ++idle;
             SetGaugeValue(ch, 0);
-        } else if (!TavoxLinkCycleRunning(result)) {
+        } else if (result != progBusy /* asked again next tick */ &&
+                   !TavoxLinkCycleRunning(result)) {
             // An error byte, a refused start or a programmer that is gone: the library's text
             // stays in the panel (a code without one is named).
             EndCycleFailed(

@@ -19,28 +19,9 @@
 namespace basics::test {
 namespace {
 
-// The exported functions with their ordinals, as the library's contract fixes them.
-#define TAVOX_EXPORTS_BY_ORDINAL(X)                                                                \
-    X(1, UpFileBlockU)                                                                             \
-    X(2, UpFileBlockE)                                                                             \
-    X(3, UpFileBlockF)                                                                             \
-    X(4, DownFileBlockU)                                                                           \
-    X(5, DownFileBlockE) X(6, DownFileBlockF) X(7, DownOverBlockU) X(8, DownOverBlockE)            \
-        X(9, DownOverBlockF) X(10, DownProgBlockU) X(11, DownProgBlockE) X(12, DownProgBlockF)     \
-            X(13, ReadBackChipU) X(14, ReadBackChipE) X(15, ReadBackChipF) X(16, GetProgStatus)    \
-                X(17, VerifyEEpromOnly) X(18, VerifyFlashOnly) X(19, ProgLockBits) X(20, GetFuses) \
-                    X(21, ProgUsrRow) X(22, ProgFuses) X(23, ProgEEprom) X(24, ProgFlash)          \
-                        X(25, EraseDeviceUsr) X(26, EraseDeviceX) X(27, EraseDevice)               \
-                            X(28, VerifyDevice) X(29, ProgDevice) X(30, CheckDevice)               \
-                                X(31, GetTargVolt) X(32, CloseAfile) X(33, GetFileState) X(        \
-                                    34, GetProjParams) X(35, OpenAfile) X(36, CheckAfile)          \
-                                    X(37, CheckProgrammer) X(38, GetFileNames) X(39, DeleteAfile)  \
-                                        X(40, DownloadFile) X(41, ReleaseTarget) X(42, ClosePort)  \
-                                            X(43, InitChannel) X(44, GetProgIDs) X(45, AbortAll)
-
 const char* const kNames[TAVOX_ORDINAL_COUNT + 1] = {"",
 #define NAME(ordinal, function) #function,
-                                                     TAVOX_EXPORTS_BY_ORDINAL(NAME)
+                                                     TAVOXLINK_FUNCTIONS(NAME)
 #undef NAME
 };
 
@@ -49,7 +30,7 @@ TEST(OrdinalTable, LibraryTableFollowsTheExportOrdinals) {
 #define CHECK_ENTRY(ordinal, function)                                                \
     EXPECT_EQ(TavoxLinkOrdinals[ordinal], reinterpret_cast<const void*>(&::function)) \
         << "ordinal " << ordinal << " " #function;
-    TAVOX_EXPORTS_BY_ORDINAL(CHECK_ENTRY)
+    TAVOXLINK_FUNCTIONS(CHECK_ENTRY)
 #undef CHECK_ENTRY
 }
 
@@ -60,13 +41,8 @@ TEST(OrdinalTable, BindingByOrdinalReachesTheFunctionsOfTheirNames) {
     EXPECT_EQ(reinterpret_cast<const void*>(byOrdinal.member), \
               reinterpret_cast<const void*>(byName.member))    \
         << #member;
-    SAME(AbortAll)
-    SAME(GetProgIDs)
-    SAME(InitChannel)
-    SAME(GetFileNames) SAME(OpenAfile) SAME(CloseAfile) SAME(DeleteAfile) SAME(EraseDevice)
-        SAME(GetTargVolt) SAME(DownOverBlockF) SAME(ProgDevice) SAME(VerifyDevice) SAME(GetFuses)
-            SAME(DownloadFile) SAME(GetProjParams) SAME(GetProgStatus) SAME(ReleaseTarget)
-                SAME(SetMessagePump)
+    BASICS_LIBRARY_FUNCTIONS(SAME)
+    SAME(SetMessagePump)
 #undef SAME
 }
 
@@ -89,7 +65,7 @@ struct OrdinalStub<Ordinal, void(Args...)> {
 const void* const kRecordingTable[TAVOX_ORDINAL_COUNT + 1] = {nullptr,
 #define STUB(ordinal, function) \
     reinterpret_cast<const void*>(&OrdinalStub<ordinal, decltype(::function)>::Call),
-                                                              TAVOX_EXPORTS_BY_ORDINAL(STUB)
+                                                              TAVOXLINK_FUNCTIONS(STUB)
 #undef STUB
 };
 

@@ -94,48 +94,20 @@ FakeLibrary& FakeLibrary::Current() {
 }
 
 TavoxFunctions FakeLibrary::Functions() {
-    return {
-        .AbortAll = &FakeAbortAll,
-        .GetProgIDs = &FakeGetProgIDs,
-        .InitChannel = &FakeInitChannel,
-        .GetFileNames = &FakeGetFileNames,
-        .OpenAfile = &FakeOpenAfile,
-        .CloseAfile = &FakeCloseAfile,
-        .DeleteAfile = &FakeDeleteAfile,
-        .EraseDevice = &FakeEraseDevice,
-        .GetTargVolt = &FakeGetTargVolt,
-        .DownOverBlockF = &FakeDownOverBlockF,
-        .ProgDevice = &FakeProgDevice,
-        .VerifyDevice = &FakeVerifyDevice,
-        .GetFuses = &FakeGetFuses,
-        .DownloadFile = &FakeDownloadFile,
-        .GetProjParams = &FakeGetProjParams,
-        .GetProgStatus = &FakeGetProgStatus,
-        .ReleaseTarget = &FakeReleaseTarget,
-        .SetMessagePump = &FakeSetMessagePump,
-    };
+    TavoxFunctions f{};
+#define FAKE_BIND(Function) f.Function = &Fake##Function;
+    BASICS_LIBRARY_FUNCTIONS(FAKE_BIND)
+#undef FAKE_BIND
+    f.SetMessagePump = &FakeSetMessagePump;
+    return f;
 }
 
 const void* FakeLibrary::ByName(const std::string& function) {
     const TavoxFunctions f = Functions();
     const std::map<std::string, const void*> byName = {
-        {"AbortAll", reinterpret_cast<const void*>(f.AbortAll)},
-        {"GetProgIDs", reinterpret_cast<const void*>(f.GetProgIDs)},
-        {"InitChannel", reinterpret_cast<const void*>(f.InitChannel)},
-        {"GetFileNames", reinterpret_cast<const void*>(f.GetFileNames)},
-        {"OpenAfile", reinterpret_cast<const void*>(f.OpenAfile)},
-        {"CloseAfile", reinterpret_cast<const void*>(f.CloseAfile)},
-        {"DeleteAfile", reinterpret_cast<const void*>(f.DeleteAfile)},
-        {"EraseDevice", reinterpret_cast<const void*>(f.EraseDevice)},
-        {"GetTargVolt", reinterpret_cast<const void*>(f.GetTargVolt)},
-        {"DownOverBlockF", reinterpret_cast<const void*>(f.DownOverBlockF)},
-        {"ProgDevice", reinterpret_cast<const void*>(f.ProgDevice)},
-        {"VerifyDevice", reinterpret_cast<const void*>(f.VerifyDevice)},
-        {"GetFuses", reinterpret_cast<const void*>(f.GetFuses)},
-        {"DownloadFile", reinterpret_cast<const void*>(f.DownloadFile)},
-        {"GetProjParams", reinterpret_cast<const void*>(f.GetProjParams)},
-        {"GetProgStatus", reinterpret_cast<const void*>(f.GetProgStatus)},
-        {"ReleaseTarget", reinterpret_cast<const void*>(f.ReleaseTarget)},
+#define FAKE_BY_NAME(Function) {#Function, reinterpret_cast<const void*>(f.Function)},
+        BASICS_LIBRARY_FUNCTIONS(FAKE_BY_NAME)
+#undef FAKE_BY_NAME
     };
     const auto it = byName.find(function);
     return it != byName.end() ? it->second : nullptr;

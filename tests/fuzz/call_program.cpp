@@ -47,14 +47,20 @@ std::int32_t CountOf(const FuzzCall& call) {
 // How many bytes a block function may write into or read from `data`.
 std::size_t DataSize(int ordinal, std::int32_t count) {
     switch (ordinal) {
-        case 10:
-        case 12:
-        case 13:
-        case 15:
+        case TAVOX_ORD_DownProgBlockU:
+        case TAVOX_ORD_DownProgBlockF:
+        case TAVOX_ORD_ReadBackChipU:
+        case TAVOX_ORD_ReadBackChipF:
             return 256;
         default:
             return count > 0 ? static_cast<std::size_t>(count) : 1;
     }
+}
+
+using test::Needs;
+
+Needs NeedsOf(const FuzzCall& call) {
+    return test::ExportedFunctions().at(call.ordinal - 1).needs;
 }
 
 }  // namespace
@@ -79,13 +85,13 @@ bool ReadCall(InputStream& in, FuzzCall& call) {
         static_cast<std::uint8_t>(op == kSearchOp ? kOrdinals : op % (kOrdinals - 1) + 1);
     call.channelByte = in.Byte();
     call.fileName.clear();
-    if (call.ordinal <= 15) {
+    const Needs needs = NeedsOf(call);
+    if (needs == Needs::Data) {
         call.address = in.Word();
         call.countWord = in.Word();
-    } else if (call.ordinal == 20) {
+    } else if (call.ordinal == TAVOX_ORD_GetFuses) {
         call.selector = in.Word();
-    } else if (call.ordinal == 34 || call.ordinal == 35 || call.ordinal == 36 ||
-               call.ordinal == 39 || call.ordinal == 40) {
+    } else if (needs == Needs::Name) {
         const std::size_t length = in.Byte() % 80;
         for (std::size_t i = 0; i < length; ++i)
             call.fileName.push_back(static_cast<char>(in.Byte()));
@@ -101,13 +107,13 @@ void WriteCall(std::vector<std::uint8_t>& out, const FuzzCall& call) {
         out.push_back(static_cast<std::uint8_t>(w & 0xFF));
         out.push_back(static_cast<std::uint8_t>(w >> 8));
     };
-    if (call.ordinal <= 15) {
+    const Needs needs = NeedsOf(call);
+    if (needs == Needs::Data) {
         word(call.address);
         word(call.countWord);
-    } else if (call.ordinal == 20) {
+    } else if (call.ordinal == TAVOX_ORD_GetFuses) {
         word(call.selector);
-    } else if (call.ordinal == 34 || call.ordinal == 35 || call.ordinal == 36 ||
-               call.ordinal == 39 || call.ordinal == 40) {
+    } else if (needs == Needs::Name) {
         out.push_back(static_cast<std::uint8_t>(call.fileName.size()));
         out.insert(out.end(), call.fileName.begin(), call.fileName.end());
     }
@@ -131,7 +137,7 @@ void RunCall(const FuzzCall& call) {
 
     if (result != kUntouched && (result < 0 || result >= TAVOX_RESULT_COUNT))
         Broken(call, "result outside TPrgResult", result);
-    if (call.ordinal != 45) {
+    if (call.ordinal != TAVOX_ORD_AbortAll) {
         if (std::memchr(text.data(), '\0', TAVOX_TEXT_MAX) == nullptr)
             Broken(call, "text not terminated within TAVOX_TEXT_MAX", 0);
         for (std::size_t i = TAVOX_TEXT_MAX; i < text.size(); ++i) {

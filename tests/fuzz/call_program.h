@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "answer_stream.h"
+#include "api/tavoxlink.h"
 
 namespace tavox::fuzz {
 
-inline constexpr int kOrdinals = 45;
+inline constexpr int kOrdinals = TAVOX_ORDINAL_COUNT;
 inline constexpr int kMaxCallsPerInput = 16;
 
 struct FuzzCall {

@@ -14,9 +14,9 @@ lib=$(find "$prefix" -name 'libtavoxlink.so.*' -type f | head -n1)
 readelf -d "$lib" | grep -q 'SONAME.*libtavoxlink.so' || { echo "no soname"; exit 1; }
 
 # Exactly the 45 functions, the ordinal table, the message-pump hook and the device-change
-# handler; nothing else.
+# handler (the names the build lists from the header's list of functions); nothing else.
 nm -D --defined-only "$lib" | awk '{print $3}' | sed 's/@.*//' | sort -u > "$prefix/exports.txt"
-if ! diff -u "$expected" "$prefix/exports.txt"; then
+if ! diff -u <(sort -u "$expected") "$prefix/exports.txt"; then
     echo "exported symbols differ from the interface"
     exit 1
 fi

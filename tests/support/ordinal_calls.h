@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Every exported function by its ordinal, with the arguments a test chooses, and the longest each
-// may take on the virtual clock.
+// Every exported function as a row of a table, from the library's list of functions, called
+// with the arguments a test chooses; and the longest each may take on the virtual clock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "api/tavoxlink.h"
 #include "usb/clock.h"
 
 namespace tavox::test {
@@ -23,7 +25,21 @@ struct OrdinalArgs {
     char* text = nullptr;
 };
 
-// Ordinal 1 to 45 (45: AbortAll, which takes none of the arguments).
+// What a function takes besides its channel, result and text, read from its prototype.
+enum class Needs { Nothing, Data, Name };
+
+struct ExportedFunction {
+    int ordinal;
+    const char* name;
+    Needs needs;
+    bool takesCount;  // a block function with a `count` parameter
+    void (*call)(const OrdinalArgs&);
+};
+
+// All 45, in ordinal order: entry k - 1 has ordinal k.
+const std::array<ExportedFunction, TAVOX_ORDINAL_COUNT>& ExportedFunctions();
+
+// Ordinal 1 to 45 (AbortAll takes none of the arguments).
 void CallByOrdinal(int ordinal, const OrdinalArgs& args);
 
 // The longest the call may take: its waits and pauses added up, with room.

@@ -54,7 +54,7 @@ TEST(CompanionResult, EachCodeHasTheKindACallerActsOn) {
         {resOk, tavoxlink::Kind::Success, true},  // right after a start: no phase yet
         {progDone, tavoxlink::Kind::Success, false},
         {MMCok, tavoxlink::Kind::Success, false},
-        {progBusy, tavoxlink::Kind::Busy, true},
+        {progBusy, tavoxlink::Kind::Busy, false},
         {MMCprogBusy, tavoxlink::Kind::Busy, false},
         {eraChip, tavoxlink::Kind::Running, true},
         {eraUsrRow, tavoxlink::Kind::Running, true},

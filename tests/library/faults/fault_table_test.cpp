@@ -39,9 +39,10 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 // InitChannel and GetProgIDs send nothing.
 std::vector<int> TalkingOrdinals() {
     std::vector<int> ordinals;
-    for (int ordinal = 1; ordinal <= 45; ++ordinal) {
-        if (ordinal != 16 && ordinal != 42 && ordinal != 43 && ordinal != 44)
-            ordinals.push_back(ordinal);
+    for (const ExportedFunction& f : ExportedFunctions()) {
+        if (f.ordinal != TAVOX_ORD_GetProgStatus && f.ordinal != TAVOX_ORD_ClosePort &&
+            f.ordinal != TAVOX_ORD_InitChannel && f.ordinal != TAVOX_ORD_GetProgIDs)
+            ordinals.push_back(f.ordinal);
     }
     return ordinals;
 }
@@ -78,14 +79,14 @@ class FaultTable : public ::testing::TestWithParam<int> {
         std::vector<char> text(TAVOX_TEXT_MAX);
         GetProgIDs(&listed, text.data());
         ASSERT_EQ(listed, 1) << "AbortAll did not find the programmer again";
-        const Outcome init = Run(43);
+        const Outcome init = Run(TAVOX_ORD_InitChannel);
         ASSERT_EQ(init.result, progFound) << init;
         if (file_.empty()) {
-            const Outcome names = Run(38);
+            const Outcome names = Run(TAVOX_ORD_GetFileNames);
             file_ = names.text.substr(0, names.text.find('\r'));
         }
-        Run(39, "Board.PACK");  // the download's card name is free again
-        Run(35, file_);
+        Run(TAVOX_ORD_DeleteAfile, "Board.PACK");  // the download's card name is free again
+        Run(TAVOX_ORD_OpenAfile, file_);
         plan_->Disarm();
     }
 
@@ -96,8 +97,9 @@ class FaultTable : public ::testing::TestWithParam<int> {
         std::vector<std::uint8_t> data(256, 0x5A);
         std::int32_t value = 0;
         const std::string path = project_.string();
-        const std::string& fileName = name.empty() ? (ordinal == 40 ? path : file_) : name;
-        const bool small = ordinal == 11 || ordinal == 14 || ordinal <= 9;
+        const std::string& fileName =
+            name.empty() ? (ordinal == TAVOX_ORD_DownloadFile ? path : file_) : name;
+        const bool small = ExportedFunctions().at(ordinal - 1).takesCount;
         CallByOrdinal(ordinal, {0, data.data(), 0, small ? 16 : 0, fileName.c_str(), 0, &value,
                                 &o.result, text.data()});
         EXPECT_EQ(text[TAVOX_TEXT_MAX], '\x7e');
@@ -140,7 +142,7 @@ TEST_P(FaultTable, EveryStepUnpluggedOrSilent) {
             seen[{fault, step}] = o;
         }
     }
-    if (ordinal == 45)
+    if (ordinal == TAVOX_ORD_AbortAll)
         return;  // the search's own retries write differently on a failing device
     for (std::size_t step = 0; step < steps; ++step) {
         const Outcome unplugged = seen[{Fault::Unplug, step}];

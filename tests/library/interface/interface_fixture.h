@@ -7,41 +7,35 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "api/channel_registry.h"
 #include "api/tavoxlink.h"
 #include "device_decorators.h"
+#include "ordinal_calls.h"
 #include "sim/sim_bus.h"
 #include "virtual_clock.h"
 
 namespace tavox::test {
 
-struct Args {
-    std::int32_t channel = 0;
-    std::uint8_t* data = nullptr;
-    std::int32_t address = 0;
-    std::int32_t count = 16;
-    const char* fileName = "A.PACK";
-    std::int32_t* value = nullptr;
-    std::int32_t* result = nullptr;
-    char* text = nullptr;
+// The interface tests' arguments: a block of 16 bytes, a card file name, and a fuse selector
+// with bits beyond the low byte that GetFuses must ignore.
+struct Args : OrdinalArgs {
+    Args() {
+        count = 16;
+        fileName = "A.PACK";
+        selector = 0x1FF;
+    }
 };
 
-enum class Needs { Nothing, Data, Name };
+using Exported = ExportedFunction;
 
-struct Exported {
-    const char* name;
-    Needs needs;
-    std::function<void(const Args&)> call;
-};
-
-// All 45 functions; GetProgIDs takes `value` as its count and AbortAll takes nothing.
-const std::vector<Exported>& AllExported();
+inline const std::array<ExportedFunction, TAVOX_ORDINAL_COUNT>& AllExported() {
+    return ExportedFunctions();
+}
 
 // One virtual programmer, searched, its devices counted.
 class InterfaceFixture : public ::testing::Test {

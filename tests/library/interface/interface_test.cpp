@@ -49,7 +49,7 @@ TEST_F(Interface, NullResultTextAndValuePointersAreIgnored) {
         args.text = text.bytes.data();
         f.call(args);
         EXPECT_TRUE(ValidOrUntouched(result)) << f.name << " gave " << result;
-        if (std::string(f.name) != "AbortAll") {
+        if (f.ordinal != TAVOX_ORD_AbortAll) {
             EXPECT_TRUE(text.Terminated()) << f.name;
         }
     }
@@ -74,14 +74,9 @@ TEST_F(Interface, NullDataIsRefusedAsAParameterErrorAndNothingIsSent) {
 }
 
 TEST_F(Interface, CountsOutsideABlockAreRefusedAndNothingIsSent) {
-    const std::string withCount[] = {"UpFileBlockU",   "UpFileBlockE",   "UpFileBlockF",
-                                     "DownFileBlockU", "DownFileBlockE", "DownFileBlockF",
-                                     "DownOverBlockU", "DownOverBlockE", "DownOverBlockF",
-                                     "DownProgBlockE", "ReadBackChipE"};
     for (const std::int32_t count : {0, -1, -256, 1 << 20, INT32_MAX, INT32_MIN}) {
         for (const Exported& f : AllExported()) {
-            if (std::find(std::begin(withCount), std::end(withCount), f.name) ==
-                std::end(withCount))
+            if (!f.takesCount)
                 continue;
             const int writesBefore = census_->writes.load();
             std::int32_t result = kUntouched;
@@ -105,9 +100,9 @@ TEST_F(Interface, CountsOutsideABlockAreRefusedAndNothingIsSent) {
 TEST_F(Interface, ChannelNumbersAtBothEdges) {
     for (const std::int32_t channel : {INT32_MIN, -1, 1, 15, 16, INT32_MAX}) {
         for (const Exported& f : AllExported()) {
-            const std::string name = f.name;
-            if (name == "GetProgIDs" || name == "AbortAll")
+            if (f.ordinal == TAVOX_ORD_GetProgIDs || f.ordinal == TAVOX_ORD_AbortAll)
                 continue;
+            const std::string name = f.name;
             std::int32_t result = kUntouched;
             Text text;
             Args args;

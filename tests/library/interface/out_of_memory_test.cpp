@@ -105,7 +105,7 @@ TEST_F(OutOfMemory, NoFunctionLetsAnExceptionOut) {
             const bool failed = seen >= n;
             failAt = 0;
             ASSERT_FALSE(escaped) << f.name << " let an exception out at allocation " << n;
-            if (std::string(f.name) != "AbortAll") {
+            if (f.ordinal != TAVOX_ORD_AbortAll) {
                 ASSERT_NE(std::memchr(text.data(), '\0', TAVOX_TEXT_MAX), nullptr) << f.name;
             }
             const TUSBRdrLst* list = CurrentChannels();

@@ -131,8 +131,8 @@ TEST_F(GoneDevice, EveryCallOnAGoneProgrammerReturnsAtOnceWithItsNoAnswerOutcome
         TextBuffer text;
         std::vector<std::uint8_t> data(256, 0x5A);
         std::int32_t value = 0;
-        const bool small = ordinal == 11 || ordinal == 14 || ordinal <= 9;
-        const char* name = ordinal == 40 ? project.c_str() : "Demo328P.PACK";
+        const bool small = ExportedFunctions().at(ordinal - 1).takesCount;
+        const char* name = ordinal == TAVOX_ORD_DownloadFile ? project.c_str() : "Demo328P.PACK";
         CallByOrdinal(
             ordinal, {channel, data.data(), 0, small ? 16 : 0, name, 'L', &value, &o.result, text});
         o.text = text.str();
@@ -140,8 +140,8 @@ TEST_F(GoneDevice, EveryCallOnAGoneProgrammerReturnsAtOnceWithItsNoAnswerOutcome
     };
     // GetProgStatus (16) reads without sending; ClosePort (42) and InitChannel (43) send
     // nothing; the channel list's own functions (44, 45) are not about one programmer.
-    for (int ordinal = 1; ordinal <= 41; ++ordinal) {
-        if (ordinal == 16)
+    for (int ordinal = 1; ordinal <= TAVOX_ORD_ReleaseTarget; ++ordinal) {
+        if (ordinal == TAVOX_ORD_GetProgStatus)
             continue;
         SCOPED_TRACE("ordinal " + std::to_string(ordinal));
         Millis t0 = Now();
