@@ -45,7 +45,7 @@ void CheckProgrammer(TUSBreader& ch, std::int32_t& result, std::string& text) {
         return;
     }
     ch.FlushQueue();
-    ch.SendCommand(2, 'G');
+    ch.SendCommand(Command::CardState);
     TUSBreader::Pause(kCardStatePause);
     std::uint8_t state = NAK;
     ch.ReceiveAck(state);

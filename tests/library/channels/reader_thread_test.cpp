@@ -65,7 +65,7 @@ TEST(ReaderThread, FreeingAReaderWithAPendingReadEndsItsThreadPromptly) {
     auto bus = std::make_shared<BlockingBus>();
     const auto start = std::chrono::steady_clock::now();
     {
-        TUSBreader reader(nullptr, bus);
+        TUSBreader reader(bus);
         ASSERT_TRUE(reader.OpenDevice(0));
         WaitForRead(*bus);
     }
@@ -75,7 +75,7 @@ TEST(ReaderThread, FreeingAReaderWithAPendingReadEndsItsThreadPromptly) {
 
 TEST(ReaderThread, StopReaderEndsAPendingReadAndJoinReturns) {
     auto bus = std::make_shared<BlockingBus>();
-    TUSBreader reader(nullptr, bus);
+    TUSBreader reader(bus);
     ASSERT_TRUE(reader.OpenDevice(0));
     WaitForRead(*bus);
     reader.StopReader();
@@ -85,7 +85,7 @@ TEST(ReaderThread, StopReaderEndsAPendingReadAndJoinReturns) {
 
 TEST(ReaderThread, ClosingTheDeviceWaitsForTheReadToEndBeforeReleasingIt) {
     auto bus = std::make_shared<BlockingBus>();
-    TUSBreader reader(nullptr, bus);
+    TUSBreader reader(bus);
     ASSERT_TRUE(reader.OpenDevice(0));
     WaitForRead(*bus);
     reader.CloseDevice();
@@ -95,7 +95,7 @@ TEST(ReaderThread, ClosingTheDeviceWaitsForTheReadToEndBeforeReleasingIt) {
 }
 
 TEST(ReaderThread, ANewChannelIsClosedWithNoProgAndAnEmptyText) {
-    TUSBreader reader(nullptr, std::make_shared<BlockingBus>());
+    TUSBreader reader(std::make_shared<BlockingBus>());
     EXPECT_FALSE(reader.IsOpen());
     EXPECT_EQ(reader.StatusCode, noProg);
     EXPECT_EQ(reader.StatusText, "");
