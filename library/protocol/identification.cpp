@@ -8,7 +8,7 @@
 namespace tavox::protocol {
 namespace {
 
-// The programmer's answer to (2, 'G'): the state of its memory card.
+// The programmer's answer to Command::CardState: the state of its memory card.
 enum CardState : std::uint8_t {
     kNoCard = 1,
     kCardInitFailed = 2,
