@@ -176,53 +176,53 @@ Task<> Firmware::Main() {
 }
 
 Task<> Firmware::Dispatch(std::uint8_t group, std::uint8_t letter) {
-    if (group == 0) {
-        if (letter == 'I')
+    if (group == static_cast<std::uint8_t>(Group::BootLoader)) {
+        if (static_cast<Request>(letter) == Request::Identify)
             Identify();
         co_return;
     }
-    if (group != 2)
+    if (group != static_cast<std::uint8_t>(Group::Firmware))
         co_return;
     // Without its firmware the programmer's boot loader only identifies itself.
     if (state_.config.firmwareLost) {
         Answer(kNak);
         co_return;
     }
-    switch (letter) {
-        case 'G':
+    switch (static_cast<Request>(letter)) {
+        case Request::ReportCard:
             CardState();
             break;
-        case 'C':
+        case Request::CheckCard:
             CardCheck();
             break;
-        case 'l':
+        case Request::ListNames:
             co_await ListFiles();
             break;
-        case 'c':
+        case Request::CheckName:
             co_await CheckFile();
             break;
-        case 'e':
+        case Request::DeleteFile:
             co_await DeleteFile();
             break;
-        case 'D':
+        case Request::TimeStamp:
             co_await TimeStamp();
             break;
-        case 'd':
+        case Request::Download:
             co_await Download();
             break;
-        case 'a':
+        case Request::Protection:
             Protection();
             break;
-        case 'A':
+        case Request::Parameters:
             co_await Parameters();
             break;
-        case 'T':
+        case Request::Voltage:
             Voltage();
             break;
-        case 'r':
+        case Request::ReleaseTarget:
             ReleaseTarget();
             break;
-        case 'Q': {
+        case Request::OnOpenFile: {
             const std::optional<std::uint8_t> sub = co_await ReceiveByte();
             if (sub)
                 co_await FileCommand(*sub);
@@ -235,42 +235,43 @@ Task<> Firmware::Dispatch(std::uint8_t group, std::uint8_t letter) {
 }
 
 Task<> Firmware::FileCommand(std::uint8_t sub) {
-    switch (sub) {
-        case 'O':
+    const auto request = static_cast<FileRequest>(sub);
+    switch (request) {
+        case FileRequest::Open:
             co_await OpenFileCommand();
             break;
-        case 'C':
+        case FileRequest::Close:
             CloseFile();
             break;
-        case 's':
+        case FileRequest::State:
             FileState();
             break;
-        case 'N':
+        case FileRequest::Name:
             FileName();
             break;
-        case 'c':
+        case FileRequest::BlankCheck:
             BlankCheck();
             break;
-        case 'E':
-        case 'G':
-        case 'R':
-            Erase(sub);
+        case FileRequest::EraseChip:
+        case FileRequest::EraseChipAndUserRow:
+        case FileRequest::EraseUserRow:
+            Erase(request);
             break;
-        case 'P':
-        case 'f':
-        case 'e':
-        case 'U':
-        case 'F':
-        case 'L':
-        case 'V':
-        case 'v':
-        case 'd':
-            co_await StartCycle(sub);
+        case FileRequest::ProgramAll:
+        case FileRequest::ProgramFlash:
+        case FileRequest::ProgramEeprom:
+        case FileRequest::ProgramUserRow:
+        case FileRequest::WriteFuses:
+        case FileRequest::WriteLockBits:
+        case FileRequest::VerifyAll:
+        case FileRequest::VerifyFlash:
+        case FileRequest::VerifyEeprom:
+            co_await StartCycle(request);
             break;
-        case 'g':
+        case FileRequest::ReadFuse:
             co_await ReadFuse();
             break;
-        case 'u':
+        case FileRequest::Block:
             co_await BlockTransfer();
             break;
         default:

@@ -17,6 +17,7 @@
 #include "sim/cycle.h"
 #include "sim/programmer_state.h"
 #include "sim/task.h"
+#include "sim/wire.h"
 
 namespace tavox::sim {
 
@@ -90,12 +91,12 @@ class Firmware {
     Task<> Download();
 
     // --- cycles, erase, blank check (firmware_cycles.cpp) ---
-    Task<> StartCycle(std::uint8_t sub);
-    void Erase(std::uint8_t sub);
+    Task<> StartCycle(FileRequest start);
+    void Erase(FileRequest erase);
     void BlankCheck();
-    std::uint8_t StartCondition(std::uint8_t sub) const;
-    Cycle::Steps ProgrammingSteps(std::uint8_t sub);
-    Cycle::Steps VerifySteps(std::uint8_t sub);
+    std::uint8_t StartCondition(FileRequest start) const;
+    Cycle::Steps ProgrammingSteps(FileRequest start);
+    Cycle::Steps VerifySteps(FileRequest start);
     // The open project's fuses and lock bits into the chip; false when it names none.
     bool WriteFuses();
     bool WriteLockBits();

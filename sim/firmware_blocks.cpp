@@ -64,19 +64,22 @@ Task<> Firmware::BlockTransfer() {
     const std::optional<std::uint8_t> sub = co_await ReceiveByte();
     if (!sub)
         co_return;
-    switch (*sub) {
-        case 'D':
+    switch (static_cast<BlockRequest>(*sub)) {
+        case BlockRequest::ProgramChip:
             co_await ProgramBlock();
-            break;
-        case 'P':
+            co_return;
+        case BlockRequest::Overwrite:
             co_await OverwriteBlock();
-            break;
-        case 'r':
+            co_return;
+        case BlockRequest::ReadFile:
             co_await ReadFileBlock();
-            break;
-        case 'U':
+            co_return;
+        case BlockRequest::ReadChip:
             co_await ReadBackChip();
-            break;
+            co_return;
+    }
+    // Else a file block write, named by its small memory letter.
+    switch (*sub) {
         case 'f':
         case 'e':
         case 'u':

@@ -14,11 +14,13 @@ namespace {
 
 constexpr std::size_t kEepromPageSize = 32;
 
-bool IsVerify(std::uint8_t sub) {
-    return sub == 'V' || sub == 'v' || sub == 'd';
+bool IsVerify(FileRequest start) {
+    return start == FileRequest::VerifyAll || start == FileRequest::VerifyFlash ||
+           start == FileRequest::VerifyEeprom;
 }
-bool CountsDevice(std::uint8_t sub) {
-    return sub == 'P' || sub == 'f' || sub == 'e' || sub == 'U';
+bool CountsDevice(FileRequest start) {
+    return start == FileRequest::ProgramAll || start == FileRequest::ProgramFlash ||
+           start == FileRequest::ProgramEeprom || start == FileRequest::ProgramUserRow;
 }
 
 // One step per page of an image: the phase byte as the page begins, then the page is written
@@ -60,7 +62,7 @@ Cycle::Step EndsWith(std::uint8_t status) {
 
 }  // namespace
 
-std::uint8_t Firmware::StartCondition(std::uint8_t sub) const {
+std::uint8_t Firmware::StartCondition(FileRequest start) const {
     const Project* project = OpenProject();
     if (project == nullptr || cycle_.Running())
         return kNak;
@@ -69,27 +71,29 @@ std::uint8_t Firmware::StartCondition(std::uint8_t sub) const {
     const std::uint8_t condition = state_.chip.Condition(*project);
     if (condition != kTargetOk)
         return condition;
-    if (IsVerify(sub) && state_.chip.Locked())
+    if (IsVerify(start) && state_.chip.Locked())
         return kProtected;
     // A programming cycle erases first; programming Flash alone needs an empty chip.
-    if ((sub == 'P' || sub == 'f') && !state_.chip.FlashBlank())
+    if ((start == FileRequest::ProgramAll || start == FileRequest::ProgramFlash) &&
+        !state_.chip.FlashBlank())
         return kNotEmpty;
     return kAck;
 }
 
-Task<> Firmware::StartCycle(std::uint8_t sub) {
-    if (IsVerify(sub)) {
+Task<> Firmware::StartCycle(FileRequest start) {
+    if (IsVerify(start)) {
         const std::optional<std::uint8_t> reserved = co_await ReceiveByte();
         if (!reserved)
             co_return;
     }
-    const std::uint8_t answer = StartCondition(sub);
-    const bool runs = !state_.config.faults.startAnswer &&
-                      (answer == kAck || (answer == kNotEmpty && sub != 'f'));
+    const std::uint8_t answer = StartCondition(start);
+    const bool runs =
+        !state_.config.faults.startAnswer &&
+        (answer == kAck || (answer == kNotEmpty && start != FileRequest::ProgramFlash));
     const AnswerTiming& timing = state_.config.faults.start;
-    if (runs && (sub == 'F' || sub == 'L')) {
+    if (runs && (start == FileRequest::WriteFuses || start == FileRequest::WriteLockBits)) {
         // Fuses and lock bits are a short job: the start answer comes when it is done.
-        const bool work = sub == 'F' ? WriteFuses() : WriteLockBits();
+        const bool work = start == FileRequest::WriteFuses ? WriteFuses() : WriteLockBits();
         AnswerTimed(answer, timing, work ? state_.config.timing.fuses : Millis{0});
         co_return;
     }
@@ -97,7 +101,7 @@ Task<> Firmware::StartCycle(std::uint8_t sub) {
         co_return;
     const auto delay =
         timing.mode == AnswerTiming::Mode::Late ? timing.delay : std::chrono::milliseconds{0};
-    Cycle::Steps steps = IsVerify(sub) ? VerifySteps(sub) : ProgrammingSteps(sub);
+    Cycle::Steps steps = IsVerify(start) ? VerifySteps(start) : ProgrammingSteps(start);
     if (const auto status = state_.config.faults.cycleError)
         BreakOff(steps, *status);
     cycle_.Run(std::move(steps), delay);
@@ -119,7 +123,7 @@ bool Firmware::WriteLockBits() {
     return project.params.lockBits.has_value();
 }
 
-Cycle::Steps Firmware::ProgrammingSteps(std::uint8_t sub) {
+Cycle::Steps Firmware::ProgrammingSteps(FileRequest start) {
     const TimingConfig& t = state_.config.timing;
     const FaultConfig& faults = state_.config.faults;
     auto project = std::make_shared<const Project>(*OpenProject());
@@ -127,7 +131,7 @@ Cycle::Steps Firmware::ProgrammingSteps(std::uint8_t sub) {
     TargetChip& chip = state_.chip;
     Cycle::Steps steps;
 
-    if (CountsDevice(sub)) {
+    if (CountsDevice(start)) {
         const CardFile* file = state_.card.Find(fileName);
         const std::uint32_t limit = project->params.deviceLimit;
         if (faults.countExhausted)
@@ -136,25 +140,26 @@ Cycle::Steps Firmware::ProgrammingSteps(std::uint8_t sub) {
             return {EndsWith(kLimitExceeded)};
     }
     const bool userRow = project->params.iface == Interface::Pdi && !project->userRow.empty();
-    if (sub == 'P') {
+    const bool all = start == FileRequest::ProgramAll;
+    if (all) {
         steps.push_back({kErasing, t.erase, [&chip]() -> std::optional<std::uint8_t> {
                              if (chip.Erase())
                                  return std::nullopt;
                              return kNotEmpty;
                          }});
     }
-    if (sub == 'P' || sub == 'f') {
+    if (all || start == FileRequest::ProgramFlash) {
         // Each page is written, then read back.
         AddPages(
             steps, chip, project, Area::Flash, project->params.flashPageSize,
             [&t](std::size_t n) { return t.FlashPage(n) + t.VerifyPage(n); }, true, kFlashPage);
     }
-    if (sub == 'P' || sub == 'e') {
+    if (all || start == FileRequest::ProgramEeprom) {
         AddPages(
             steps, chip, project, Area::Eeprom, kEepromPageSize,
             [&t](std::size_t) { return t.eepromPage; }, true, kEepromPage);
     }
-    if ((sub == 'P' || sub == 'U') && userRow) {
+    if ((all || start == FileRequest::ProgramUserRow) && userRow) {
         steps.push_back({kUserRow, t.userRow, [&chip, project]() -> std::optional<std::uint8_t> {
                              if (!chip.EraseUserRow())
                                  return kNotEmpty;
@@ -164,19 +169,19 @@ Cycle::Steps Firmware::ProgrammingSteps(std::uint8_t sub) {
                              return kVerifyError;
                          }});
     }
-    if (sub == 'P' && project->params.fuseMask != 0) {
+    if (all && project->params.fuseMask != 0) {
         steps.push_back({std::nullopt, t.fuses, [this]() -> std::optional<std::uint8_t> {
                              WriteFuses();
                              return std::nullopt;
                          }});
     }
-    if (sub == 'P' && project->params.lockBits) {
+    if (all && project->params.lockBits) {
         steps.push_back({std::nullopt, t.fuses, [this]() -> std::optional<std::uint8_t> {
                              WriteLockBits();
                              return std::nullopt;
                          }});
     }
-    const bool counts = CountsDevice(sub);
+    const bool counts = CountsDevice(start);
     steps.push_back(
         {std::nullopt, Millis{0}, [this, fileName, counts]() -> std::optional<std::uint8_t> {
              if (counts) {
@@ -189,20 +194,21 @@ Cycle::Steps Firmware::ProgrammingSteps(std::uint8_t sub) {
     return steps;
 }
 
-Cycle::Steps Firmware::VerifySteps(std::uint8_t sub) {
+Cycle::Steps Firmware::VerifySteps(FileRequest start) {
     const TimingConfig& t = state_.config.timing;
     auto project = std::make_shared<const Project>(*OpenProject());
     TargetChip& chip = state_.chip;
     const auto read = [&t](std::size_t n) { return t.VerifyPage(n); };
     Cycle::Steps steps;
-    if (sub == 'V' || sub == 'v') {
+    const bool all = start == FileRequest::VerifyAll;
+    if (all || start == FileRequest::VerifyFlash) {
         AddPages(steps, chip, project, Area::Flash, project->params.flashPageSize, read, false,
                  kFlashPage);
     }
-    if (sub == 'V' || sub == 'd') {
+    if (all || start == FileRequest::VerifyEeprom) {
         AddPages(steps, chip, project, Area::Eeprom, kEepromPageSize, read, false, kEepromPage);
     }
-    if (sub == 'V' && project->params.iface == Interface::Pdi && !project->userRow.empty()) {
+    if (all && project->params.iface == Interface::Pdi && !project->userRow.empty()) {
         AddPages(steps, chip, project, Area::UserRow, project->userRow.size(), read, false,
                  kUserRow);
     }
@@ -210,7 +216,7 @@ Cycle::Steps Firmware::VerifySteps(std::uint8_t sub) {
     return steps;
 }
 
-void Firmware::Erase(std::uint8_t sub) {
+void Firmware::Erase(FileRequest erase) {
     const Project* project = OpenProject();
     if (project == nullptr || cycle_.Running()) {
         Answer(kNak);
@@ -224,9 +230,9 @@ void Firmware::Erase(std::uint8_t sub) {
     }
     Answer(kAck);
     bool erased = condition == kTargetOk;
-    if (erased && (sub == 'E' || sub == 'G'))
+    if (erased && erase != FileRequest::EraseUserRow)
         erased = state_.chip.Erase();
-    if (erased && (sub == 'G' || sub == 'R'))
+    if (erased && erase != FileRequest::EraseChip)
         erased = state_.chip.EraseUserRow();
     const std::uint8_t outcome =
         erased ? kTargetOk : (condition != kTargetOk ? condition : kNotEmpty);

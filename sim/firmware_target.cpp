@@ -34,33 +34,34 @@ Task<> Firmware::ReadFuse() {
     }
     TargetChip& chip = state_.chip;
     std::optional<std::uint8_t> value;
-    switch (*selector) {
-        case 'L':
+    switch (static_cast<FuseSelector>(*selector)) {
+        case FuseSelector::LockBits:
             value = chip.LockBits();
             break;
-        case 'F':
+        case FuseSelector::Fuse0:
             value = chip.Fuse(0);
             break;
-        case 'H':
+        case FuseSelector::Fuse1:
             value = chip.Fuse(1);
             break;
-        case 'E':
+        case FuseSelector::Fuse2:
             value = chip.Fuse(2);
             break;
-        case 'I':
+        case FuseSelector::Fuse3:
             value = chip.Fuse(3);
             break;
-        case 'J':
+        case FuseSelector::Fuse4:
             value = chip.Fuse(4);
             break;
-        case 'K':
+        case FuseSelector::Fuse5:
             value = chip.Fuse(5);
             break;
-        case '0':
-        case '1':
-        case '2':
-        case '3':
-            value = chip.Calibration(static_cast<std::size_t>(*selector - '0'));
+        case FuseSelector::Calibration0:
+        case FuseSelector::Calibration1:
+        case FuseSelector::Calibration2:
+        case FuseSelector::Calibration3:
+            value =
+                chip.Calibration(*selector - static_cast<std::size_t>(FuseSelector::Calibration0));
             break;
         default:
             break;

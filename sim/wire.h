@@ -10,6 +10,75 @@
 
 namespace tavox::sim {
 
+// The first byte of a command packet: who is to answer it.
+enum class Group : std::uint8_t {
+    BootLoader = 0,  // identification only; it answers even without firmware
+    Firmware = 2,
+};
+
+// The second byte of a command packet.
+enum class Request : std::uint8_t {
+    Identify = 'I',  // of the boot loader group
+    ReportCard = 'G',
+    CheckCard = 'C',
+    ListNames = 'l',
+    CheckName = 'c',
+    DeleteFile = 'e',
+    TimeStamp = 'D',
+    Download = 'd',
+    Protection = 'a',
+    Parameters = 'A',
+    Voltage = 'T',
+    ReleaseTarget = 'r',
+    OnOpenFile = 'Q',  // a FileRequest follows
+};
+
+// The packet after Request::OnOpenFile.
+enum class FileRequest : std::uint8_t {
+    Open = 'O',
+    Close = 'C',
+    State = 's',
+    Name = 'N',
+    BlankCheck = 'c',
+    EraseChip = 'E',
+    EraseChipAndUserRow = 'G',
+    EraseUserRow = 'R',
+    ProgramAll = 'P',
+    ProgramFlash = 'f',
+    ProgramEeprom = 'e',
+    ProgramUserRow = 'U',
+    WriteFuses = 'F',
+    WriteLockBits = 'L',
+    VerifyAll = 'V',
+    VerifyFlash = 'v',
+    VerifyEeprom = 'd',
+    ReadFuse = 'g',
+    Block = 'u',  // a BlockRequest or a memory letter follows
+};
+
+// The packet after FileRequest::Block; a file block write names its memory letter instead.
+enum class BlockRequest : std::uint8_t {
+    ProgramChip = 'D',
+    Overwrite = 'P',
+    ReadFile = 'r',
+    ReadChip = 'U',
+};
+
+// Which byte of the target a fuse read asks for.
+enum class FuseSelector : std::uint8_t {
+    LockBits = 'L',
+    Fuse0 = 'F',
+    Fuse1 = 'H',
+    Fuse2 = 'E',
+    Fuse3 = 'I',
+    Fuse4 = 'J',
+    Fuse5 = 'K',
+    Calibration0 = '0',
+    Calibration1 = '1',
+    Calibration2 = '2',
+    Calibration3 = '3',
+};
+
 // Answer bytes with a fixed meaning.
 inline constexpr std::uint8_t kAck = 0x06;
 inline constexpr std::uint8_t kNak = 0x15;

@@ -24,7 +24,7 @@ using tavox::test::ScriptedBus;
 struct OpenChannel {
     std::shared_ptr<ScriptedBus> bus = std::make_shared<ScriptedBus>();
     tavox::test::ScriptedProgrammer& programmer = bus->Add();
-    TUSBreader reader{nullptr, bus};
+    TUSBreader reader{bus};
     OpenChannel() { reader.OpenDevice(0); }
 };
 
@@ -85,7 +85,7 @@ BENCHMARK(BM_IdleChannelCpu)->Iterations(4)->UseRealTime()->Unit(benchmark::kMil
 // The same for a channel whose device is closed: the reader rests between checks.
 void BM_ClosedChannelCpu(benchmark::State& state) {
     auto bus = std::make_shared<ScriptedBus>();
-    TUSBreader reader(nullptr, bus);
+    TUSBreader reader(bus);
     double cpu = 0;
     for (auto _ : state) {
         const double before = ProcessCpuSeconds();

@@ -147,7 +147,7 @@ void BM_StatusPollQueued(benchmark::State& state) {
             phase = phase == 'F' ? 'f' : 'F';
             bench.Device().Send(Packet({phase}));
             tavox::TUSBRdrLst* list = tavox::CurrentChannels();
-            while (list->ChannelAt(0)->Queue().Count() == 0) {
+            while (list->ChannelAt(0)->PendingPackets() == 0) {
             }
             list->ChannelAt(0)->CycleKind = 1;
         });

@@ -82,7 +82,7 @@ void BM_IdleCpuOf16OpenChannels(benchmark::State& state) {
     Bench bench(16);
     std::vector<std::unique_ptr<TUSBreader>> channels;
     for (int i = 0; i < 16; ++i) {
-        channels.push_back(std::make_unique<TUSBreader>(nullptr, bench.bus));
+        channels.push_back(std::make_unique<TUSBreader>(bench.bus));
         if (!channels.back()->OpenDevice(i)) {
             state.SkipWithError("an emulated device did not open");
             return;
@@ -107,7 +107,7 @@ BENCHMARK(BM_IdleCpuOf16OpenChannels)->Iterations(3)->Unit(benchmark::kMilliseco
 // thread into the queue, ReceiveFrame.
 void BM_ChannelRoundTrip(benchmark::State& state) {
     Bench bench(1);
-    TUSBreader channel(nullptr, bench.bus);
+    TUSBreader channel(bench.bus);
     if (!channel.OpenDevice(0)) {
         state.SkipWithError("the emulated device did not open");
         return;

@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "channels/thread_safety.h"
+
 namespace tavox {
 namespace {
 
@@ -14,11 +16,11 @@ struct Registry {
     // One search at a time; the searching thread may start another from its message handlers.
     std::recursive_mutex searching;
 
-    std::mutex mutex;  // guards the fields below, never held while a channel works
-    std::shared_ptr<TUSBRdrLst> published;
-    std::shared_ptr<TUSBRdrLst> building;
-    std::thread::id builder;
-    std::uint64_t generation = 0;
+    Mutex mutex;  // never held while a channel works
+    std::shared_ptr<TUSBRdrLst> published GUARDED_BY(mutex);
+    std::shared_ptr<TUSBRdrLst> building GUARDED_BY(mutex);
+    std::thread::id builder GUARDED_BY(mutex);
+    std::uint64_t generation GUARDED_BY(mutex) = 0;
 };
 
 // Never destroyed: the unload hook below still uses it.
@@ -32,8 +34,7 @@ struct StopAtUnload {
     ~StopAtUnload() { DropChannels(); }
 } stopAtUnload;
 
-// Under the registry's lock.
-const std::shared_ptr<TUSBRdrLst>& VisibleList(Registry& r) {
+const std::shared_ptr<TUSBRdrLst>& VisibleList(Registry& r) REQUIRES(r.mutex) {
     static const std::shared_ptr<TUSBRdrLst> none;
     if (r.building != nullptr)
         return r.builder == std::this_thread::get_id() ? r.building : none;
@@ -43,7 +44,7 @@ const std::shared_ptr<TUSBRdrLst>& VisibleList(Registry& r) {
 // Takes the current lists out of the registry; the caller retires them.
 std::vector<std::shared_ptr<TUSBRdrLst>> TakeLists(Registry& r) {
     std::vector<std::shared_ptr<TUSBRdrLst>> taken;
-    std::scoped_lock lock(r.mutex);
+    MutexLock lock(r.mutex);
     for (auto* list : {&r.published, &r.building}) {
         if (*list != nullptr)
             taken.push_back(std::exchange(*list, nullptr));
@@ -63,7 +64,7 @@ void Retire(std::vector<std::shared_ptr<TUSBRdrLst>>& lists) {
 
 ChannelLease LeaseChannel(std::int32_t n) {
     Registry& r = TheRegistry();
-    std::scoped_lock lock(r.mutex);
+    MutexLock lock(r.mutex);
     const std::shared_ptr<TUSBRdrLst>& list = VisibleList(r);
     if (list == nullptr)
         return {ChannelLookup::NoList, nullptr};
@@ -75,7 +76,7 @@ ChannelLease LeaseChannel(std::int32_t n) {
 
 bool LeaseAllChannels(std::vector<std::shared_ptr<TUSBreader>>& channels) {
     Registry& r = TheRegistry();
-    std::scoped_lock lock(r.mutex);
+    MutexLock lock(r.mutex);
     const std::shared_ptr<TUSBRdrLst>& list = VisibleList(r);
     if (list == nullptr)
         return false;
@@ -87,7 +88,7 @@ bool LeaseAllChannels(std::vector<std::shared_ptr<TUSBreader>>& channels) {
 
 TUSBRdrLst* CurrentChannels() {
     Registry& r = TheRegistry();
-    std::scoped_lock lock(r.mutex);
+    MutexLock lock(r.mutex);
     return VisibleList(r).get();
 }
 
@@ -108,7 +109,7 @@ void RebuildChannels() {
     auto fresh = std::make_shared<TUSBRdrLst>(usb::ActiveBus());
     std::uint64_t mine = 0;
     {
-        std::scoped_lock lock(r.mutex);
+        MutexLock lock(r.mutex);
         r.building = fresh;
         r.builder = std::this_thread::get_id();
         mine = r.generation;
@@ -118,7 +119,7 @@ void RebuildChannels() {
     } catch (...) {
         // A search that failed unexpectedly keeps what it had found so far.
     }
-    std::scoped_lock lock(r.mutex);
+    MutexLock lock(r.mutex);
     // A search started from this one's message handlers has replaced it: that list stands.
     // This one, already retired, goes with `fresh` once the lock is released.
     if (r.generation == mine && r.building == fresh) {

@@ -22,12 +22,12 @@ void DeviceSlot::Use::Release() {
 }
 
 void DeviceSlot::Install(std::shared_ptr<usb::Device> device) {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(mutex_);
     device_ = std::move(device);
 }
 
 DeviceSlot::Use DeviceSlot::Acquire() {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(mutex_);
     if (device_ == nullptr)
         return {};
     ++users_;
@@ -35,12 +35,12 @@ DeviceSlot::Use DeviceSlot::Acquire() {
 }
 
 bool DeviceSlot::IsOpen() const {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(mutex_);
     return device_ != nullptr;
 }
 
 void DeviceSlot::Interrupt() {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(mutex_);
     if (device_ != nullptr)
         device_->Interrupt();
 }
@@ -48,14 +48,14 @@ void DeviceSlot::Interrupt() {
 void DeviceSlot::Close() {
     std::shared_ptr<usb::Device> closing;
     {
-        std::unique_lock lock(mutex_);
+        MutexLock lock(mutex_);
         closing = std::move(device_);
         device_.reset();
         if (closing == nullptr)
             return;
         closing->Interrupt();
         // A running write or control request ends within its own time limit.
-        idle_.wait(lock, [this] { return users_ == 0; });
+        idle_.wait(lock.Native(), [this]() REQUIRES(mutex_) { return users_ == 0; });
     }
     // The last reference of the channel goes here, on the closing thread.
     closing.reset();
@@ -63,7 +63,7 @@ void DeviceSlot::Close() {
 
 void DeviceSlot::EndUse() {
     // Notified under the lock: once Close() sees no user it may return and the slot may go.
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(mutex_);
     --users_;
     idle_.notify_all();
 }

@@ -11,8 +11,8 @@
 
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 
+#include "channels/thread_safety.h"
 #include "usb/device.h"
 
 namespace tavox {
@@ -46,23 +46,23 @@ class DeviceSlot {
     DeviceSlot& operator=(const DeviceSlot&) = delete;
 
     // Gives a closed slot its newly opened device.
-    void Install(std::shared_ptr<usb::Device> device);
-    Use Acquire();
-    bool IsOpen() const;
+    void Install(std::shared_ptr<usb::Device> device) EXCLUDES(mutex_);
+    Use Acquire() EXCLUDES(mutex_);
+    bool IsOpen() const EXCLUDES(mutex_);
 
     // Ends the pending read of the open device, if any (the device stays open).
-    void Interrupt();
+    void Interrupt() EXCLUDES(mutex_);
 
     // Takes the device out, ends its pending read, waits for every Use to end and releases it.
-    void Close();
+    void Close() EXCLUDES(mutex_);
 
   private:
-    void EndUse();
+    void EndUse() EXCLUDES(mutex_);
 
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::condition_variable idle_;
-    std::shared_ptr<usb::Device> device_;
-    int users_ = 0;
+    std::shared_ptr<usb::Device> device_ GUARDED_BY(mutex_);
+    int users_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace tavox

@@ -8,7 +8,7 @@
 namespace tavox {
 
 std::size_t TMsgQueue::Count() const {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(mutex_);
     return packets_.size();
 }
 
@@ -16,7 +16,7 @@ void TMsgQueue::Put(const std::uint8_t* bytes, std::size_t n) {
     if (n == 0)
         return;
     {
-        std::scoped_lock lock(mutex_);
+        MutexLock lock(mutex_);
         packets_.emplace_back(bytes, bytes + n);
         signal_ = true;
     }
@@ -24,7 +24,7 @@ void TMsgQueue::Put(const std::uint8_t* bytes, std::size_t n) {
 }
 
 void TMsgQueue::Take(std::uint8_t* buffer, std::size_t& max) {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(mutex_);
     std::size_t copied = 0;
     if (!packets_.empty()) {
         const std::vector<std::uint8_t>& packet = packets_.front();
@@ -40,22 +40,23 @@ void TMsgQueue::Take(std::uint8_t* buffer, std::size_t& max) {
 }
 
 void TMsgQueue::Clear() {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(mutex_);
     packets_.clear();
     signal_ = false;
 }
 
 bool TMsgQueue::WaitForPacket(Millis timeout) {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     if (shut_)
         return signal_;
-    ActiveClock().WaitFor(lock, signalled_, timeout, [this] { return signal_ || shut_; });
+    ActiveClock().WaitFor(lock.Native(), signalled_, timeout,
+                          [this]() REQUIRES(mutex_) { return signal_ || shut_; });
     return signal_;
 }
 
 void TMsgQueue::Shut() {
     {
-        std::scoped_lock lock(mutex_);
+        MutexLock lock(mutex_);
         shut_ = true;
     }
     signalled_.notify_all();

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <vector>
 
+#include "channels/thread_safety.h"
 #include "usb/clock.h"
 
 namespace tavox {
@@ -18,33 +18,33 @@ namespace tavox {
 class TMsgQueue {
   public:
     // Number of packets waiting.
-    std::size_t Count() const;
+    std::size_t Count() const EXCLUDES(mutex_);
 
     // Appends a copy of the n bytes as one packet (nothing for n = 0) and sets the packet signal.
-    void Put(const std::uint8_t* bytes, std::size_t n);
+    void Put(const std::uint8_t* bytes, std::size_t n) EXCLUDES(mutex_);
 
     // Takes the oldest packet: copies at most `max` bytes of it, from its third byte on, into
     // `buffer` and sets `max` to the number copied (0 without a packet). The rest of the packet
     // is lost. Clears the packet signal, also when packets remain.
-    void Take(std::uint8_t* buffer, std::size_t& max);
+    void Take(std::uint8_t* buffer, std::size_t& max) EXCLUDES(mutex_);
 
     // Discards every packet and clears the packet signal, so that the first receive after a
     // flush waits for its answer instead of giving up on a stale signal.
-    void Clear();
+    void Clear() EXCLUDES(mutex_);
 
     // Waits up to `timeout` for the packet signal; true when it is set. A shut queue does not
     // wait.
-    bool WaitForPacket(Millis timeout);
+    bool WaitForPacket(Millis timeout) EXCLUDES(mutex_);
 
     // No answer will come any more (the channel is retired): every wait ends at once.
-    void Shut();
+    void Shut() EXCLUDES(mutex_);
 
   private:
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::condition_variable signalled_;
-    std::deque<std::vector<std::uint8_t>> packets_;
-    bool signal_ = false;
-    bool shut_ = false;
+    std::deque<std::vector<std::uint8_t>> packets_ GUARDED_BY(mutex_);
+    bool signal_ GUARDED_BY(mutex_) = false;
+    bool shut_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace tavox

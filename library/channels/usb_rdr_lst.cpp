@@ -68,7 +68,7 @@ TUSBRdrLst::Probe TUSBRdrLst::Identify(TUSBreader& reader, int index) {
     for (int attempt = 1;; ++attempt) {
         if (!reader.OpenDevice(index))
             return Probe::Drop;
-        if (!reader.SendCommand(0, 'I')) {
+        if (!reader.SendCommand(Command::Identify)) {
             if (attempt >= kAttempts)
                 break;
             reader.ResetDevice();
@@ -100,7 +100,7 @@ void TUSBRdrLst::Discover() {
         if (Retired())
             return;
         listener_.DeliverPending();
-        readers_.push_back(std::make_shared<TUSBreader>(this, bus_));
+        readers_.push_back(std::make_shared<TUSBreader>(bus_));
         const Probe verdict = Identify(*readers_.back(), index);
         if (verdict == Probe::Drop) {
             readers_.pop_back();

@@ -1,40 +1,33 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
-// One channel: a Tavox programmer found on the bus, its device, its reader thread, its packet
-// queue, the send and receive primitives and the state the operations keep.
+// One channel as the operations see it: a Tavox programmer found on the bus, the send and receive
+// primitives with their packet framing, and the state the operations keep. Its device, reader
+// thread and packet queue are the transport's (channels/channel_transport.h).
 //
-// Every method but the reader thread's body runs on the caller's thread; the calls of one channel
-// come from one thread.
+// Every method runs on the caller's thread, and the calls of one channel come from one thread;
+// Retire, Retired and DeviceGone may come from any thread.
 #pragma once
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "api/result_codes.h"
-#include "channels/device_slot.h"
-#include "channels/msg_queue.h"
+#include "channels/channel_transport.h"
+#include "channels/commands.h"
 #include "usb/device.h"
 
 namespace tavox {
 
-class TUSBRdrLst;
-
-inline constexpr std::uint8_t ACK = 0x06;
-inline constexpr std::uint8_t NAK = 0x15;
-inline constexpr std::uint8_t CR = 0x0D;
-
 inline constexpr Millis kDefaultReplyTimeout{2000};
 inline constexpr Millis kWriteTimeout{2000};
+inline constexpr Millis kRequestTimeout{2000};
 inline constexpr std::size_t kIdentRecordSize = 41;
-inline constexpr std::size_t kSendBufferSize = 128;
 // The longest payload one packet carries: a 521-byte packet buffer less the length word.
 inline constexpr std::size_t kMaxPayload = 519;
 inline constexpr std::size_t kMaxShortString = 64;
@@ -45,8 +38,8 @@ enum CycleKinds : std::uint8_t { kNoCycle = 0, kProgramming = 1, kVerifying = 2 
 
 class TUSBreader {
   public:
-    TUSBreader(TUSBRdrLst* owner, std::shared_ptr<usb::Bus> bus);
-    ~TUSBreader();  // stops the reader thread, waits for it, closes the device
+    explicit TUSBreader(std::shared_ptr<usb::Bus> bus);
+    ~TUSBreader() = default;  // the transport stops the reader thread and closes the device
     TUSBreader(const TUSBreader&) = delete;
     TUSBreader& operator=(const TUSBreader&) = delete;
 
@@ -54,30 +47,34 @@ class TUSBreader {
     bool OpenDevice(int index);
     void CloseDevice();
     bool ResetDevice();
-    bool IsOpen() const { return device_.IsOpen(); }
+    bool IsOpen() const { return transport_.IsOpen(); }
 
     // --- reader thread ---
     // Asks the reader thread to end and ends its pending read; Join() waits for it.
-    void StopReader();
-    void Join();
+    void StopReader() { transport_.StopReader(); }
+    void Join() { transport_.Join(); }
 
     // Takes the channel out of service for good, from any thread: stops the reader thread,
     // closes and releases the device and ends every wait for an answer. A call still running
     // on the channel goes on to its no-answer outcome at once; its fields stay untouched.
-    void Retire();
-    bool Retired() const { return retired_.load(); }
+    void Retire() { transport_.Retire(); }
+    bool Retired() const { return transport_.Retired(); }
 
     // True once a transfer found the device gone (unplugged). Nothing can answer any more, so
     // every wait for an answer ends at once; the channel stays so until the next search.
-    bool DeviceGone() const { return gone_.load(std::memory_order_acquire); }
+    bool DeviceGone() const { return transport_.DeviceGone(); }
 
     void SetReplyTimeout(Millis timeout) { ReplyTimeout = timeout; }
 
-    // --- send primitives: one packet each (SendShortString two); true when all was written ---
-    void FlushQueue();
+    // --- send primitives: one packet each (SendShortString and SendFileCommand two); true when
+    // all was written ---
+    void FlushQueue() { transport_.DiscardPackets(); }
     bool SendFrame(const std::uint8_t* buffer, std::size_t n);
     bool SendByte(std::uint8_t b);
-    bool SendCommand(std::uint8_t group, std::uint8_t letter);
+    bool SendCommand(Command command);
+    // Command::FileCommand, then the sub-command.
+    bool SendFileCommand(FileCommand command);
+    bool SendBlockCommand(BlockCommand command) { return SendByte(WireByte(command)); }
     bool SendWord(std::uint16_t w);
     bool SendLong(std::uint32_t x);
     bool SendShortString(std::string_view s);
@@ -92,6 +89,8 @@ class TUSBreader {
     bool ReceiveBlock(std::uint8_t* buffer);
     // True only when exactly two bytes came; the first is the low byte.
     bool ReceiveWord(std::uint16_t& w);
+    // Packets received and not taken yet.
+    std::size_t PendingPackets() const { return transport_.PendingPackets(); }
 
     // A pause between two packets of a command.
     static void Pause(Millis duration);
@@ -110,35 +109,14 @@ class TUSBreader {
     std::uint8_t LastStatusByte = 0;
     std::uint8_t ProtectionByte = 0;
     Millis ReplyTimeout = kDefaultReplyTimeout;
-    Millis RequestTimeout = kDefaultReplyTimeout;
-    std::array<std::uint8_t, kSendBufferSize> SendBuffer{};
-    std::uint32_t SendCount = 0;
     std::array<std::uint8_t, kIdentRecordSize> IdentRecord{};
-    int DeviceIndex = -1;
     std::uint32_t LastError = 0;
-    std::uint32_t WrittenCount = 0;
-
-    TMsgQueue& Queue() { return queue_; }
 
   private:
-    void ReaderLoop(std::stop_token stop);
-    bool WriteChunk(const std::uint8_t* bytes, std::size_t count);
-    void PutPacket(const std::uint8_t* bytes, std::size_t n) noexcept;
-    void MarkGone() noexcept;
-    // Rests the reader thread; a stop request, or an opened device when `untilOpen`, ends it.
-    void Rest(const std::stop_token& stop, Millis duration, bool untilOpen);
+    // One bulk write; the number of bytes the device took, none when the write failed.
+    std::optional<std::size_t> WriteChunk(const std::uint8_t* bytes, std::size_t count);
 
-    [[maybe_unused]] TUSBRdrLst* owner_;  // the list that made the channel
-    std::shared_ptr<usb::Bus> bus_;
-    TMsgQueue queue_;
-    DeviceSlot device_;
-    std::atomic<bool> retired_{false};
-    std::atomic<bool> gone_{false};
-
-    std::mutex stopMutex_;
-    std::condition_variable_any stopSignal_;
-    std::atomic<bool> opened_{false};
-    std::jthread reader_;
+    ChannelTransport transport_;
 };
 
 }  // namespace tavox

@@ -38,8 +38,7 @@ bool GuardMarkingMissing(TUSBreader& ch, std::int32_t& result, std::string& text
 // refuses when it has no usable project file open. True when the operation may go on.
 bool FileAccess(TUSBreader& ch, Millis pause, std::int32_t& result, std::string& text) {
     ch.FlushQueue();
-    ch.SendCommand(2, 'Q');
-    ch.SendByte('u');
+    ch.SendFileCommand(FileCommand::BlockAccess);
     if (pause > kNoPause)
         TUSBreader::Pause(pause);
     if (ReadAnswer(ch) != NAK)
@@ -66,18 +65,18 @@ std::int32_t ChipBlockLength(Area area, std::int32_t count) {
 
 // A condition byte that stops a chip block before any data moves; false for any other byte.
 bool TargetRefuses(std::uint8_t condition, std::int32_t& result, std::string& text) {
-    switch (condition) {
-        case 1:
+    switch (static_cast<TargetCondition>(condition)) {
+        case TargetCondition::PowerDown:
             Report(result, text, PwrDownErr, "device power down");
             return true;
-        case 3:
+        case TargetCondition::WrongSignature:
             Report(result, text, SignatureErr, "wrong device ID");
             return true;
-        case 4:
+        case TargetCondition::Protected:
             Report(result, text, ProtectedErr, "device protected");
             return true;
-        case 7:
-        case 8:
+        case TargetCondition::LinkError:
+        case TargetCondition::TimedOut:
             Report(result, text, dwnLoadErrF, "communication error");
             return true;
         default:
@@ -95,7 +94,7 @@ void DownProgBlock(TUSBreader& ch, Area area, const std::uint8_t* data, std::int
         return;
     const std::int32_t length = ChipBlockLength(area, count);
 
-    ch.SendByte('D');
+    ch.SendBlockCommand(BlockCommand::ProgramChipBlock);
     ReadAnswer(ch);
     // Only the second answer tells about the target; anything it does not name counts as ready.
     if (TargetRefuses(ReadAnswer(ch), result, text))
@@ -116,17 +115,17 @@ void DownProgBlock(TUSBreader& ch, Area area, const std::uint8_t* data, std::int
     // Without the final answer nothing says the block was written and verified.
     if (ch.NoReply)
         return Report(result, text, BlockErrorCode(area), "communication error");
-    switch (condition) {
-        case 1:
+    switch (static_cast<TargetCondition>(condition)) {
+        case TargetCondition::PowerDown:
             Report(result, text, PwrSupplyErr, "low voltage");
             break;
-        case 3:
+        case TargetCondition::WrongSignature:
             Report(result, text, SignatureErr, "wrong device");
             break;
-        case 4:
+        case TargetCondition::Protected:
             Report(result, text, ProtectedErr, "device protected");
             break;
-        case 6:
+        case TargetCondition::VerifyError:
             Report(result, text, VerifyErr, "verify error");
             break;
         default:
@@ -145,7 +144,7 @@ void ReadBackChip(TUSBreader& ch, Area area, std::uint8_t* data, std::int32_t ad
         return;
     }
 
-    ch.SendByte('U');
+    ch.SendBlockCommand(BlockCommand::ReadBackChip);
     if (ReadAnswer(ch) == NAK) {
         ch.StatusCode = FileErr;
         return Report(result, text, FileErr, "file encrypted");
@@ -216,7 +215,7 @@ void UpFileBlock(TUSBreader& ch, Area area, std::uint8_t* data, std::int32_t add
     if (!FileAccess(ch, kFileAccessPause, result, text))
         return;
 
-    ch.SendByte('r');
+    ch.SendBlockCommand(BlockCommand::ReadFileBlock);
     if (ReadAnswer(ch) == NAK)
         return Report(result, text, FileErr, "File error");
 
@@ -258,7 +257,7 @@ void DownOverBlock(TUSBreader& ch, Area area, const std::uint8_t* data, std::int
     if (!FileAccess(ch, kNoPause, result, text))
         return;
 
-    ch.SendByte('P');
+    ch.SendBlockCommand(BlockCommand::OverwriteBlock);
     ch.SendByte(AreaLetter(area));
     if (ReadAnswer(ch) != ACK)
         return Report(result, text, progTimeOutErr, "communication error");

@@ -24,15 +24,6 @@ constexpr Millis kNameTryPause{100};
 constexpr Millis kCheckPause{50};
 constexpr Millis kOpenPause{20};
 
-// Condition bytes of the target chip, as the last answer of an open reports them.
-enum Condition : std::uint8_t {
-    kPowerDown = 1,
-    kWrongDevice = 3,
-    kProtected = 4,
-    kCommError = 7,
-    kCommErrorToo = 8,
-};
-
 std::uint8_t ReadAnswer(TUSBreader& ch) {
     std::uint8_t b = NAK;
     ch.ReceiveAck(b);
@@ -64,7 +55,7 @@ void GetFileNames(TUSBreader& ch, std::int32_t& result, std::string& text) {
     if (!PassesStatusGuard(ch, result, text))
         return;
     ch.FlushQueue();
-    ch.SendCommand(2, 'C');
+    ch.SendCommand(Command::CardCheck);
     TUSBreader::Pause(kCardCheckPause);
     const std::uint8_t card = ReadAnswer(ch);
     if (card != kCardPasses && card != kCardPassesToo) {
@@ -75,7 +66,7 @@ void GetFileNames(TUSBreader& ch, std::int32_t& result, std::string& text) {
     }
 
     ch.FlushQueue();
-    ch.SendCommand(2, 'l');
+    ch.SendCommand(Command::ListFiles);
     TUSBreader::Pause(kListCommandPause);
     ch.SendShortString("*.*");
     TUSBreader::Pause(kListPatternPause);
@@ -96,7 +87,7 @@ void GetFileNames(TUSBreader& ch, std::int32_t& result, std::string& text) {
 void CheckAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
                 std::string& text) {
     ch.FlushQueue();
-    ch.SendCommand(2, 'c');
+    ch.SendCommand(Command::CheckFile);
     TUSBreader::Pause(kCheckPause);
     ch.SendShortString(TrimBlanks(fileName));
     TUSBreader::Pause(kCheckPause);
@@ -119,8 +110,7 @@ void CheckAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& resul
 void OpenAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
                std::string& text) {
     ch.FlushQueue();
-    ch.SendCommand(2, 'Q');
-    ch.SendByte('O');
+    ch.SendFileCommand(FileCommand::OpenFile);
     TUSBreader::Pause(kOpenPause);
     ch.SendShortString(fileName);
     if (ReadAnswer(ch) == NAK) {
@@ -135,21 +125,22 @@ void OpenAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result
             return;
         }
     }
-    switch (ReadAnswer(ch)) {
-        case kPowerDown:
+    // The last answer is the target's condition.
+    switch (static_cast<TargetCondition>(ReadAnswer(ch))) {
+        case TargetCondition::PowerDown:
             text = "device power down";
             result = PwrDownErr;
             break;
-        case kWrongDevice:
+        case TargetCondition::WrongSignature:
             text = "wrong device ID";
             result = SignatureErr;
             break;
-        case kProtected:
+        case TargetCondition::Protected:
             text = "device protected";
             result = ProtectedErr;
             break;
-        case kCommError:
-        case kCommErrorToo:
+        case TargetCondition::LinkError:
+        case TargetCondition::TimedOut:
             text = "communication error";
             result = progTimeOutErr;
             break;
@@ -167,16 +158,14 @@ void GetFileState(TUSBreader& ch, std::int32_t& result, std::string& text) {
     }
     ch.FlushQueue();
     result = resOk;
-    ch.SendCommand(2, 'Q');
-    ch.SendByte('s');
+    ch.SendFileCommand(FileCommand::FileState);
     if (ReadAnswer(ch) == NAK) {
         // No file is open.
         text = "file closed";
         result = invFName;
         return;
     }
-    ch.SendCommand(2, 'Q');
-    ch.SendByte('N');
+    ch.SendFileCommand(FileCommand::FileName);
     if (ReadAnswer(ch) != ACK) {
         text.clear();
         result = FileNotFound;
@@ -196,8 +185,7 @@ void CloseAfile(TUSBreader& ch, std::int32_t& result, std::string& text) {
     }
     ch.FlushQueue();
     ch.StatusCode = resOk;
-    ch.SendCommand(2, 'Q');
-    ch.SendByte('C');
+    ch.SendFileCommand(FileCommand::CloseFile);
     // Any byte at all confirms the close.
     for (int read = 0; read < kCloseReads; ++read) {
         std::uint8_t b = NAK;
@@ -215,7 +203,7 @@ void CloseAfile(TUSBreader& ch, std::int32_t& result, std::string& text) {
 void DeleteAfile(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
                  std::string& text) {
     ch.FlushQueue();
-    ch.SendCommand(2, 'e');
+    ch.SendCommand(Command::DeleteFile);
     ch.SendShortString(fileName);
     if (ReadAnswer(ch) == ACK) {
         text = "File deleted";

@@ -18,7 +18,7 @@ constexpr int kMaxRepeatsSkipped = 100;
 constexpr int kMaxDroppedAfterVerifyError = 20;
 
 struct CycleStart {
-    std::uint8_t subCommand;
+    FileCommand command;
     bool verify;           // sends the extra byte 0
     bool acceptsNotEmpty;  // a target that is not empty still starts
     const char* acceptedText;
@@ -27,15 +27,15 @@ struct CycleStart {
 
 const CycleStart& StartOf(Cycle cycle) {
     static const std::array<CycleStart, 9> starts = {{
-        {'P', false, true, "programming", kProgramming},   // ProgDevice
-        {'f', false, false, "prog Flash", kProgramming},   // ProgFlash
-        {'e', false, true, "prog EEprom", kProgramming},   // ProgEEprom
-        {'U', false, true, "prog UsrRow", kProgramming},   // ProgUsrRow
-        {'F', false, true, "fuses programmed", kNoCycle},  // ProgFuses
-        {'L', false, true, "locks programmed", kNoCycle},  // ProgLockBits
-        {'V', true, false, "verifying", kVerifying},       // VerifyDevice
-        {'v', true, false, "verifying", kVerifying},       // VerifyFlashOnly
-        {'d', true, false, "verifying", kVerifying},       // VerifyEEpromOnly
+        {FileCommand::ProgDevice, false, true, "programming", kProgramming},
+        {FileCommand::ProgFlash, false, false, "prog Flash", kProgramming},
+        {FileCommand::ProgEEprom, false, true, "prog EEprom", kProgramming},
+        {FileCommand::ProgUsrRow, false, true, "prog UsrRow", kProgramming},
+        {FileCommand::ProgFuses, false, true, "fuses programmed", kNoCycle},
+        {FileCommand::ProgLockBits, false, true, "locks programmed", kNoCycle},
+        {FileCommand::VerifyDevice, true, false, "verifying", kVerifying},
+        {FileCommand::VerifyFlashOnly, true, false, "verifying", kVerifying},
+        {FileCommand::VerifyEEpromOnly, true, false, "verifying", kVerifying},
     }};
     return starts.at(static_cast<std::size_t>(cycle));
 }
@@ -49,30 +49,30 @@ void StartReply(TUSBreader& ch, std::int32_t& result, std::string& text) {
         const ReplyTimeoutScope longerWait(ch, kStartReplyTimeout);
         std::uint8_t answer = NAK;
         ch.ReceiveAck(answer);
-        switch (answer) {
-            case ACK:
-                Report(result, text, resOk, "OK");
-                break;
-            case NAK:
-                Report(result, text, FileErr, "File Error");
-                break;
-            case 1:
-                Report(result, text, PwrDownErr, "device power down");
-                break;
-            case 3:
-                Report(result, text, SignatureErr, "wrong device ID");
-                break;
-            case 4:
-                Report(result, text, ProtectedErr, "device protected");
-                break;
-            case 5:
-                Report(result, text, NotEmptyErr, "device not empty");
-                break;
-            case 8:
-                Report(result, text, progTimeOutErr, "communication error");
-                break;
-            default:
-                break;
+        if (answer == ACK) {
+            Report(result, text, resOk, "OK");
+        } else if (answer == NAK) {
+            Report(result, text, FileErr, "File Error");
+        } else {
+            switch (static_cast<TargetCondition>(answer)) {
+                case TargetCondition::PowerDown:
+                    Report(result, text, PwrDownErr, "device power down");
+                    break;
+                case TargetCondition::WrongSignature:
+                    Report(result, text, SignatureErr, "wrong device ID");
+                    break;
+                case TargetCondition::Protected:
+                    Report(result, text, ProtectedErr, "device protected");
+                    break;
+                case TargetCondition::NotEmpty:
+                    Report(result, text, NotEmptyErr, "device not empty");
+                    break;
+                case TargetCondition::TimedOut:
+                    Report(result, text, progTimeOutErr, "communication error");
+                    break;
+                default:
+                    break;
+            }
         }
     }
     ch.StatusCode = static_cast<std::uint8_t>(result & 0xFF);
@@ -87,7 +87,7 @@ std::uint8_t ReadStatusByte(TUSBreader& ch) {
 }
 
 bool QueueHoldsPacket(TUSBreader& ch) {
-    return ch.Queue().Count() > 0;
+    return ch.PendingPackets() > 0;
 }
 
 // A programmer repeats its phase byte; only a change of phase is news.
@@ -126,49 +126,49 @@ void DropStaleAfterVerifyError(TUSBreader& ch) {
 }
 
 void DecodeStatusByte(TUSBreader& ch, std::uint8_t b) {
-    switch (b) {
-        case 0:
+    switch (static_cast<CycleStatus>(b)) {
+        case CycleStatus::Done:
             EndCycle(ch, progDone, "operation successful");
             break;
-        case 1:
+        case CycleStatus::PowerDown:
             EndCycle(ch, PwrDownErr, "Device Power down");
             break;
-        case 3:
+        case CycleStatus::WrongSignature:
             EndCycle(ch, SignatureErr, "Wrong signature");
             break;
-        case 4:
+        case CycleStatus::Protected:
             EndCycle(ch, ProtectedErr, "Device protected");
             break;
-        case 5:
+        case CycleStatus::NotEmpty:
             EndCycle(ch, NotEmptyErr, "Device not empty");
             break;
-        case 6:
+        case CycleStatus::VerifyError:
             SetStatus(ch, VerifyErr, "Verify error");
             DropStaleAfterVerifyError(ch);
             ch.CycleKind = kNoCycle;
             break;
-        case 8:
+        case CycleStatus::TimedOut:
             SetStatus(ch, progTimeOutErr, "progTimeOutError");
             break;
-        case 15:
+        case CycleStatus::CountExceeded:
             EndCycle(ch, limitExc, "Device count exceeded");
             break;
-        case 'L':
+        case CycleStatus::LimitExceeded:
             EndCycle(ch, limitExc, "Device limit exceeded");
             break;
-        case 'c':
+        case CycleStatus::ErasingChip:
             SetStatus(ch, eraChip, "erase Chip");
             break;
-        case 'F':
-        case 'f':
+        case CycleStatus::FlashPhase:
+        case CycleStatus::FlashPhaseToo:
             SetPhase(ch, prgFlash, "prog Flash", verifyFlash, "verify Flash");
             break;
-        case 'E':
-        case 'e':
+        case CycleStatus::EEpromPhase:
+        case CycleStatus::EEpromPhaseToo:
             SetPhase(ch, prgEEp, "prog EEprom", verifyEEp, "verify EEprom");
             break;
-        case 'U':
-        case 'u':
+        case CycleStatus::UserRowPhase:
+        case CycleStatus::UserRowPhaseToo:
             SetPhase(ch, prgUsrRow, "prog UsrRow", verifyUsrRow, "verify UsrRow");
             break;
         default:
@@ -176,16 +176,16 @@ void DecodeStatusByte(TUSBreader& ch, std::uint8_t b) {
     }
 }
 
-std::uint8_t EraseSubCommand(Erase kind) {
+FileCommand EraseCommand(Erase kind) {
     switch (kind) {
         case Erase::Device:
-            return 'E';
+            return FileCommand::EraseDevice;
         case Erase::DeviceX:
-            return 'G';
+            return FileCommand::EraseDeviceX;
         case Erase::DeviceUsr:
-            return 'R';
+            return FileCommand::EraseDeviceUsr;
     }
-    return 'E';
+    return FileCommand::EraseDevice;
 }
 
 }  // namespace
@@ -198,8 +198,7 @@ void StartCycle(TUSBreader& ch, Cycle cycle, std::int32_t& result, std::string& 
     // Only the whole-device start counts an answer it does not know as accepted.
     if (cycle == Cycle::ProgDevice)
         result = resOk;
-    ch.SendCommand(2, 'Q');
-    ch.SendByte(start.subCommand);
+    ch.SendFileCommand(start.command);
     if (start.verify)
         ch.SendByte(0);
     StartReply(ch, result, text);
@@ -230,8 +229,7 @@ void EraseDevice(TUSBreader& ch, Erase kind, std::int32_t& result, std::string& 
         return;
     ch.StatusCode = resOk;
     // Unlike every other operation the erase starts without flushing the queue.
-    ch.SendCommand(2, 'Q');
-    ch.SendByte(EraseSubCommand(kind));
+    ch.SendFileCommand(EraseCommand(kind));
 
     std::uint8_t answer = NAK;
     ch.ReceiveAck(answer);
@@ -242,7 +240,7 @@ void EraseDevice(TUSBreader& ch, Erase kind, std::int32_t& result, std::string& 
         return Report(result, text, PwrDownErr, "power down");
     // The end of the erase: 0 when the chip came out blank.
     ch.ReceiveAck(answer);
-    if (answer != 0)
+    if (answer != WireByte(TargetCondition::Ready))
         return Report(result, text, NotEmptyErr, "erased failed");
     Report(result, text, resOk, "chip erased");
 }
@@ -251,8 +249,7 @@ void CheckDevice(TUSBreader& ch, std::int32_t& result, std::string& text) {
     if (!PassesStatusGuard(ch, result, text))
         return;
     ch.FlushQueue();
-    ch.SendCommand(2, 'Q');
-    ch.SendByte('c');
+    ch.SendFileCommand(FileCommand::BlankCheck);
 
     std::uint8_t answer = NAK;
     ch.ReceiveAck(answer);
@@ -261,20 +258,20 @@ void CheckDevice(TUSBreader& ch, std::int32_t& result, std::string& text) {
     if (answer != ACK)
         return Report(result, text, PwrDownErr, "power down");
     ch.ReceiveAck(answer);
-    switch (answer) {
-        case 0:
+    switch (static_cast<TargetCondition>(answer)) {
+        case TargetCondition::Ready:
             Report(result, text, resOk, "empty");
             break;
-        case 1:
+        case TargetCondition::PowerDown:
             Report(result, text, PwrDownErr, "power down");
             break;
-        case 3:
+        case TargetCondition::WrongSignature:
             Report(result, text, SignatureErr, "wrong ID");
             break;
-        case 4:
+        case TargetCondition::Protected:
             Report(result, text, ProtectedErr, "protected");
             break;
-        case 5:
+        case TargetCondition::NotEmpty:
             Report(result, text, NotEmptyErr, "not empty");
             break;
         default:

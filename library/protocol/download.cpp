@@ -20,7 +20,7 @@
 namespace tavox::protocol {
 namespace {
 
-constexpr std::size_t kBlockSize = kSendBufferSize;
+constexpr std::size_t kBlockSize = 128;
 constexpr int kReadsPerBlock = 10;
 constexpr Millis kFinalAnswerPause{100};
 
@@ -46,19 +46,12 @@ void SendTimeStamp(TUSBreader& ch) {
     ch.SendWord(static_cast<std::uint16_t>(time >> 8));
 }
 
-// Sends what waits in SendBuffer as one packet; nothing for an empty block.
-void SendBuffered(TUSBreader& ch) {
-    ch.SendFrame(ch.SendBuffer.data(), ch.SendCount);
-    ch.SendCount = 0;
-}
-
 // One block: its length, its bytes, its ByteSum; true when the programmer acknowledged it.
 bool SendBlock(TUSBreader& ch, std::span<const std::uint8_t> block) {
     ch.SendByte(static_cast<std::uint8_t>(block.size()));
-    std::copy(block.begin(), block.end(), ch.SendBuffer.begin());
-    ch.SendCount = static_cast<std::uint32_t>(block.size());
+    // The bytes go as one packet; an empty block sends none.
+    ch.SendFrame(block.data(), block.size());
     const std::uint8_t sum = ByteSum(block);
-    SendBuffered(ch);
     // The caller's window stays alive during a long transfer.
     PumpMessages();
     ch.SendByte(sum);
@@ -99,7 +92,7 @@ void DownloadFile(TUSBreader& ch, const std::string& path, std::int32_t& result,
     }
     const std::string cardName = CardName(trimmed);
 
-    ch.SendCommand(2, 'D');
+    ch.SendCommand(Command::DownloadTimeStamp);
     SendTimeStamp(ch);
     std::uint8_t answer = NAK;
     ch.ReceiveAck(answer);
@@ -109,7 +102,7 @@ void DownloadFile(TUSBreader& ch, const std::string& path, std::int32_t& result,
         return;
     }
 
-    ch.SendCommand(2, 'd');
+    ch.SendCommand(Command::DownloadFile);
     ch.SendShortString(cardName);
     ch.ReceiveAck(answer);
     if (answer == NAK) {

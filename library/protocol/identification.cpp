@@ -8,7 +8,7 @@
 namespace tavox::protocol {
 namespace {
 
-// The programmer's answer to (2, 'G'): the state of its memory card.
+// The programmer's answer to Command::CardState: the state of its memory card.
 enum CardState : std::uint8_t {
     kNoCard = 1,
     kCardInitFailed = 2,
@@ -45,7 +45,7 @@ void CheckProgrammer(TUSBreader& ch, std::int32_t& result, std::string& text) {
         return;
     }
     ch.FlushQueue();
-    ch.SendCommand(2, 'G');
+    ch.SendCommand(Command::CardState);
     TUSBreader::Pause(kCardStatePause);
     std::uint8_t state = NAK;
     ch.ReceiveAck(state);

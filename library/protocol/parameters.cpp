@@ -24,7 +24,7 @@ constexpr std::size_t kRecordRoom = 320;
 
 void QueryProtection(TUSBreader& ch) {
     ch.FlushQueue();
-    ch.SendCommand(2, 'a');
+    ch.SendCommand(Command::QueryProtection);
     std::uint8_t flags = NAK;
     ch.ReceiveAck(flags);
     std::uint16_t unused = 0;
@@ -39,7 +39,7 @@ void GetProjParams(TUSBreader& ch, const std::string& fileName, std::int32_t& re
     QueryProtection(ch);
 
     ch.FlushQueue();
-    ch.SendCommand(2, 'A');
+    ch.SendCommand(Command::ProjectParameters);
     TUSBreader::Pause(kRequestPause);
     ch.SendShortString(TrimBlanks(fileName));
     const ReplyTimeoutScope slowAnswers(ch, kParamReplyTimeout);

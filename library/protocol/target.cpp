@@ -44,28 +44,27 @@ void GetFuses(TUSBreader& ch, std::uint32_t selector, std::int32_t& value, std::
     if (!PassesStatusGuard(ch, result, text))
         return;
     ch.FlushQueue();
-    ch.SendCommand(2, 'Q');
-    ch.SendByte('g');
+    ch.SendFileCommand(FileCommand::ReadFuse);
     ch.SendByte(static_cast<std::uint8_t>(selector & 0xFF));
     TUSBreader::Pause(kFuseReadPause);
 
     if (ReadAnswer(ch) != CR) {
-        switch (ReadAnswer(ch)) {
-            case 1:
+        switch (static_cast<TargetCondition>(ReadAnswer(ch))) {
+            case TargetCondition::PowerDown:
                 return Report(result, text, PwrDownErr, "device power down");
-            case 3:
+            case TargetCondition::WrongSignature:
                 return Report(result, text, SignatureErr, "wrong device ID");
             default:
                 return Report(result, text, FileNotFound, "File error");
         }
     }
     if (ReadAnswer(ch) == NAK) {
-        switch (ReadAnswer(ch)) {
-            case 1:
+        switch (static_cast<TargetCondition>(ReadAnswer(ch))) {
+            case TargetCondition::PowerDown:
                 return Report(result, text, PwrDownErr, "device power down");
-            case 3:
+            case TargetCondition::WrongSignature:
                 return Report(result, text, SignatureErr, "wrong device ID");
-            case 4:
+            case TargetCondition::Protected:
                 return Report(result, text, ProtectedErr, "device protected");
             default:
                 return Report(result, text, progTimeOutErr, "communication error");
@@ -91,7 +90,7 @@ void GetTargVolt(TUSBreader& ch, std::int32_t& voltage, std::int32_t& result, st
     ch.StatusCode = resOk;
     text = "resOK";
     ch.FlushQueue();
-    ch.SendCommand(2, 'T');
+    ch.SendCommand(Command::TargetVoltage);
 
     std::uint16_t word = 0;
     // A missing answer reads as 0 V; the result stays resOk.
@@ -108,7 +107,7 @@ void ReleaseTarget(TUSBreader& ch, std::int32_t& result, std::string& text) {
     }
     ch.FlushQueue();
     ch.StatusCode = resOk;
-    ch.SendCommand(2, 'r');
+    ch.SendCommand(Command::ReleaseTarget);
 
     // Any byte at all tells that the programmer let the target go.
     for (int i = 0; i < kReleaseReads; ++i) {

@@ -41,7 +41,8 @@ class PacketPipe final : public ActivitySource {
     void Clear();
 
     // Idle while nothing waits to be read, the last packet read is back in the host's hands and
-    // a reader that was waiting when the pipe failed has taken the failure.
+    // a reader that was waiting when the pipe failed has dealt with the failure (it asks again,
+    // or its read is interrupted).
     bool Idle() const override;
 
   private:

@@ -55,7 +55,6 @@ void Harness::Settle() {
         ch.LastStatusByte = 0;
         ch.ProtectionByte = 0;
         ch.ReplyTimeout = kDefaultReplyTimeout;
-        ch.SendCount = 0;
     }
 }
 

@@ -46,7 +46,7 @@ class LibusbDeviceTest : public UsbFixture {
 
 TEST_F(LibusbDeviceTest, ResetRequestCarriesTheVendorSetupPacket) {
     auto [programmer, device] = AddScripted({});
-    TUSBreader reader(nullptr, Libusb());
+    TUSBreader reader(Libusb());
     ASSERT_TRUE(reader.OpenDevice(0));
     EXPECT_TRUE(reader.ResetDevice());
 
@@ -169,7 +169,7 @@ TEST_F(LibusbDeviceTest, UsbIdsSettingNarrowsTheCandidates) {
 
 TEST_F(LibusbDeviceTest, FreeingAReaderWithAReadPendingEndsItsThreadPromptly) {
     AddScripted({});
-    auto reader = std::make_unique<TUSBreader>(nullptr, Libusb());
+    auto reader = std::make_unique<TUSBreader>(Libusb());
     ASSERT_TRUE(reader->OpenDevice(0));
     std::this_thread::sleep_for(Millis{100});  // the reader thread now waits in its read
     const auto start = steady_clock::now();
@@ -179,7 +179,7 @@ TEST_F(LibusbDeviceTest, FreeingAReaderWithAReadPendingEndsItsThreadPromptly) {
 
 TEST_F(LibusbDeviceTest, IdleOpenChannelCostsAlmostNoCpu) {
     AddScripted({});
-    TUSBreader reader(nullptr, Libusb());
+    TUSBreader reader(Libusb());
     ASSERT_TRUE(reader.OpenDevice(0));
     std::this_thread::sleep_for(Millis{50});
     const auto before = ProcessCpu();

@@ -34,7 +34,12 @@ TEST_F(Primitives, EverySendIsOnePacketWithALittleEndianLength) {
         {"SendLong(258)", [](TUSBreader& c) { return c.SendLong(258); }, {4, 0, 0x02, 0x01, 0, 0}},
         {"SendWord(0x1234)", [](TUSBreader& c) { return c.SendWord(0x1234); }, {2, 0, 0x34, 0x12}},
         {"SendByte(0xA5)", [](TUSBreader& c) { return c.SendByte(0xA5); }, {1, 0, 0xA5}},
-        {"SendCommand(2,'Q')", [](TUSBreader& c) { return c.SendCommand(2, 'Q'); }, {2, 0, 2, 'Q'}},
+        {"SendCommand(FileCommand)",
+         [](TUSBreader& c) { return c.SendCommand(Command::FileCommand); },
+         {2, 0, 2, 'Q'}},
+        {"SendCommand(Identify)",
+         [](TUSBreader& c) { return c.SendCommand(Command::Identify); },
+         {2, 0, 0, 'I'}},
     };
     for (const Case& c : cases) {
         programmer_->ClearLog();
@@ -98,7 +103,7 @@ TEST_F(Primitives, ReceiveAckTakesTheFirstByteAndLosesTheRest) {
     EXPECT_TRUE(ch_->ReceiveAck(b));
     EXPECT_EQ(b, 0x06);
     EXPECT_FALSE(ch_->NoReply);
-    EXPECT_EQ(ch_->Queue().Count(), 0u);
+    EXPECT_EQ(ch_->PendingPackets(), 0u);
 }
 
 TEST_F(Primitives, ReceiveAckWithoutAnswerGivesNakAfterTheReplyTimeout) {

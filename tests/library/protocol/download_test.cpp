@@ -214,7 +214,6 @@ TEST_F(Download, FilesGoInBlocksOf128WithTheirByteSums) {
             EXPECT_EQ(at[i], 5) << i;
         EXPECT_EQ(out.took, Millis{105});
         EXPECT_EQ(Ch().StatusCode, progFound);
-        EXPECT_EQ(Ch().SendCount, 0u);
     }
 }
 

@@ -47,7 +47,7 @@ TEST_F(Identification, InitChannelJudgesTheDeviceAndTheRecordAndSendsNothing) {
         EXPECT_EQ(Ch().StatusCode, c.status);
         EXPECT_TRUE(Device().Written().empty());
         if (c.open) {
-            EXPECT_EQ(Ch().Queue().Count(), 0u);
+            EXPECT_EQ(Ch().PendingPackets(), 0u);
         }
     }
 }

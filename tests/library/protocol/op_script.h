@@ -68,7 +68,7 @@ class OneProgrammer : public ChannelFixture {
     TUSBreader& Ch() { return Channel(0); }
     // Lets every packet the programmer has sent so far reach the channel's queue.
     void Settle() { clock_->SleepFor(Millis{0}); }
-    std::size_t Queued() { return Ch().Queue().Count(); }
+    std::size_t Queued() { return Ch().PendingPackets(); }
 };
 
 }  // namespace tavox::test

@@ -271,11 +271,11 @@ TEST_F(Lifetimes, ClosingReleasesTheDeviceBeforeItReturns) {
     auto counted = std::make_shared<WrappingBus>(bus, [census](auto inner, int) {
         return std::make_shared<CountedDevice>(std::move(inner), census);
     });
-    TUSBreader reader(nullptr, counted);
+    TUSBreader reader(counted);
     for (int round = 0; round < 300; ++round) {
         ASSERT_TRUE(reader.OpenDevice(0)) << round;
         if (round % 2 == 0)
-            reader.SendCommand(0, 'I');  // an answer for the reader thread to pick up
+            reader.SendCommand(Command::Identify);  // an answer for the reader thread to pick up
         reader.CloseDevice();
         ASSERT_EQ(census->live.load(), 0) << "round " << round;
     }
