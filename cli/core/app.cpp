@@ -820,7 +820,20 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                     steps.push_back(BuildStep(sub.kind, o));
             }
         }
+        CallObserver observer;
+        if (o.verbose) {
+            observer = [printer = std::make_shared<CallPrinter>(err)](
+                           int channel, std::string_view function, const Outcome& outcome) {
+                (*printer)(channel, function, outcome);
+            };
+        }
+        const WatchedCalls watched(std::move(observer));
         if (unattended->parsed()) {
+            if (o.json || o.repeat || o.watch || o.quiet)
+                throw UsageError(
+                    "auto runs until interrupted and reports each board as it is done: "
+                    "--json, --repeat, --quiet and list --watch do not go with it (--events "
+                    "does)");
             AutoRequest request;
             request.steps = std::move(steps);
             request.channels = o.channels;
@@ -834,14 +847,6 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             request.burnOnFail = o.burnOnFail;
             return RunAutoLine(request, out, err, terminal);
         }
-        CallObserver observer;
-        if (o.verbose) {
-            observer = [printer = std::make_shared<CallPrinter>(err)](
-                           int channel, std::string_view function, const Outcome& outcome) {
-                (*printer)(channel, function, outcome);
-            };
-        }
-        const WatchedCalls watched(std::move(observer));
         // Heard from the start, so that nothing that happens during the list is lost.
         std::optional<DeviceWatch> watch;
         if (o.watch)
