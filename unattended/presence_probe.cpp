@@ -94,7 +94,15 @@ ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply) {
     std::vector<char> text(TAVOX_TEXT_MAX + 1, '\0');
     if (supply == TargetSupply::Itself) {
         GetTargVolt(channel, &value, &result, text.data());
-        return ReadSupplyAnswer(result, value, text.data());
+        ProbeRead read = ReadSupplyAnswer(result, value, text.data());
+        if (read.presence != Presence::Absent)
+            return read;
+        // A programmer that does not answer reads as 0 V too: an empty socket is one whose
+        // programmer still holds the project open.
+        GetFileState(channel, &result, text.data());
+        if (result != resOk)
+            return {Presence::Unknown, true, result, text.data()};
+        return read;
     }
     GetFuses(channel, kProbeSelector, &value, &result, text.data());
     return ReadSignatureAnswer(result, text.data());

@@ -40,8 +40,10 @@ ProbeRead ReadSupplyAnswer(std::int32_t result, std::int32_t voltage10mV, std::s
 ProbeRead ReadSignatureAnswer(std::int32_t result, std::string text);
 
 // One probe of `channel`'s socket, with the call the project's supply asks for. The project
-// must be open on the programmer. Call it only while no cycle runs on the channel: the probe's
-// command takes the programmer's queued status bytes.
+// must be open on the programmer. A voltage of 0 is checked against the open project, since a
+// programmer that is gone reads 0 V as well: without its project the channel is out. Call it only
+// while no cycle runs on the channel: the probe's command takes the programmer's queued status
+// bytes.
 ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply);
 
 // How the end of a board's cycle reads, from the library's final result (progDone after a

@@ -97,12 +97,15 @@ TEST_F(ProbeOnProgrammer, AProgrammerSuppliedTargetShowsThroughItsSignatureRead)
 }
 
 TEST_F(ProbeOnProgrammer, AProgrammerThatIsGoneTakesTheChannelOut) {
-    UseBench(R"([{"serial":1,"unplug_at_ms":4000}])");
-    ASSERT_EQ(Call([&](auto r, auto t) { OpenAfile(0, "DemoX128.PACK", r, t); }).result, resOk);
-    clock_->SleepFor(Millis{4000});
-    const ProbeRead read = ProbeSocket(0, TargetSupply::Programmer);
-    EXPECT_NE(read.presence, Presence::Present);
-    EXPECT_TRUE(read.programmerLost) << TPrgResultName(read.result) << " " << read.text;
+    for (const TargetSupply supply : {TargetSupply::Itself, TargetSupply::Programmer}) {
+        SCOPED_TRACE(supply == TargetSupply::Itself ? "voltage" : "signature read");
+        UseBench(R"([{"serial":1,"unplug_at_ms":4000}])");
+        ASSERT_EQ(Call([&](auto r, auto t) { OpenAfile(0, "Demo328P.PACK", r, t); }).result, resOk);
+        clock_->SleepFor(Millis{4000});
+        const ProbeRead read = ProbeSocket(0, supply);
+        EXPECT_NE(read.presence, Presence::Present);
+        EXPECT_TRUE(read.programmerLost) << TPrgResultName(read.result) << " " << read.text;
+    }
 }
 
 }  // namespace
