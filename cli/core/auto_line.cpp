@@ -152,6 +152,8 @@ void AutoLine::Happened(const Device& device, const unattended::UnattendedChanne
                 }
                 break;
             case Happening::Kind::ChannelLost:
+                problems_.push_back(fmt::format("channel {} ({}) is out: {}", ch, device.programmer,
+                                                happening.text));
                 // No board will be taken out of a channel that is out: its records go now.
                 if (const auto at = pending_.find(ch); at != pending_.end()) {
                     lost = std::move(at->second);
