@@ -829,11 +829,11 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
         const WatchedCalls watched(std::move(observer));
         if (unattended->parsed()) {
-            if (o.json || o.repeat || o.watch || o.quiet)
+            if (o.json || o.repeat || o.watch || o.quiet || !o.log.empty())
                 throw UsageError(
                     "auto runs until interrupted and reports each board as it is done: "
-                    "--json, --repeat, --quiet and list --watch do not go with it (--events "
-                    "does)");
+                    "--json, --repeat, --quiet, --log and list --watch do not go with it "
+                    "(--events does; the record store keeps every board)");
             AutoRequest request;
             request.steps = std::move(steps);
             request.channels = o.channels;
