@@ -657,6 +657,10 @@ TEST_F(TavoxBinary, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
         {{"series", "show", "nothing"}, "there is no series 'nothing'"},
         {{"report", "--since", "yesterday"}, "invalid --since 'yesterday'"},
         {{"report", "list"}, "series and report run on their own"},
+        {{"auto"}, "give program FILE"},
+        {{"auto", "verify", "A.PACK"}, "give program FILE"},
+        {{"auto", "program", "A.PACK", "release"}, "at most one verify FILE after it"},
+        {{"--json", "auto", "program", "A.PACK"}, "do not go with it"},
         // The operator's own input is shown without its control characters.
         {{"-c", "1\x1b[31m", "list"}, "invalid channel list '1?[31m'"},
         {{"-c",
