@@ -87,7 +87,7 @@ std::string StationTest::Programmer(const std::vector<std::string>& files,
 void StationTest::Start(const std::string& programmers) {
     UseBench(programmers);
     main_ = std::make_unique<TProgMain>(view_, executor_, library_, *settings_, stationClock_);
-    main_->FormCreate();
+    main_->Start();
 }
 
 void StationTest::StartReady(int count, const std::vector<std::string>& files) {
@@ -104,13 +104,13 @@ void StationTest::Run(QCoro::Task<> task) {
 
 void StationTest::Select(int ch, int index) {
     view_.panels.at(ch).selected = index;
-    Run(main_->FileList0Select(ch, index));
+    Run(main_->SelectCardFile(ch, index));
 }
 
 int StationTest::PollUntilStopped(int maxTicks) {
     for (int tick = 1; tick <= maxTicks; ++tick) {
         clock_->SleepFor(Millis{100});
-        Run(main_->Timer1Timer());
+        Run(main_->PollCycles());
         if (!main_->Timer1Enabled()) {
             return tick;
         }

@@ -83,19 +83,19 @@ TEST(ThreadedStation, SearchAndProgramAll) {
         const HintSetting settings(QString::fromStdString(testing::TempDir() + "/bin/tavostation"),
                                    QString::fromStdString(testing::TempDir() + "/config"));
         TProgMain station(view, executor, library, settings);
-        station.FormCreate();
+        station.Start();
 
-        QCoro::waitFor(station.SearchBtnClick());
+        QCoro::waitFor(station.SearchProgrammers());
         ASSERT_EQ(station.ReadyCount(), 2);
         EXPECT_EQ(view.status, QStringLiteral("Tavo 2 found"));
 
-        QCoro::waitFor(station.ProgAllBtnClick());
+        QCoro::waitFor(station.ProgramAll());
         EXPECT_EQ(station.Panel(0).State, TPanelState::psProgram);
         EXPECT_EQ(station.Panel(1).State, TPanelState::psProgram);
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (station.Timer1Enabled() && std::chrono::steady_clock::now() < deadline) {
             QThread::msleep(50);
-            QCoro::waitFor(station.Timer1Timer());
+            QCoro::waitFor(station.PollCycles());
         }
         EXPECT_EQ(view.panels[0].status, QStringLiteral("operation successful"));
         EXPECT_EQ(view.panels[1].status, QStringLiteral("operation successful"));

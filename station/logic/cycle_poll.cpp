@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "prog_main.h"
+#include "cycle_poll.h"
 #include "tavoxlink.h"
 #include "texts.h"
 
@@ -13,104 +13,106 @@ namespace tavox::station {
 
 // ---- status poll ----
 
-QCoro::Task<> TProgMain::Timer1Timer() {
-    if (!timer1_ || polling_ || searching_) {
+QCoro::Task<> CyclePoll::Tick() {
+    if (!board_.timer1 || polling_ || board_.searching) {
         co_return;
     }
     polling_ = true;
-    const int generation = searchGeneration_;
+    const int generation = board_.searchGeneration;
 
     // Ask every running channel at once, then react in panel order. A cycle past the bound is
     // not asked any more: it ends here.
     int idle = 0;
     std::vector<int> overdue;
     std::vector<std::pair<int, QCoro::Task<Reply>>> asks;
-    const std::chrono::milliseconds now = clock_.Now();
+    const std::chrono::milliseconds now = board_.clock.Now();
     for (int ch = 0; ch < kPanelCount; ++ch) {
-        const auto& panel = panels_[ch];
+        const auto& panel = board_.panels[ch];
         if (!IsRunning(panel.State)) {
             ++idle;
         } else if (panel.InFlight) {
             continue;
-        } else if (now - panel.CycleStart >= kCycleBound) {
+        } else if (now - panel.CycleStart >= PanelBoard::kCycleBound) {
             overdue.push_back(ch);
         } else {
-            asks.emplace_back(ch, Lib(ch, [this, ch] { return library_.GetProgStatus(ch); }));
+            asks.emplace_back(
+                ch, board_.Lib(ch, [this, ch] { return board_.library.GetProgStatus(ch); }));
         }
     }
     for (const int ch : overdue) {
-        EndCycleFailed(ch, progTimeOutErr, QStringLiteral("cycle time-out"));
-        SetChannelStatus(ch, QStringLiteral(": no end of cycle after %1 minutes")
-                                 .arg(std::chrono::minutes(kCycleBound).count()));
+        board_.EndCycleFailed(ch, progTimeOutErr, QStringLiteral("cycle time-out"));
+        board_.SetChannelStatus(ch,
+                                QStringLiteral(": no end of cycle after %1 minutes")
+                                    .arg(std::chrono::minutes(PanelBoard::kCycleBound).count()));
         ++idle;
     }
     bool changed = false;
     for (auto& [ch, ask] : asks) {
         const Reply reply = co_await std::move(ask);
-        if (generation != searchGeneration_ || !IsRunning(panels_[ch].State)) {
+        if (generation != board_.searchGeneration || !IsRunning(board_.panels[ch].State)) {
             continue;
         }
         if (!reply.text.isEmpty()) {
-            changed = reply.text != panels_[ch].ProgStatus;
+            changed = reply.text != board_.panels[ch].ProgStatus;
             if (changed) {
-                SetProgStatus(ch, reply.text);
+                board_.SetProgStatus(ch, reply.text);
             }
-            records_.Phase(ch, reply.text);
+            board_.records.Phase(ch, reply.text);
         }
         const std::int32_t result = reply.result;
         if (result == progDone) {
-            records_.End(ch, result, reply.text);
-            panels_[ch].State = TPanelState::psIdle;
+            board_.records.End(ch, result, reply.text);
+            board_.panels[ch].State = TPanelState::psIdle;
             ++idle;
-            SetGaugeValue(ch, 0);
+            board_.SetGaugeValue(ch, 0);
         } else if (!TavoxLinkCycleRunning(result)) {
             // An error byte, a refused start or a programmer that is gone: the library's text
             // stays in the panel (a code without one is named).
-            EndCycleFailed(
+            board_.EndCycleFailed(
                 ch, result,
                 reply.text.isEmpty() ? QStringLiteral("cycle error %1").arg(result) : reply.text);
             ++idle;
         } else if (result == prgFlash || result == verifyFlash) {
             // The gauge stops at its maximum: the tick after it restarts from 0.
-            const auto& panel = panels_[ch];
-            SetGaugeValue(ch, panel.GaugeValue >= panel.GaugeMax ? 0 : panel.GaugeValue + 1);
+            const auto& panel = board_.panels[ch];
+            board_.SetGaugeValue(ch, panel.GaugeValue >= panel.GaugeMax ? 0 : panel.GaugeValue + 1);
         } else if (result == prgEEp || result == verifyEEp) {
             if (changed) {
-                SetGaugeValue(ch, 0);
+                board_.SetGaugeValue(ch, 0);
             }
-            SetGaugeValue(ch, panels_[ch].GaugeValue + 1);
+            board_.SetGaugeValue(ch, board_.panels[ch].GaugeValue + 1);
         }
     }
     polling_ = false;
     // A search or Program All that began meanwhile has taken the timer over.
-    if (generation != searchGeneration_ || !timer1_) {
+    if (generation != board_.searchGeneration || !board_.timer1) {
         co_return;
     }
-    if (idle >= kPanelCount && !startingAll_) {
-        SetBusy(false);
-        SetTimer1(false);
-        SetMainButton(MainButton::ProgAllBtn, true);
-        SetMainButton(MainButton::SearchBtn, true);
-        SetMainButton(MainButton::LdPackFileBtn, true);
-        SetStatus(text::kReady);
+    if (idle >= kPanelCount && !board_.startingAll) {
+        board_.SetBusy(false);
+        board_.SetTimer1(false);
+        board_.SetMainButton(MainButton::ProgAllBtn, true);
+        board_.SetMainButton(MainButton::SearchBtn, true);
+        board_.SetMainButton(MainButton::LdPackFileBtn, true);
+        board_.SetStatus(text::kReady);
     }
 }
 
 // ---- LEDs ----
 
-void TProgMain::SmartTimerTimerEvent(bool blinkHigh) {
+void CyclePoll::Blink(bool blinkHigh) {
     for (int ch = 0; ch < kPanelCount; ++ch) {
-        switch (panels_[ch].State) {
+        switch (board_.panels[ch].State) {
             case TPanelState::psNone:
-                SetLed(ch, false);
+                board_.SetLed(ch, false);
                 break;
             case TPanelState::psIdle:
-                SetLed(ch, true);
+                board_.SetLed(ch, true);
                 break;
             case TPanelState::psCheck:
                 break;
             default:
-                SetLed(ch, blinkHigh);
+                board_.SetLed(ch, blinkHigh);
                 break;
         }
     }

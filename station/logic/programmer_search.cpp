@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "prog_main.h"
+#include "programmer_search.h"
 #include "tavoxlink.h"
 #include "texts.h"
 
@@ -37,10 +37,6 @@ const CardRow* CardError(std::int32_t result) {
         }
     }
     return nullptr;
-}
-
-bool IsBreak(QChar c) {
-    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0);
 }
 
 // The serial number a check text carries after "at Port " (empty for a programmer without
@@ -74,8 +70,8 @@ QStringList SerialLines(const QString& serials, int count) {
 // The serial list leaves out programmers without a serial number, so its lines need not be the
 // channels' numbers. Each panel shows its own channel's number: the one its check named, else
 // the lines nobody claimed, in channel order, when they are as many as the channels left.
-std::array<QString, kPanelCount> TProgMain::PanelSerials(const QStringList& lines,
-                                                         const std::vector<Probe>& probes) {
+std::array<QString, kPanelCount> ProgrammerSearch::PanelSerials(const QStringList& lines,
+                                                                const std::vector<Probe>& probes) {
     std::array<QString, kPanelCount> serials;
     std::array<bool, kPanelCount> known{};
     QStringList unclaimed = lines;
@@ -103,32 +99,32 @@ std::array<QString, kPanelCount> TProgMain::PanelSerials(const QStringList& line
 
 // ---- search ----
 
-QCoro::Task<> TProgMain::SearchBtnClick() {
+QCoro::Task<> ProgrammerSearch::Run() {
     for (int ch = 0; ch < kPanelCount; ++ch) {
-        if (!Available(ch)) {
+        if (!board_.Available(ch)) {
             co_return;
         }
     }
     // The search owns every panel until it ends; polls still on their way are dropped.
-    std::vector<std::unique_ptr<PanelHold>> holds;
+    std::vector<std::unique_ptr<PanelBoard::PanelHold>> holds;
     for (int ch = 0; ch < kPanelCount; ++ch) {
-        holds.push_back(std::make_unique<PanelHold>(*this, ch));
+        holds.push_back(std::make_unique<PanelBoard::PanelHold>(board_, ch));
     }
-    searching_ = true;
-    ++searchGeneration_;
+    board_.searching = true;
+    ++board_.searchGeneration;
 
-    readyCount_ = 0;
-    co_await executor_.RunAlone([this] { library_.AbortAll(); });
-    StatusInit();
-    SetBusy(true);
-    SetTimer1(false);
-    SetMainButton(MainButton::SearchBtn, false);
-    SetMainButton(MainButton::LdPackFileBtn, false);
-    SetMainButton(MainButton::ProgAllBtn, false);
-    SetStatus(QStringLiteral("searching Tavox"));
+    board_.readyCount = 0;
+    co_await board_.Alone([this] { board_.library.AbortAll(); });
+    board_.ResetPanels();
+    board_.SetBusy(true);
+    board_.SetTimer1(false);
+    board_.SetMainButton(MainButton::SearchBtn, false);
+    board_.SetMainButton(MainButton::LdPackFileBtn, false);
+    board_.SetMainButton(MainButton::ProgAllBtn, false);
+    board_.SetStatus(QStringLiteral("searching Tavox"));
 
     ValueReply ids;
-    co_await executor_.RunAlone([this, &ids] { ids = library_.GetProgIDs(); });
+    co_await board_.Alone([this, &ids] { ids = board_.library.GetProgIDs(); });
 
     // Every panel's channel runs its steps at once; the reports are applied in panel order, as
     // a search one panel after the other would leave them.
@@ -143,23 +139,23 @@ QCoro::Task<> TProgMain::SearchBtnClick() {
     const bool anyChannel =
         std::any_of(probes.begin(), probes.end(), [](const Probe& p) { return p.exists; });
     if (!anyChannel) {
-        SetStatus(QStringLiteral("no Tavox found"));
-        SetBusy(false);
-        SetMainButton(MainButton::SearchBtn, true);
-        view_.Beep();
-        searching_ = false;
+        board_.SetStatus(QStringLiteral("no Tavox found"));
+        board_.SetBusy(false);
+        board_.SetMainButton(MainButton::SearchBtn, true);
+        board_.view.Beep();
+        board_.searching = false;
         co_return;
     }
 
     const auto serials = PanelSerials(SerialLines(ids.reply.text, ids.value), probes);
     for (int ch = 0; ch < kPanelCount; ++ch) {
         if (probes[static_cast<std::size_t>(ch)].exists) {
-            SetSerial(ch, serials[static_cast<std::size_t>(ch)]);
+            board_.SetSerial(ch, serials[static_cast<std::size_t>(ch)]);
         }
     }
     bool allReady = true;
     for (int ch = 0; ch < kPanelCount; ++ch) {
-        SetEncrypted(ch, false);
+        board_.SetEncrypted(ch, false);
         Probe& probe = probes[static_cast<std::size_t>(ch)];
         if (!probe.exists) {
             break;
@@ -167,19 +163,20 @@ QCoro::Task<> TProgMain::SearchBtnClick() {
         co_await ApplyProbe(ch, std::move(probe), allReady);
     }
 
-    SetBusy(false);
-    SetMainButton(MainButton::SearchBtn, true);
-    view_.Beep();
+    board_.SetBusy(false);
+    board_.SetMainButton(MainButton::SearchBtn, true);
+    board_.view.Beep();
     if (ids.value > kPanelCount) {
-        SetStatus(statusText_ +
-                  QStringLiteral(" (%1 more Tavo without a panel)").arg(ids.value - kPanelCount));
+        board_.SetStatus(
+            board_.statusText +
+            QStringLiteral(" (%1 more Tavo without a panel)").arg(ids.value - kPanelCount));
     }
-    searching_ = false;
+    board_.searching = false;
 }
 
 // On the channel's worker: the search's steps for one channel, and the parameters of the
 // project its list will select.
-TProgMain::Probe TProgMain::RunProbe(Library& library, int ch, bool reset) {
+ProgrammerSearch::Probe ProgrammerSearch::RunProbe(Library& library, int ch, bool reset) {
     Probe probe;
     if (reset) {
         library.ClosePort(ch);
@@ -196,7 +193,7 @@ TProgMain::Probe TProgMain::RunProbe(Library& library, int ch, bool reset) {
         probe.check = library.CheckProgrammer(ch);
         if (probe.check.result == MMCok) {
             probe.names = library.GetFileNames(ch);
-            const QStringList names = SplitFileList(probe.names.text);
+            const QStringList names = PanelBoard::SplitFileList(probe.names.text);
             if (probe.names.result == resOk && !names.isEmpty() && !names.first().isEmpty()) {
                 probe.params = library.GetProjParams(ch, names.first());
             }
@@ -205,96 +202,80 @@ TProgMain::Probe TProgMain::RunProbe(Library& library, int ch, bool reset) {
     return probe;
 }
 
-QCoro::Task<TProgMain::Probe> TProgMain::ProbeChannel(int ch) {
-    co_return co_await Lib(ch, [this, ch] { return RunProbe(library_, ch, false); });
+QCoro::Task<ProgrammerSearch::Probe> ProgrammerSearch::ProbeChannel(int ch) {
+    co_return co_await board_.Lib(ch, [this, ch] { return RunProbe(board_.library, ch, false); });
 }
 
-QCoro::Task<> TProgMain::ApplyProbe(int ch, Probe probe, bool& allReady) {
+QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe, bool& allReady) {
     Reply init = probe.init;
     if (init.result == noProg) {
-        SetStatus(QStringLiteral("no Tavo found"));
-        panels_[ch].State = TPanelState::psNone;
+        board_.SetStatus(QStringLiteral("no Tavo found"));
+        board_.panels[ch].State = TPanelState::psNone;
     } else if (init.result == progDefect) {
-        SetStatus(init.text);
-        SetProgStatus(ch, init.text);
-        panels_[ch].State = TPanelState::psNone;
+        board_.SetStatus(init.text);
+        board_.SetProgStatus(ch, init.text);
+        board_.panels[ch].State = TPanelState::psNone;
     } else if (init.result == progBusy) {
-        view_.Beep();
-        if (co_await view_.AskYesNo(QStringLiteral("Tavo is busy!\rReset Tavo?"))) {
-            probe = co_await Lib(ch, [this, ch] { return RunProbe(library_, ch, true); });
+        board_.view.Beep();
+        if (co_await board_.view.AskYesNo(QStringLiteral("Tavo is busy!\rReset Tavo?"))) {
+            probe =
+                co_await board_.Lib(ch, [this, ch] { return RunProbe(board_.library, ch, true); });
             init = probe.init;
         }
     }
 
     if (init.result != progFound) {
-        SetChannelStatus(ch, QStringLiteral(" not found"));
+        board_.SetChannelStatus(ch, QStringLiteral(" not found"));
     } else {
-        SetStatus(QStringLiteral("Prog ") + QString::number(ch + 1) + QStringLiteral(" at ") +
-                  panels_[ch].ProgSerNum + QStringLiteral(" found"));
+        board_.SetStatus(QStringLiteral("Prog ") + QString::number(ch + 1) +
+                         QStringLiteral(" at ") + board_.panels[ch].ProgSerNum +
+                         QStringLiteral(" found"));
         const std::int32_t card = probe.check.result;
         if (const CardRow* row = CardError(card)) {
-            view_.Beep();
-            panels_[ch].State = TPanelState::psMemError;
-            SetPanelButton(ch, PanelButton::DnLdBtn, !chosenFile_.isEmpty());
-            SetMainButton(MainButton::LdPackFileBtn, true);
-            SetPanelButton(ch, PanelButton::ProgBtn, false);
-            SetProgStatus(ch, QLatin1String(row->label));
-            SetChannelStatus(ch, QLatin1String(row->suffix));
+            board_.view.Beep();
+            board_.panels[ch].State = TPanelState::psMemError;
+            board_.SetPanelButton(ch, PanelButton::DnLdBtn, !board_.chosenFile.isEmpty());
+            board_.SetMainButton(MainButton::LdPackFileBtn, true);
+            board_.SetPanelButton(ch, PanelButton::ProgBtn, false);
+            board_.SetProgStatus(ch, QLatin1String(row->label));
+            board_.SetChannelStatus(ch, QLatin1String(row->suffix));
             allReady = false;
         } else if (card == MMCok) {
-            view_.Beep();
-            panels_[ch].State = TPanelState::psIdle;
-            SetPanelButton(ch, PanelButton::DnLdBtn, !chosenFile_.isEmpty());
-            SetMainButton(MainButton::LdPackFileBtn, true);
-            SetPanelButton(ch, PanelButton::ProgBtn, true);
-            SetProgStatus(ch, QStringLiteral("Tavo found"));
+            board_.view.Beep();
+            board_.panels[ch].State = TPanelState::psIdle;
+            board_.SetPanelButton(ch, PanelButton::DnLdBtn, !board_.chosenFile.isEmpty());
+            board_.SetMainButton(MainButton::LdPackFileBtn, true);
+            board_.SetPanelButton(ch, PanelButton::ProgBtn, true);
+            board_.SetProgStatus(ch, QStringLiteral("Tavo found"));
             if (probe.names.result == resOk) {
                 if (!probe.names.text.isEmpty()) {
                     FillFileList(ch, probe.names.text);
-                    SetFileList(ch, panels_[ch].FileList, 0);
-                    SetPanelButton(ch, PanelButton::FileCheckBtn, true);
+                    board_.SetFileList(ch, board_.panels[ch].FileList, 0);
+                    board_.SetPanelButton(ch, PanelButton::FileCheckBtn, true);
                 }
                 // The selected project's own parameters, for its menu and its icon.
                 if (probe.params.result == resOk) {
-                    panels_[ch].Params.Store(probe.params.text);
-                    panels_[ch].ParamsKnown = true;
+                    board_.panels[ch].Params.Store(probe.params.text);
+                    board_.panels[ch].ParamsKnown = true;
                 }
-                SetEncrypted(ch, panels_[ch].ParamsKnown && panels_[ch].Params.Encrypted());
-                SetChannelStatus(ch, QStringLiteral(" found"));
-                ++readyCount_;
+                board_.SetEncrypted(
+                    ch, board_.panels[ch].ParamsKnown && board_.panels[ch].Params.Encrypted());
+                board_.SetChannelStatus(ch, QStringLiteral(" found"));
+                ++board_.readyCount;
             }
         } else {
-            SetProgStatus(ch, QStringLiteral("not found"));
-            panels_[ch].State = TPanelState::psNone;
-            SetChannelStatus(ch, QStringLiteral(" not found"));
+            board_.SetProgStatus(ch, QStringLiteral("not found"));
+            board_.panels[ch].State = TPanelState::psNone;
+            board_.SetChannelStatus(ch, QStringLiteral(" not found"));
         }
     }
     if (allReady) {
-        SetMainButton(MainButton::ProgAllBtn, true);
+        board_.SetMainButton(MainButton::ProgAllBtn, true);
     }
 }
 
-// Entries are the runs between CR, LF and NUL; only a text that starts with a break gives an
-// empty first entry.
-QStringList TProgMain::SplitFileList(const QString& text) {
-    QStringList names;
-    qsizetype pos = 0;
-    const qsizetype size = text.size();
-    while (pos < size) {
-        const qsizetype start = pos;
-        while (pos < size && !IsBreak(text.at(pos))) {
-            ++pos;
-        }
-        names.append(text.mid(start, pos - start));
-        while (pos < size && IsBreak(text.at(pos))) {
-            ++pos;
-        }
-    }
-    return names;
-}
-
-void TProgMain::FillFileList(int ch, const QString& text) {
-    SetFileList(ch, SplitFileList(text), -1);
+void ProgrammerSearch::FillFileList(int ch, const QString& text) {
+    board_.SetFileList(ch, PanelBoard::SplitFileList(text), -1);
 }
 
 }  // namespace tavox::station

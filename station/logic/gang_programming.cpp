@@ -6,60 +6,61 @@
 #include <memory>
 #include <vector>
 
-#include "prog_main.h"
+#include "gang_programming.h"
 #include "tavoxlink.h"
 #include "texts.h"
 
 namespace tavox::station {
 
-QCoro::Task<> TProgMain::ProgAllBtnClick() {
-    SetTimer1(false);
+QCoro::Task<> GangProgramming::Run() {
+    board_.SetTimer1(false);
 
     // What one channel's start did on the programmer.
     struct Start {
         int ch = 0;
         QString name;
-        FileOpening open;
+        PanelBoard::FileOpening open;
         Reply start;
     };
     // The panels allowed to start run their library steps at once; the outcomes are shown in
     // panel order.
-    std::array<std::unique_ptr<PanelHold>, kPanelCount> holds;
+    std::array<std::unique_ptr<PanelBoard::PanelHold>, kPanelCount> holds;
     std::vector<QCoro::Task<Start>> starts;
     for (int ch = 0; ch < kPanelCount; ++ch) {
-        const QString name = SelectedFile(ch);
+        const QString name = board_.SelectedFile(ch);
         if (name.isEmpty()) {
             continue;
         }
-        if (!Available(ch)) {
+        if (!board_.Available(ch)) {
             continue;
         }
-        SetGaugeValue(ch, 0);
-        const TPanelState state = panels_[ch].State;
+        board_.SetGaugeValue(ch, 0);
+        const TPanelState state = board_.panels[ch].State;
         if (state == TPanelState::psMemError) {
-            SetChannelStatus(ch, text::kMemoryError);
+            board_.SetChannelStatus(ch, text::kMemoryError);
             continue;
         }
         if (state == TPanelState::psDownload || state == TPanelState::psProgram) {
-            SetChannelStatus(ch, text::kBusy);
+            board_.SetChannelStatus(ch, text::kBusy);
             continue;
         }
         if (state != TPanelState::psIdle) {
             continue;
         }
-        holds.at(static_cast<std::size_t>(ch)) = std::make_unique<PanelHold>(*this, ch);
+        holds.at(static_cast<std::size_t>(ch)) =
+            std::make_unique<PanelBoard::PanelHold>(board_, ch);
         Start plan{ch, name, {}, {}};
-        starts.push_back(Lib(ch, [this, plan]() mutable {
+        starts.push_back(board_.Lib(ch, [this, plan]() mutable {
             const int c = plan.ch;
             // The panel's selected project, whatever another operation left open.
-            plan.open = OpenSelectedFile(library_, c, plan.name, true);
+            plan.open = board_.OpenSelectedFile(board_.library, c, plan.name, true);
             if (plan.open.opened && plan.open.reply.result != resOk) {
-                library_.CloseAfile(c);
+                board_.library.CloseAfile(c);
                 return plan;
             }
-            plan.start = library_.ProgDevice(c);
+            plan.start = board_.library.ProgDevice(c);
             if (plan.start.result != resOk) {
-                library_.CloseAfile(c);
+                board_.library.CloseAfile(c);
             }
             return plan;
         }));
@@ -71,55 +72,55 @@ QCoro::Task<> TProgMain::ProgAllBtnClick() {
     // not hold the other panels' cycles either.
     QStringList boxes;
     bool started = false;
-    startingAll_ = true;
+    board_.startingAll = true;
     for (auto& task : starts) {
         const Start done = co_await std::move(task);
         const int ch = done.ch;
         holds.at(static_cast<std::size_t>(ch)).reset();
         if (done.open.named) {
-            SetFName(ch, done.name);
+            board_.SetFName(ch, done.name);
         }
         if (done.open.opened && done.open.reply.result != resOk) {
-            SetFName(ch, QStringLiteral("?"));
-            SetProgStatus(ch, done.open.reply.text);
-            records_.Refused(ch, "program", panels_[ch].ProgSerNum, done.name,
-                             done.open.reply.result, done.open.reply.text);
-            view_.Beep();
+            board_.SetFName(ch, QStringLiteral("?"));
+            board_.SetProgStatus(ch, done.open.reply.text);
+            board_.records.Refused(ch, "program", board_.panels[ch].ProgSerNum, done.name,
+                                   done.open.reply.result, done.open.reply.text);
+            board_.view.Beep();
             boxes.append(done.name + QStringLiteral(": ") + done.open.reply.text);
             continue;
         }
-        SetProgStatus(ch, done.start.text);
+        board_.SetProgStatus(ch, done.start.text);
         // Any start the programmer did not accept leaves the panel idle with its text.
         if (done.start.result != resOk) {
-            records_.Refused(ch, "program", panels_[ch].ProgSerNum, done.name, done.start.result,
-                             done.start.text);
-            SetFName(ch, QStringLiteral("?"));
+            board_.records.Refused(ch, "program", board_.panels[ch].ProgSerNum, done.name,
+                                   done.start.result, done.start.text);
+            board_.SetFName(ch, QStringLiteral("?"));
             continue;
         }
-        SetChannelStatus(ch, QStringLiteral(" programming"));
-        SetProgStatus(ch, text::kProgramming);
-        panels_[ch].State = TPanelState::psProgram;
-        panels_[ch].CycleStart = clock_.Now();
-        records_.Begin(ch, "program", panels_[ch].ProgSerNum, done.name);
+        board_.SetChannelStatus(ch, QStringLiteral(" programming"));
+        board_.SetProgStatus(ch, text::kProgramming);
+        board_.panels[ch].State = TPanelState::psProgram;
+        board_.panels[ch].CycleStart = board_.clock.Now();
+        board_.records.Begin(ch, "program", board_.panels[ch].ProgSerNum, done.name);
         if (!started) {
             started = true;
-            SetBusy(true);
-            SetTimer1(true);
-            SetMainButton(MainButton::ProgAllBtn, false);
-            SetMainButton(MainButton::SearchBtn, false);
-            SetMainButton(MainButton::LdPackFileBtn, false);
+            board_.SetBusy(true);
+            board_.SetTimer1(true);
+            board_.SetMainButton(MainButton::ProgAllBtn, false);
+            board_.SetMainButton(MainButton::SearchBtn, false);
+            board_.SetMainButton(MainButton::LdPackFileBtn, false);
         }
     }
-    startingAll_ = false;
+    board_.startingAll = false;
 
-    if (!started && AnyCycleRunning()) {
+    if (!started && board_.AnyCycleRunning()) {
         // Cycles started before keep being followed.
-        SetTimer1(true);
+        board_.SetTimer1(true);
     } else if (!started && !boxes.isEmpty()) {
-        SetBusy(false);
+        board_.SetBusy(false);
     }
     for (const QString& box : boxes) {
-        co_await view_.ShowErrorBox(box);
+        co_await board_.view.ShowErrorBox(box);
     }
 }
 

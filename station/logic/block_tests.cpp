@@ -1,0 +1,181 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The file and chip block tests: a block read, changed, written and read again.
+#include <array>
+
+#include "block_tests.h"
+#include "tavoxlink.h"
+#include "texts.h"
+
+namespace tavox::station {
+
+namespace {
+
+using Buffer = std::array<std::uint8_t, 256>;
+
+// The bytes a test compares, and its texts.
+struct TestRow {
+    int count;
+    const char* mismatch;
+    const char* success;
+};
+
+constexpr std::array<TestRow, 3> kFileTests = {{
+    {256, "File-Flash compare error", "File-Flash Up/Download test ok!"},
+    {16, "EEprom compare error", "File-EEprom Up/Download test ok!"},
+    {16, "File UserRow compare error", "File-UserRow Up/Download test ok!"},
+}};
+
+constexpr std::array<TestRow, 3> kChipTests = {{
+    {256, "Flash compare error", "Flash Up/Download test ok!"},
+    {16, "EEprom compare error", "EEprom Up/Download test ok!"},
+    {256, "UserRow compare error", "UserRow Up/Download test ok!"},
+}};
+
+bool Same(const Buffer& a, const Buffer& b, int count) {
+    return std::equal(a.begin(), a.begin() + count, b.begin());
+}
+
+}  // namespace
+
+// ---- file block tests ----
+
+QCoro::Task<> BlockTests::FileBlock(int ch, Area area) {
+    const auto operation = board_.OpenOperation(ch, {.needsFile = true});
+    if (!operation) {
+        co_return;
+    }
+    const QString& name = operation->File();
+    Buffer a{};
+    Buffer b{};
+    co_await board_.EnsureFileOpen(ch, name);
+    if (!co_await board_.ReadAreaParams(ch, name, area, true)) {
+        co_return;
+    }
+    co_await board_.Lib(ch, [this, ch, &name] { return board_.library.OpenAfile(ch, name); });
+
+    const TestRow& row = kFileTests.at(static_cast<std::size_t>(area));
+    const int address =
+        area == Area::Flash ? FlashBlockAddress(board_.panels[ch].Params.FlashSize) : 0;
+    const int count = row.count;
+    auto up = [this, ch, area, address, count](std::uint8_t* data) {
+        switch (area) {
+            case Area::Flash:
+                return board_.library.UpFileBlockF(ch, data, address, count);
+            case Area::EEprom:
+                return board_.library.UpFileBlockE(ch, data, address, count);
+            case Area::UserRow:
+                break;
+        }
+        return board_.library.UpFileBlockU(ch, data, address, count);
+    };
+    Reply reply = co_await board_.Lib(ch, [&] { return up(a.data()); });
+    if (reply.result == resOk) {
+        a[0] = area == Area::UserRow ? 0xBB : 0x55;
+        reply = co_await board_.Lib(ch, [&] {
+            switch (area) {
+                case Area::Flash:
+                    return board_.library.DownFileBlockF(ch, a.data(), address, count);
+                case Area::EEprom:
+                    return board_.library.DownFileBlockE(ch, a.data(), address, count);
+                case Area::UserRow:
+                    break;
+            }
+            return board_.library.DownFileBlockU(ch, a.data(), address, count);
+        });
+    }
+    if (reply.result == resOk) {
+        reply = co_await board_.Lib(ch, [&] { return up(b.data()); });
+    }
+    if (reply.result != resOk) {
+        board_.SetStatus(reply.text);
+        board_.view.Beep();
+        co_return;
+    }
+    if (!Same(a, b, count)) {
+        board_.SetStatus(QLatin1String(row.mismatch));
+        if (area != Area::Flash) {
+            board_.view.Beep();
+        }
+        co_return;
+    }
+    board_.view.Beep();
+    board_.SetStatus(QLatin1String(row.success));
+}
+
+// ---- chip block tests ----
+
+QCoro::Task<> BlockTests::ChipBlock(int ch, Area area) {
+    const auto operation = board_.OpenOperation(ch, {.needsFile = true});
+    if (!operation) {
+        co_return;
+    }
+    const QString& name = operation->File();
+    Buffer a{};
+    Buffer b{};
+    co_await board_.EnsureFileOpen(ch, name);
+    if (!co_await board_.ReadAreaParams(ch, name, area, area != Area::Flash)) {
+        co_return;
+    }
+    co_await board_.Lib(ch, [this, ch, &name] { return board_.library.OpenAfile(ch, name); });
+
+    const TestRow& row = kChipTests.at(static_cast<std::size_t>(area));
+    const int address =
+        area == Area::Flash ? FlashBlockAddress(board_.panels[ch].Params.FlashSize) : 0;
+    auto read = [this, ch, area, address](std::uint8_t* data) {
+        switch (area) {
+            case Area::Flash:
+                return board_.library.ReadBackChipF(ch, data, address);
+            case Area::EEprom:
+                return board_.library.ReadBackChipE(ch, data, 0, 16);
+            case Area::UserRow:
+                break;
+        }
+        return board_.library.ReadBackChipU(ch, data, 0);
+    };
+    Reply reply = co_await board_.Lib(ch, [&] { return read(a.data()); });
+    if (reply.result == resOk) {
+        if (area == Area::Flash) {
+            for (auto& byte : a) {
+                if (byte == 0xFF) {
+                    byte = 0x55;
+                }
+            }
+        } else {
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                a[i] = static_cast<std::uint8_t>(i);
+            }
+        }
+        reply = co_await board_.Lib(ch, [&] {
+            switch (area) {
+                case Area::Flash:
+                    return board_.library.DownProgBlockF(ch, a.data(), address);
+                case Area::EEprom:
+                    return board_.library.DownProgBlockE(ch, a.data(), 0, 16);
+                case Area::UserRow:
+                    break;
+            }
+            return board_.library.DownProgBlockU(ch, a.data(), 0);
+        });
+    }
+    if (reply.result == resOk) {
+        reply = co_await board_.Lib(ch, [&] { return read(b.data()); });
+    }
+    if (reply.result != resOk) {
+        board_.SetStatus(reply.text);
+        board_.SetProgStatus(ch, reply.text);
+        board_.view.Beep();
+        co_return;
+    }
+    if (!Same(a, b, row.count)) {
+        board_.SetStatus(QLatin1String(row.mismatch));
+        board_.view.Beep();
+        co_return;
+    }
+    board_.SetProgStatus(ch, reply.text);
+    board_.SetStatus(QLatin1String(row.success));
+    board_.view.Beep();
+}
+
+}  // namespace tavox::station
