@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     Step numbered;
     numbered.kind = StepKind::program;
     numbered.file = "Demo328P.PACK";
-    numbered.serial = SerialInjection{SerialArea::eeprom, 0x10, SerialFormat::u32le, 8};
+    numbered.serial = SerialInjection{SerialArea::EEprom, 0x10, SerialFormat::u32le, 8};
 
     const auto records = tavox::store::OpenStore(location);
     records->OpenSeries({"bench", 1, 1, std::nullopt});

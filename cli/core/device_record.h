@@ -15,12 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tavoxlink.hpp"
+
 namespace tavox::cli {
 
-struct Outcome {
-    std::int32_t code = 0;
-    std::string text;
-};
+// The result code and text of one call of the library.
+using Outcome = tavoxlink::Result;
 
 struct DeviceRecord {
     std::chrono::system_clock::time_point time;

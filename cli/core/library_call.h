@@ -1,17 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// One call of the programming interface with a fresh result variable and a full-size text
-// buffer, as an Outcome; every call can be watched (tavox -v).
+// One call of the programming interface as an Outcome; every call can be watched (tavox -v).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "device_record.h"
-#include "tavoxlink.h"
+#include "tavoxlink.hpp"
 
 namespace tavox::cli {
 
@@ -24,16 +23,16 @@ using CallObserver =
 void SetCallObserver(CallObserver observer);
 const CallObserver& CurrentCallObserver();
 
-template <typename F>
-Outcome CallLibrary(int channel, std::string_view function, F&& call) {
-    std::int32_t result = resNone;
-    std::array<char, TAVOX_TEXT_MAX + 1> text{};
-    call(&result, text.data());
-    text.back() = '\0';
-    Outcome outcome{result, text.data()};
+// Shows the observer a call made through the companion header and hands its outcome on.
+inline Outcome Observed(int channel, std::string_view function, Outcome outcome) {
     if (const CallObserver& observer = CurrentCallObserver())
         observer(channel, function, outcome);
     return outcome;
+}
+
+template <typename F>
+Outcome CallLibrary(int channel, std::string_view function, F&& call) {
+    return Observed(channel, function, tavoxlink::Call(std::forward<F>(call)));
 }
 
 }  // namespace tavox::cli

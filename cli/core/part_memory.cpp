@@ -120,11 +120,11 @@ std::string_view Trim(std::string_view s) {
 
 std::int64_t PartMemory::Size(SerialArea area) const {
     switch (area) {
-        case SerialArea::flash:
+        case SerialArea::Flash:
             return flash;
-        case SerialArea::eeprom:
+        case SerialArea::EEprom:
             return eeprom;
-        case SerialArea::userrow:
+        case SerialArea::UserRow:
             return userrow;
     }
     return 0;
@@ -148,11 +148,11 @@ PartMemory PartMemoryFor(std::string_view cpu, std::string_view progMode) {
 
 std::string_view AreaTitle(SerialArea area) {
     switch (area) {
-        case SerialArea::flash:
+        case SerialArea::Flash:
             return "Flash";
-        case SerialArea::eeprom:
+        case SerialArea::EEprom:
             return "EEprom";
-        case SerialArea::userrow:
+        case SerialArea::UserRow:
             return "user row";
     }
     return "?";

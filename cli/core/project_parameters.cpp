@@ -35,8 +35,8 @@ std::string ProjectParameters::Line(std::size_t index) const {
 }
 
 std::optional<std::int32_t> ProjectParameters::ProgramBytes(SerialArea area) const {
-    const std::size_t line = area == SerialArea::flash    ? kFlashBytes
-                             : area == SerialArea::eeprom ? kEepromBytes
+    const std::size_t line = area == SerialArea::Flash    ? kFlashBytes
+                             : area == SerialArea::EEprom ? kEepromBytes
                                                           : kUserRowBytes;
     return ParameterBytes(Line(line));
 }
@@ -45,11 +45,11 @@ PartMemory ProjectParameters::Memory() const {
     PartMemory memory = PartMemoryFor(Line(kCpuName), Line(kProgMode));
     // A project that programs more than the table knows of the part is right about its part.
     memory.flash =
-        std::max<std::int64_t>(memory.flash, ProgramBytes(SerialArea::flash).value_or(0));
+        std::max<std::int64_t>(memory.flash, ProgramBytes(SerialArea::Flash).value_or(0));
     memory.eeprom =
-        std::max<std::int64_t>(memory.eeprom, ProgramBytes(SerialArea::eeprom).value_or(0));
+        std::max<std::int64_t>(memory.eeprom, ProgramBytes(SerialArea::EEprom).value_or(0));
     memory.userrow =
-        std::max<std::int64_t>(memory.userrow, ProgramBytes(SerialArea::userrow).value_or(0));
+        std::max<std::int64_t>(memory.userrow, ProgramBytes(SerialArea::UserRow).value_or(0));
     return memory;
 }
 

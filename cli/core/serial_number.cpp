@@ -43,11 +43,11 @@ SerialSeries ParseSerialSeries(std::string_view text) {
 
 SerialArea ParseSerialArea(std::string_view text) {
     if (text == "flash")
-        return SerialArea::flash;
+        return SerialArea::Flash;
     if (text == "eeprom")
-        return SerialArea::eeprom;
+        return SerialArea::EEprom;
     if (text == "userrow")
-        return SerialArea::userrow;
+        return SerialArea::UserRow;
     throw UsageError(fmt::format("invalid area '{}': use flash, eeprom or userrow", text));
 }
 
@@ -66,11 +66,11 @@ SerialFormat ParseSerialFormat(std::string_view text) {
 
 std::string_view AreaName(SerialArea area) {
     switch (area) {
-        case SerialArea::flash:
+        case SerialArea::Flash:
             return "flash";
-        case SerialArea::eeprom:
+        case SerialArea::EEprom:
             return "eeprom";
-        case SerialArea::userrow:
+        case SerialArea::UserRow:
             return "userrow";
     }
     return "?";

@@ -8,9 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tavoxlink.hpp"
+
 namespace tavox::cli {
 
-enum class SerialArea { flash, eeprom, userrow };
+// The memory a serial number or a readback is in.
+using SerialArea = tavoxlink::MemoryArea;
 enum class SerialFormat { u32le, u32be, ascii, hex };
 
 struct SerialSeries {

@@ -68,22 +68,8 @@ bool StartSurelyRefused(std::int32_t code) {
 Outcome WriteSerial(int ch, const SerialInjection& where, std::uint64_t number) {
     const std::vector<std::uint8_t> bytes = EncodeSerial(number, where.format, where.width);
     const auto count = static_cast<std::int32_t>(bytes.size());
-    const char* const function = where.area == SerialArea::flash    ? "DownOverBlockF"
-                                 : where.area == SerialArea::eeprom ? "DownOverBlockE"
-                                                                    : "DownOverBlockU";
-    return CallLibrary(ch, function, [&](auto r, auto t) {
-        switch (where.area) {
-            case SerialArea::flash:
-                DownOverBlockF(ch, bytes.data(), where.address, count, r, t);
-                break;
-            case SerialArea::eeprom:
-                DownOverBlockE(ch, bytes.data(), where.address, count, r, t);
-                break;
-            case SerialArea::userrow:
-                DownOverBlockU(ch, bytes.data(), where.address, count, r, t);
-                break;
-        }
-    });
+    return Observed(ch, fmt::format("DownOverBlock{}", tavoxlink::AreaLetter(where.area)),
+                    tavoxlink::DownOverBlock(ch, where.area, bytes.data(), where.address, count));
 }
 
 class StepRun {
@@ -241,7 +227,7 @@ class StepRun {
     }
 
     void Download() {
-        record_.project = CardNameFor(step_.file);
+        record_.project = tavoxlink::CardName(Trimmed(step_.file));
         Outcome result = CallLibrary(ch(), "DownloadFile", [&](auto r, auto t) {
             DownloadFile(ch(), step_.file.c_str(), r, t);
         });
@@ -429,22 +415,9 @@ class StepRun {
             const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(256, end - at));
             const auto address = static_cast<std::int32_t>(at);
             std::array<std::uint8_t, 256> block{};
-            const char* const function = req.area == SerialArea::flash    ? "ReadBackChipF"
-                                         : req.area == SerialArea::eeprom ? "ReadBackChipE"
-                                                                          : "ReadBackChipU";
-            const Outcome last = CallLibrary(ch(), function, [&](auto r, auto t) {
-                switch (req.area) {
-                    case SerialArea::flash:
-                        ReadBackChipF(ch(), block.data(), address, r, t);
-                        break;
-                    case SerialArea::eeprom:
-                        ReadBackChipE(ch(), block.data(), address, want, r, t);
-                        break;
-                    case SerialArea::userrow:
-                        ReadBackChipU(ch(), block.data(), address, r, t);
-                        break;
-                }
-            });
+            const Outcome last =
+                Observed(ch(), fmt::format("ReadBackChip{}", tavoxlink::AreaLetter(req.area)),
+                         tavoxlink::ReadBackChip(ch(), req.area, block.data(), address, want));
             if (last.code != resOk) {
                 Fail({last.code, fmt::format("at 0x{:X}: {}", at, last.text)});
                 return;
@@ -541,22 +514,6 @@ double PhaseFraction(std::int32_t code) {
 DeviceRecord RunStep(const Step& step, const Device& device, std::optional<std::uint64_t> serial,
                      StepContext& context) {
     return StepRun(step, device, serial, context).Run();
-}
-
-std::string CardNameFor(std::string_view path) {
-    std::string name = std::filesystem::path(Trimmed(path)).filename().string().substr(0, 64);
-    std::string ext;
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {
-        ext = name.substr(dot);
-        name.erase(dot);
-    }
-    std::erase(name, ' ');
-    name = name.substr(0, 8);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
-        name.erase(dot);
-    return name + ext;
 }
 
 std::string ExpandPattern(std::string_view pattern, const Device& device) {

@@ -42,7 +42,7 @@ std::string_view StepName(StepKind kind);
 double PhaseFraction(std::int32_t code);
 
 struct SerialInjection {
-    SerialArea area = SerialArea::eeprom;
+    SerialArea area = SerialArea::EEprom;
     std::int32_t address = 0;
     SerialFormat format = SerialFormat::u32le;
     int width = 8;  // digits of the ascii and hex formats
@@ -52,7 +52,7 @@ struct SerialInjection {
 inline constexpr std::string_view kStandardOutput = "-";
 
 struct ReadbackRequest {
-    SerialArea area = SerialArea::flash;
+    SerialArea area = SerialArea::Flash;
     std::string out;  // may hold {channel} and {programmer}; "-" for standard output
     std::int32_t address = 0;
     std::optional<std::int32_t> size;  // bytes; from the open project's parameters when absent
@@ -94,9 +94,6 @@ struct StepContext {
 // Runs the step on one device; `serial` is the number to write when the step injects one.
 DeviceRecord RunStep(const Step& step, const Device& device, std::optional<std::uint64_t> serial,
                      StepContext& context);
-
-// The card name a PC file gets when it is downloaded ("My Board.pack" gives "MyBoard.PACK").
-std::string CardNameFor(std::string_view path);
 
 // Fills {channel} and {programmer} into a file name pattern.
 std::string ExpandPattern(std::string_view pattern, const Device& device);

@@ -79,9 +79,9 @@ class GangRun : public sim::test::EndToEnd {
     Bytes ReadChip(int ch, SerialArea area, std::int32_t address, int count) {
         std::array<std::uint8_t, 256> block{};
         const auto o = Call([&](auto r, auto t) {
-            if (area == SerialArea::eeprom)
+            if (area == SerialArea::EEprom)
                 ReadBackChipE(ch, block.data(), address, count, r, t);
-            else if (area == SerialArea::flash)
+            else if (area == SerialArea::Flash)
                 ReadBackChipF(ch, block.data(), address, r, t);
             else
                 ReadBackChipU(ch, block.data(), address, r, t);
@@ -123,7 +123,7 @@ TEST_F(GangRun, EachChipHoldsItsOwnNumberAndAFailedDeviceHandsItsNumberBack) {
                  "," + Programmer() + "," + Programmer() + "]");
         const auto numbers = Store(500);
         Step program = MakeStep(StepKind::program, "Demo328P.PACK");
-        program.serial = SerialInjection{SerialArea::eeprom, 0x10, SerialFormat::u32le, 8};
+        program.serial = SerialInjection{SerialArea::EEprom, 0x10, SerialFormat::u32le, 8};
         const Step release = MakeStep(StepKind::release);
         const GangResult result = Run(4, Plan({program, release}, numbers.get(), burn));
 
@@ -149,7 +149,7 @@ TEST_F(GangRun, EachChipHoldsItsOwnNumberAndAFailedDeviceHandsItsNumberBack) {
             want.resize(256, 0xFF);
             const Bytes encoded = EncodeSerial(number, SerialFormat::u32le, 8);
             std::copy(encoded.begin(), encoded.end(), want.begin() + 0x10);
-            EXPECT_EQ(ReadChip(ch, SerialArea::eeprom, 0, 256), want) << "channel " << ch;
+            EXPECT_EQ(ReadChip(ch, SerialArea::EEprom, 0, 256), want) << "channel " << ch;
         }
         // The wrong signature refused the start before any write: the number never reached
         // the chip.
@@ -168,13 +168,13 @@ TEST_F(GangRun, NumbersGoIntoEveryAreaInEveryFormat) {
     };
     const Case cases[] = {
         {"Demo328P.PACK",
-         SerialArea::flash,
+         SerialArea::Flash,
          0x1F00,
          SerialFormat::ascii,
          {'0', '0', '0', '0', '0', '0', '4', '2'}},
-        {"Demo328P.PACK", SerialArea::eeprom, 0xFC, SerialFormat::u32be, {0, 0, 0, 0x2A}},
+        {"Demo328P.PACK", SerialArea::EEprom, 0xFC, SerialFormat::u32be, {0, 0, 0, 0x2A}},
         {"DemoX128.PACK",
-         SerialArea::userrow,
+         SerialArea::UserRow,
          0x20,
          SerialFormat::hex,
          {'0', '0', '0', '0', '0', '0', '2', 'A'}},
@@ -205,7 +205,7 @@ TEST_F(GangRun, ANumberItsFormatCannotHoldStopsTheRunBeforeAnyDeviceStarts) {
     UseBench("[" + Programmer() + "," + Programmer() + "]");
     const auto numbers = Store(9999);
     Step program = MakeStep(StepKind::program, "Demo328P.PACK");
-    program.serial = SerialInjection{SerialArea::eeprom, 0, SerialFormat::ascii, 4};
+    program.serial = SerialInjection{SerialArea::EEprom, 0, SerialFormat::ascii, 4};
     EXPECT_THROW(Run(2, Plan({program}, numbers.get())), UsageError);
     // 9999 and 10000 are both back, and no device was touched: no project was even opened.
     EXPECT_EQ(NextNumber(*numbers), 9999u);
@@ -250,7 +250,7 @@ TEST_F(GangRun, AVerifyAfterASerialisedProgramPutsEachDevicesNumberBackInPlace) 
     UseBench("[" + Programmer() + "," + Programmer() + "]");
     const auto numbers = Store(5000);
     Step program = MakeStep(StepKind::program, "Demo328P.PACK");
-    program.serial = SerialInjection{SerialArea::eeprom, 0x20, SerialFormat::u32le, 8};
+    program.serial = SerialInjection{SerialArea::EEprom, 0x20, SerialFormat::u32le, 8};
     const Step verify = MakeStep(StepKind::verify, "Demo328P.PACK");
     const GangResult result =
         Run(2, Plan({program, verify, MakeStep(StepKind::program, "Demo328P.PACK"), verify},
@@ -302,7 +302,7 @@ TEST_F(GangRun, ASerialStateThatCannotBeSavedFailsTheDevicesOfThatStepAndNoChipI
     UseBench("[" + Programmer() + "," + Programmer() + "]");
     StoreThatCannotIssue numbers;
     Step program = MakeStep(StepKind::program, "Demo328P.PACK");
-    program.serial = SerialInjection{SerialArea::eeprom, 0x20, SerialFormat::u32le, 8};
+    program.serial = SerialInjection{SerialArea::EEprom, 0x20, SerialFormat::u32le, 8};
     const GangResult result = Run(2, Plan({program, MakeStep(StepKind::release)}, &numbers));
     EXPECT_EQ(result.failed, 2);
     ASSERT_EQ(result.records.size(), 2u);
@@ -327,7 +327,7 @@ TEST_F(GangRun, EachDeviceChecksItsAddressesAgainstTheOpenProjectsPart) {
     readback.readback.size = 0x70;
     readback.readback.out = (fs::path(testing::TempDir()) / "never.hex").string();
     Step program = MakeStep(StepKind::program, "Demo328P.PACK");
-    program.serial = SerialInjection{SerialArea::userrow, 0, SerialFormat::u32le, 8};
+    program.serial = SerialInjection{SerialArea::UserRow, 0, SerialFormat::u32le, 8};
     const auto numbers = Store(1);
     const GangResult result = Run(
         1, Plan({MakeStep(StepKind::program, "Demo328P.PACK"), readback, program}, numbers.get()));
@@ -413,7 +413,7 @@ TEST_F(GangRun, ANumberComesBackOnlyWhenItProvablyNeverReachedTheChip) {
         UseBench("[" + c.programmer + "]");
         const auto numbers = Store(100);
         Step program = MakeStep(StepKind::program, "Demo328P.PACK");
-        program.serial = SerialInjection{SerialArea::eeprom, 0x10, SerialFormat::u32le, 8};
+        program.serial = SerialInjection{SerialArea::EEprom, 0x10, SerialFormat::u32le, 8};
         const GangResult result = Run(1, Plan({program}, numbers.get()));
         ASSERT_EQ(result.records.size(), 1u);
         EXPECT_EQ(result.records[0].serial, 100u);
@@ -436,19 +436,19 @@ TEST_F(GangRun, AChipThatFinishesAfterTheTimeOutKeepsItsNumber) {
     timeout_ = std::chrono::seconds(1);
     const auto numbers = Store(7000);
     Step program = MakeStep(StepKind::program, "Demo328P.PACK");
-    program.serial = SerialInjection{SerialArea::eeprom, 0x10, SerialFormat::u32le, 8};
+    program.serial = SerialInjection{SerialArea::EEprom, 0x10, SerialFormat::u32le, 8};
     const GangResult first = Run(1, Plan({program}, numbers.get()));
     EXPECT_EQ(first.records.at(0).outcome.code, progTimeOutErr);
     EXPECT_EQ(first.records.at(0).serial, 7000u);
 
     clock_->SleepFor(std::chrono::seconds(5));
-    EXPECT_EQ(ReadChip(0, SerialArea::eeprom, 0x10, 4), EncodeSerial(7000, SerialFormat::u32le, 8));
+    EXPECT_EQ(ReadChip(0, SerialArea::EEprom, 0x10, 4), EncodeSerial(7000, SerialFormat::u32le, 8));
 
     timeout_ = std::chrono::seconds(60);
     const GangResult second = Run(1, Plan({program}, numbers.get()));
     EXPECT_TRUE(second.records.at(0).passed) << second.records.at(0).outcome.text;
     EXPECT_EQ(second.records.at(0).serial, 7001u);
-    EXPECT_EQ(ReadChip(0, SerialArea::eeprom, 0x10, 4), EncodeSerial(7001, SerialFormat::u32le, 8));
+    EXPECT_EQ(ReadChip(0, SerialArea::EEprom, 0x10, 4), EncodeSerial(7001, SerialFormat::u32le, 8));
     const store::Series s = *numbers->FindSeries("board");
     EXPECT_EQ(s.used, 2u);
     EXPECT_EQ(s.returned, 0u);
@@ -461,7 +461,7 @@ TEST_F(GangRun, TheEndOfTheSeriesStopsTheRunBeforeAnyDeviceIsTouched) {
     const auto numbers = store::OpenStore("sqlite:" + path.string());
     numbers->OpenSeries({"board", 1, 1, 1});
     Step program = MakeStep(StepKind::program, "Demo328P.PACK");
-    program.serial = SerialInjection{SerialArea::eeprom, 0, SerialFormat::u32le, 8};
+    program.serial = SerialInjection{SerialArea::EEprom, 0, SerialFormat::u32le, 8};
     EXPECT_THROW(Run(2, Plan({program}, numbers.get())), store::StoreRefusal);
     for (int ch = 0; ch < 2; ++ch) {
         EXPECT_EQ(Call([&](auto r, auto t) { GetFileState(ch, r, t); }),

@@ -55,16 +55,16 @@ TEST(PartMemory, RangesAreCheckedIn64BitsWithoutWrapping) {
     };
     const std::string flashEnd = "the ATmega328P's Flash ends at 0x7FFF (32768 bytes)";
     const Case cases[] = {
-        {SerialArea::flash, 0, 32768, ""},
-        {SerialArea::flash, 32767, 1, ""},
-        {SerialArea::flash, 32767, 2, flashEnd},
-        {SerialArea::flash, 32768, 1, flashEnd},
-        {SerialArea::flash, 0x7FFFFF80, 0x70, flashEnd},
-        {SerialArea::flash, 0x7FFFFFFF, 0x7FFFFFFF, flashEnd},
-        {SerialArea::flash, 0, 0, flashEnd},
-        {SerialArea::eeprom, 0x3FC, 4, ""},
-        {SerialArea::eeprom, 0x3FD, 4, "the ATmega328P's EEprom ends at 0x3FF (1024 bytes)"},
-        {SerialArea::userrow, 0, 1, "the ATmega328P has no user row"},
+        {SerialArea::Flash, 0, 32768, ""},
+        {SerialArea::Flash, 32767, 1, ""},
+        {SerialArea::Flash, 32767, 2, flashEnd},
+        {SerialArea::Flash, 32768, 1, flashEnd},
+        {SerialArea::Flash, 0x7FFFFF80, 0x70, flashEnd},
+        {SerialArea::Flash, 0x7FFFFFFF, 0x7FFFFFFF, flashEnd},
+        {SerialArea::Flash, 0, 0, flashEnd},
+        {SerialArea::EEprom, 0x3FC, 4, ""},
+        {SerialArea::EEprom, 0x3FD, 4, "the ATmega328P's EEprom ends at 0x3FF (1024 bytes)"},
+        {SerialArea::UserRow, 0, 1, "the ATmega328P has no user row"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RangeProblem(mega, c.area, c.address, c.size), c.problem)
@@ -74,15 +74,15 @@ TEST(PartMemory, RangesAreCheckedIn64BitsWithoutWrapping) {
 
 TEST(PartMemory, SerialAndReadbackMessagesSayWhatWasAsked) {
     const PartMemory mega{"ATmega328P", 32768, 1024, 0};
-    EXPECT_EQ(SerialRangeProblem({SerialArea::eeprom, 0x3FE, SerialFormat::u32le, 8}, mega),
+    EXPECT_EQ(SerialRangeProblem({SerialArea::EEprom, 0x3FE, SerialFormat::u32le, 8}, mega),
               "the serial number at eeprom 0x3FE (4 bytes) cannot be written: the ATmega328P's "
               "EEprom ends at 0x3FF (1024 bytes)");
-    EXPECT_EQ(SerialRangeProblem({SerialArea::eeprom, 0x3F0, SerialFormat::ascii, 16}, mega), "");
-    EXPECT_EQ(SerialRangeProblem({SerialArea::eeprom, 0x3F8, SerialFormat::ascii, 16}, mega),
+    EXPECT_EQ(SerialRangeProblem({SerialArea::EEprom, 0x3F0, SerialFormat::ascii, 16}, mega), "");
+    EXPECT_EQ(SerialRangeProblem({SerialArea::EEprom, 0x3F8, SerialFormat::ascii, 16}, mega),
               "the serial number at eeprom 0x3F8 (16 bytes) cannot be written: the ATmega328P's "
               "EEprom ends at 0x3FF (1024 bytes)");
-    EXPECT_EQ(ReadbackRangeProblem(SerialArea::flash, 0x7F00, 0x100, mega), "");
-    EXPECT_EQ(ReadbackRangeProblem(SerialArea::flash, 0x7F00, 0x101, mega),
+    EXPECT_EQ(ReadbackRangeProblem(SerialArea::Flash, 0x7F00, 0x100, mega), "");
+    EXPECT_EQ(ReadbackRangeProblem(SerialArea::Flash, 0x7F00, 0x101, mega),
               "readback of 257 bytes of flash at 0x7F00: the ATmega328P's Flash ends at 0x7FFF "
               "(32768 bytes)");
 }

@@ -59,9 +59,9 @@ TEST(SerialNumber, ParsesSeries) {
 }
 
 TEST(SerialNumber, ParsesAreasFormatsAndAddresses) {
-    EXPECT_EQ(ParseSerialArea("flash"), SerialArea::flash);
-    EXPECT_EQ(ParseSerialArea("eeprom"), SerialArea::eeprom);
-    EXPECT_EQ(ParseSerialArea("userrow"), SerialArea::userrow);
+    EXPECT_EQ(ParseSerialArea("flash"), SerialArea::Flash);
+    EXPECT_EQ(ParseSerialArea("eeprom"), SerialArea::EEprom);
+    EXPECT_EQ(ParseSerialArea("userrow"), SerialArea::UserRow);
     EXPECT_THROW(ParseSerialArea("EEPROM"), UsageError);
     EXPECT_EQ(ParseSerialFormat("ascii"), SerialFormat::ascii);
     EXPECT_THROW(ParseSerialFormat("u16le"), UsageError);

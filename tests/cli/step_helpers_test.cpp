@@ -13,22 +13,6 @@
 namespace tavox::cli {
 namespace {
 
-TEST(CardName, FollowsTheProgrammersNamingRule) {
-    struct Case {
-        const char* path;
-        const char* card;
-    };
-    const Case cases[] = {
-        {"/work/My Board.pack", "MyBoard.PACK"},
-        {"Controller Board V2.enu", "Controll.ENU"},
-        {"a.b.pac", "a.PAC"},
-        {"  spaced.Pack  ", "spaced.PACK"},
-        {"short.pkz", "short.PKZ"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CardNameFor(c.path), c.card) << c.path;
-}
-
 TEST(Readback, SizeComesFromTheParameterLine) {
     EXPECT_EQ(ParameterBytes("8192 bytes"), 8192);
     EXPECT_EQ(ParameterBytes("none"), 0);

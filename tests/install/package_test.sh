@@ -42,7 +42,7 @@ done
 
 holds libtavoxlink1 "$libdir/libtavoxlink.so.1" "$libdir/libtavoxlink.so.1.0.0" \
     ./usr/lib/udev/rules.d/70-tavox.rules
-holds libtavoxlink-dev "$libdir/libtavoxlink.so" ./usr/include/tavoxlink.h \
+holds libtavoxlink-dev "$libdir/libtavoxlink.so" ./usr/include/tavoxlink.h ./usr/include/tavoxlink.hpp \
     "$libdir/pkgconfig/tavoxlink.pc" "$libdir/cmake/TavoxLink/TavoxLinkConfig.cmake"
 holds tavox ./usr/bin/tavox ./usr/bin/tavox-simpack ./usr/bin/tavox-udev-rule ./usr/bin/tavox-tour
 [ "$with_gui" = ON ] && holds tavox-station ./usr/bin/tavostation ./usr/bin/tavobasics \
@@ -123,6 +123,27 @@ cc -std=c11 -Wall -Werror "$source/examples/tavox_tour.c" $(pkg-config --cflags 
 LD_LIBRARY_PATH=$root/usr/lib/$multiarch TAVOX_SIM=1 "$work/tour-pkg-config" |
     grep -q '^1 programmer(s)' ||
     fail "the pkg-config build did not find the virtual programmer"
+
+# A C++ program on the companion header, through pkg-config.
+cat >"$work/count.cpp" <<'EOF'
+#include <cstdio>
+
+#include <tavoxlink.hpp>
+
+int main() {
+    AbortAll();
+    const tavoxlink::ValueResult ids = tavoxlink::CallWithValue(
+        [](std::int32_t* count, std::int32_t*, char* text) { GetProgIDs(count, text); });
+    std::printf("%d programmer(s), card name %s\n", ids.value,
+                tavoxlink::CardName("/tmp/Line Board.pack").c_str());
+}
+EOF
+# shellcheck disable=SC2046 # pkg-config gives separate words
+c++ -std=c++20 -Wall -Werror "$work/count.cpp" $(pkg-config --cflags --libs tavoxlink) \
+    -o "$work/count" || fail "no C++ program on tavoxlink.hpp through pkg-config"
+LD_LIBRARY_PATH=$root/usr/lib/$multiarch TAVOX_SIM=2 "$work/count" |
+    grep -q '^2 programmer(s), card name LineBoar.PACK$' ||
+    fail "the C++ program on tavoxlink.hpp did not find the virtual programmers"
 
 mkdir -p "$work/app"
 cp "$source/examples/tavox_tour.c" "$work/app/"
