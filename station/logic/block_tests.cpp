@@ -71,7 +71,7 @@ QCoro::Task<> BlockTests::FileBlock(int ch, Area area) {
         return board_.library.UpFileBlockU(ch, data, address, count);
     };
     Reply reply = co_await board_.Lib(ch, [&] { return up(a.data()); });
-    if (reply.result == resOk) {
+    if (reply.code == resOk) {
         a[0] = area == Area::UserRow ? 0xBB : 0x55;
         reply = co_await board_.Lib(ch, [&] {
             switch (area) {
@@ -85,11 +85,11 @@ QCoro::Task<> BlockTests::FileBlock(int ch, Area area) {
             return board_.library.DownFileBlockU(ch, a.data(), address, count);
         });
     }
-    if (reply.result == resOk) {
+    if (reply.code == resOk) {
         reply = co_await board_.Lib(ch, [&] { return up(b.data()); });
     }
-    if (reply.result != resOk) {
-        board_.SetStatus(reply.text);
+    if (reply.code != resOk) {
+        board_.SetStatus(Text(reply));
         board_.view.Beep();
         co_return;
     }
@@ -135,7 +135,7 @@ QCoro::Task<> BlockTests::ChipBlock(int ch, Area area) {
         return board_.library.ReadBackChipU(ch, data, 0);
     };
     Reply reply = co_await board_.Lib(ch, [&] { return read(a.data()); });
-    if (reply.result == resOk) {
+    if (reply.code == resOk) {
         if (area == Area::Flash) {
             for (auto& byte : a) {
                 if (byte == 0xFF) {
@@ -159,12 +159,12 @@ QCoro::Task<> BlockTests::ChipBlock(int ch, Area area) {
             return board_.library.DownProgBlockU(ch, a.data(), 0);
         });
     }
-    if (reply.result == resOk) {
+    if (reply.code == resOk) {
         reply = co_await board_.Lib(ch, [&] { return read(b.data()); });
     }
-    if (reply.result != resOk) {
-        board_.SetStatus(reply.text);
-        board_.SetProgStatus(ch, reply.text);
+    if (reply.code != resOk) {
+        board_.SetStatus(Text(reply));
+        board_.SetProgStatus(ch, Text(reply));
         board_.view.Beep();
         co_return;
     }
@@ -173,7 +173,7 @@ QCoro::Task<> BlockTests::ChipBlock(int ch, Area area) {
         board_.view.Beep();
         co_return;
     }
-    board_.SetProgStatus(ch, reply.text);
+    board_.SetProgStatus(ch, Text(reply));
     board_.SetStatus(QLatin1String(row.success));
     board_.view.Beep();
 }

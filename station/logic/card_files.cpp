@@ -59,7 +59,7 @@ QCoro::Task<> CardFiles::Download(int ch) {
 
     const Reply state =
         co_await board_.Lib(ch, [this, ch] { return board_.library.GetFileState(ch); });
-    if (state.result != invFName) {
+    if (state.code != invFName) {
         board_.SetProgStatus(ch, QStringLiteral("file is open"));
         board_.view.Beep();
         co_return;
@@ -70,15 +70,15 @@ QCoro::Task<> CardFiles::Download(int ch) {
     board_.SetProgStatus(ch, QStringLiteral("downloading"));
     const QString path = board_.chosenFile;
     board_.SetBusy(true);
-    const Reply reply = co_await board_.Lib(ch, [this, ch, &path, preset = state.result] {
+    const Reply reply = co_await board_.Lib(ch, [this, ch, &path, preset = state.code] {
         return board_.library.DownloadFile(ch, path, preset);
     });
     board_.SetBusy(false);
     board_.view.Beep();
     const QString name = QFileInfo(path).fileName();
-    board_.SetProgStatus(ch, reply.text);
+    board_.SetProgStatus(ch, Text(reply));
 
-    switch (reply.result) {
+    switch (reply.code) {
         case resOk:
             board_.SetProgStatus(ch, QStringLiteral("idle"));
             panel.State = TPanelState::psIdle;
@@ -126,12 +126,12 @@ QCoro::Task<> CardFiles::ReloadFileList(int ch) {
     auto& panel = board_.panels[ch];
     const Reply names =
         co_await board_.Lib(ch, [this, ch] { return board_.library.GetFileNames(ch); });
-    if (names.result != resOk) {
+    if (names.code != resOk) {
         co_return;  // the list keeps what it had rather than a name the card may not hold
     }
     const QString selected = board_.SelectedFile(ch);
     const QStringList before = panel.FileList;
-    const QStringList after = PanelBoard::SplitFileList(names.text);
+    const QStringList after = PanelBoard::SplitFileList(Text(names));
     const auto find = [&after](const QString& name) {
         for (qsizetype i = 0; i < after.size(); ++i) {
             if (!name.isEmpty() && after[i].compare(name, Qt::CaseInsensitive) == 0) {
@@ -180,8 +180,8 @@ QCoro::Task<> CardFiles::Check(int ch) {
         board_.library.CloseAfile(ch);
         return board_.library.CheckAfile(ch, name);
     });
-    board_.SetStatus(check.text);
-    if (check.result != resOk) {
+    board_.SetStatus(Text(check));
+    if (check.code != resOk) {
         board_.view.Beep();
         co_await board_.view.ShowErrorBox(QStringLiteral("File check of ") + name +
                                           QStringLiteral(" failed!"));
@@ -189,12 +189,12 @@ QCoro::Task<> CardFiles::Check(int ch) {
     }
     const Reply params = co_await board_.Lib(
         ch, [this, ch, &name] { return board_.library.GetProjParams(ch, name); });
-    if (params.result != resOk) {
+    if (params.code != resOk) {
         co_await board_.ParamUploadFailed(name);
         co_return;
     }
     board_.SetProgStatus(ch, text::kFileClosed);
-    board_.StoreParams(ch, params.text);
+    board_.StoreParams(ch, Text(params));
     co_await board_.view.ShowParamList(board_.parmList.FormShow());
     board_.SetEncrypted(ch, board_.panels[ch].Params.Encrypted());
 }
@@ -218,18 +218,18 @@ QCoro::Task<> CardFiles::Select(int ch, int index) {
     const QString name = board_.SelectedFile(ch);
     const Reply params = co_await board_.Lib(
         ch, [this, ch, &name] { return board_.library.GetProjParams(ch, name); });
-    if (params.result == resOk) {
+    if (params.code == resOk) {
         // Whatever an earlier operation left open is closed, so that "file closed" is true and
         // the next operation opens the project selected here.
         co_await board_.Lib(ch, [this, ch] {
-            if (board_.library.GetFileState(ch).result != invFName) {
+            if (board_.library.GetFileState(ch).code != invFName) {
                 board_.library.CloseAfile(ch);
             }
             return 0;
         });
         board_.SetProgStatus(ch, text::kFileClosed);
         board_.SetFName(ch, name);
-        board_.StoreParams(ch, params.text);
+        board_.StoreParams(ch, Text(params));
         board_.SetEncrypted(ch, panel.Params.Encrypted());
     } else {
         board_.SetEncrypted(ch, false);
@@ -249,14 +249,14 @@ QCoro::Task<> CardFiles::Delete(int ch) {
     const QString& name = operation->File();
     const Reply state =
         co_await board_.Lib(ch, [this, ch] { return board_.library.GetFileState(ch); });
-    if (state.result != invFName) {
+    if (state.code != invFName) {
         board_.view.Beep();
-        board_.SetProgStatus(ch, state.text);
+        board_.SetProgStatus(ch, Text(state));
         co_return;
     }
     const Reply removed =
         co_await board_.Lib(ch, [this, ch, &name] { return board_.library.DeleteAfile(ch, name); });
-    if (removed.result == resOk) {
+    if (removed.code == resOk) {
         auto& panel = board_.panels[ch];
         QStringList names = panel.FileList;
         names.removeAt(panel.FileIndex);
@@ -265,7 +265,7 @@ QCoro::Task<> CardFiles::Delete(int ch) {
         panel.ParamsKnown = false;
         board_.SetEncrypted(ch, false);
     }
-    board_.SetProgStatus(ch, removed.text);
+    board_.SetProgStatus(ch, Text(removed));
 }
 
 QCoro::Task<> CardFiles::Close(int ch) {
@@ -275,7 +275,7 @@ QCoro::Task<> CardFiles::Close(int ch) {
     }
     const Reply closed =
         co_await board_.Lib(ch, [this, ch] { return board_.library.CloseAfile(ch); });
-    board_.SetProgStatus(ch, closed.text);
+    board_.SetProgStatus(ch, Text(closed));
     board_.SetFName(ch, QStringLiteral("?"));
 }
 

@@ -71,18 +71,18 @@ QCoro::Task<> ChannelOperations::RunJob(int ch, Job op) {
         }
         return board_.library.CheckDevice(ch);
     });
-    board_.SetProgStatus(ch, reply.text);
-    if (op == Job::Check && (reply.result == resOk || reply.result == SignatureErr ||
-                             reply.result == ProtectedErr || reply.result == NotEmptyErr)) {
+    board_.SetProgStatus(ch, Text(reply));
+    if (op == Job::Check && (reply.code == resOk || reply.code == SignatureErr ||
+                             reply.code == ProtectedErr || reply.code == NotEmptyErr)) {
         const ValueReply volt =
             co_await board_.Lib(ch, [this, ch] { return board_.library.GetTargVolt(ch); });
         board_.SetProgStatus(
-            ch, reply.text + QStringLiteral(" ") + volt.reply.text + QStringLiteral("V"));
+            ch, Text(reply) + QStringLiteral(" ") + Text(volt.result) + QStringLiteral("V"));
     }
     if (row.cycle) {
         board_.FollowStart(ch, reply, row.working, row.action);
     } else {
-        board_.records.End(ch, reply.result, panel.ProgStatus);
+        board_.records.End(ch, reply.code, panel.ProgStatus);
         panel.State = TPanelState::psIdle;
         board_.SetBusy(false);
     }
@@ -110,17 +110,17 @@ QCoro::Task<> ChannelOperations::ProgramArea(int ch, Area area) {
         panel.State = TPanelState::psProgram;
         const Reply start =
             co_await board_.Lib(ch, [this, ch] { return board_.library.ProgEEprom(ch); });
-        board_.SetProgStatus(ch, start.text);
+        board_.SetProgStatus(ch, Text(start));
         board_.FollowStart(ch, start, TPanelState::psProgram, "program eeprom");
         co_return;
     }
     const Reply start =
         co_await board_.Lib(ch, [this, ch] { return board_.library.ProgUsrRow(ch); });
-    if (start.result == resOk) {
+    if (start.code == resOk) {
         board_.SetChannelStatus(ch, QStringLiteral(" programming"));
         board_.SetProgStatus(ch, text::kProgramming);
     }
-    board_.SetProgStatus(ch, start.text);
+    board_.SetProgStatus(ch, Text(start));
     board_.FollowStart(ch, start, TPanelState::psProgram, "program user row");
 }
 

@@ -52,25 +52,25 @@ QCoro::Task<> CyclePoll::Tick() {
         if (generation != board_.searchGeneration || !IsRunning(board_.panels[ch].State)) {
             continue;
         }
-        if (!reply.text.isEmpty()) {
-            changed = reply.text != board_.panels[ch].ProgStatus;
+        if (!Text(reply).isEmpty()) {
+            changed = Text(reply) != board_.panels[ch].ProgStatus;
             if (changed) {
-                board_.SetProgStatus(ch, reply.text);
+                board_.SetProgStatus(ch, Text(reply));
             }
-            board_.records.Phase(ch, reply.text);
+            board_.records.Phase(ch, Text(reply));
         }
-        const std::int32_t result = reply.result;
+        const std::int32_t result = reply.code;
         if (result == progDone) {
-            board_.records.End(ch, result, reply.text);
+            board_.records.End(ch, result, Text(reply));
             board_.panels[ch].State = TPanelState::psIdle;
             ++idle;
             board_.SetGaugeValue(ch, 0);
-        } else if (!TavoxLinkCycleRunning(result)) {
+        } else if (!tavoxlink::CycleRunning(result)) {
             // An error byte, a refused start or a programmer that is gone: the library's text
             // stays in the panel (a code without one is named).
             board_.EndCycleFailed(
                 ch, result,
-                reply.text.isEmpty() ? QStringLiteral("cycle error %1").arg(result) : reply.text);
+                Text(reply).isEmpty() ? QStringLiteral("cycle error %1").arg(result) : Text(reply));
             ++idle;
         } else if (result == prgFlash || result == verifyFlash) {
             // The gauge stops at its maximum: the tick after it restarts from 0.

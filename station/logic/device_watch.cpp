@@ -35,13 +35,13 @@ QCoro::Task<> DeviceWatch::Removed() {
             const Reply reply =
                 co_await board_.Lib(ch, [this, ch] { return board_.library.GetProgStatus(ch); });
             // What the status poll answers once the channel has seen its device go.
-            const bool gone = reply.result == progTimeOutErr &&
-                              reply.text == QStringLiteral("communication error");
+            const bool gone = reply.code == progTimeOutErr &&
+                              Text(reply) == QStringLiteral("communication error");
             if (!gone || generation != board_.searchGeneration)
                 continue;
             found = true;
             board_.panels[ch].State = TPanelState::psNone;
-            board_.SetProgStatus(ch, reply.text);
+            board_.SetProgStatus(ch, Text(reply));
             board_.SetGaugeValue(ch, 0);
             for (const PanelButton button :
                  {PanelButton::DnLdBtn, PanelButton::FileCheckBtn, PanelButton::ProgBtn})

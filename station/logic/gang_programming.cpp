@@ -54,12 +54,12 @@ QCoro::Task<> GangProgramming::Run() {
             const int c = plan.ch;
             // The panel's selected project, whatever another operation left open.
             plan.open = board_.OpenSelectedFile(board_.library, c, plan.name, true);
-            if (plan.open.opened && plan.open.reply.result != resOk) {
+            if (plan.open.opened && plan.open.result.code != resOk) {
                 board_.library.CloseAfile(c);
                 return plan;
             }
             plan.start = board_.library.ProgDevice(c);
-            if (plan.start.result != resOk) {
+            if (plan.start.code != resOk) {
                 board_.library.CloseAfile(c);
             }
             return plan;
@@ -80,20 +80,20 @@ QCoro::Task<> GangProgramming::Run() {
         if (done.open.named) {
             board_.SetFName(ch, done.name);
         }
-        if (done.open.opened && done.open.reply.result != resOk) {
+        if (done.open.opened && done.open.result.code != resOk) {
             board_.SetFName(ch, QStringLiteral("?"));
-            board_.SetProgStatus(ch, done.open.reply.text);
+            board_.SetProgStatus(ch, Text(done.open.result));
             board_.records.Refused(ch, "program", board_.panels[ch].ProgSerNum, done.name,
-                                   done.open.reply.result, done.open.reply.text);
+                                   done.open.result.code, Text(done.open.result));
             board_.view.Beep();
-            boxes.append(done.name + QStringLiteral(": ") + done.open.reply.text);
+            boxes.append(done.name + QStringLiteral(": ") + Text(done.open.result));
             continue;
         }
-        board_.SetProgStatus(ch, done.start.text);
+        board_.SetProgStatus(ch, Text(done.start));
         // Any start the programmer did not accept leaves the panel idle with its text.
-        if (done.start.result != resOk) {
+        if (done.start.code != resOk) {
             board_.records.Refused(ch, "program", board_.panels[ch].ProgSerNum, done.name,
-                                   done.start.result, done.start.text);
+                                   done.start.code, Text(done.start));
             board_.SetFName(ch, QStringLiteral("?"));
             continue;
         }

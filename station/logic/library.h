@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A thin wrapper over the library's exported functions: fresh buffers for every call and the
-// outputs as values. It holds no state, so channel workers may call it at once.
+// The station's seam to the library's exported functions: each call with fresh buffers and its
+// outputs as values, through the C++ companion. Virtual so that the logic tests can fake single
+// calls; it holds no state, so channel workers may call it at once.
 #pragma once
 
 #include <cstdint>
@@ -10,19 +11,19 @@
 
 #include <QString>
 
+#include "tavoxlink.hpp"
+
 namespace tavox::station {
 
 // The result code and text of one call.
-struct Reply {
-    std::int32_t result = 0;
-    QString text;
-};
-
+using Reply = tavoxlink::Result;
 // A reply with a number (GetFuses, GetTargVolt) or a list count (GetProgIDs).
-struct ValueReply {
-    std::int32_t value = 0;
-    Reply reply;
-};
+using ValueReply = tavoxlink::ValueResult;
+
+// A reply's text as the station shows it (the library's texts are 8-bit).
+inline QString Text(const Reply& reply) {
+    return QString::fromLatin1(reply.text.data(), static_cast<qsizetype>(reply.text.size()));
+}
 
 class Library {
   public:

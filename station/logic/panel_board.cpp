@@ -215,12 +215,12 @@ bool SameFile(const QString& a, const QString& b) {
 PanelBoard::FileOpening PanelBoard::OpenSelectedFile(Library& calls, int ch, const QString& name,
                                                      bool closeFirst) {
     FileOpening out;
-    out.reply = calls.GetFileState(ch);
-    const bool none = out.reply.result == invFName;
+    out.result = calls.GetFileState(ch);
+    const bool none = out.result.code == invFName;
     // A name the programmer will not tell is another file as far as the panel knows.
-    const bool other = (out.reply.result == resOk && !SameFile(out.reply.text, name)) ||
-                       out.reply.result == FileNotFound;
-    if (out.reply.result == resOk && !other) {
+    const bool other = (out.result.code == resOk && !SameFile(Text(out.result), name)) ||
+                       out.result.code == FileNotFound;
+    if (out.result.code == resOk && !other) {
         out.named = true;  // the selected project is open already
         return out;
     }
@@ -230,7 +230,7 @@ PanelBoard::FileOpening PanelBoard::OpenSelectedFile(Library& calls, int ch, con
     if (other || closeFirst) {
         calls.CloseAfile(ch);
     }
-    out.reply = calls.OpenAfile(ch, name);
+    out.result = calls.OpenAfile(ch, name);
     out.named = true;
     out.opened = true;
     return out;
@@ -244,19 +244,19 @@ QCoro::Task<Reply> PanelBoard::EnsureFileOpen(int ch, QString name) {
     }
     // The panel says what the open did, so that it never reads "file closed" over an open file.
     if (opening.opened) {
-        SetProgStatus(ch, opening.reply.text);
+        SetProgStatus(ch, Text(opening.result));
     }
-    co_return opening.reply;
+    co_return opening.result;
 }
 
 QCoro::Task<bool> PanelBoard::OpenIfNone(int ch, const QString& name) {
     const Reply state = co_await Lib(ch, [this, ch] { return library.GetFileState(ch); });
-    if (state.result == invFName) {
+    if (state.code == invFName) {
         const Reply open =
             co_await Lib(ch, [this, ch, &name] { return library.OpenAfile(ch, name); });
         SetFName(ch, name);
-        if (IsOpenFailure(open.result)) {
-            co_await OpenFailed(ch, name, open.text);
+        if (IsOpenFailure(open.code)) {
+            co_await OpenFailed(ch, name, Text(open));
             co_return false;
         }
     }
@@ -278,8 +278,8 @@ QCoro::Task<bool> PanelBoard::RefreshParams(int ch) {
     if (!name.isEmpty()) {
         const Reply params =
             co_await Lib(ch, [this, ch, &name] { return library.GetProjParams(ch, name); });
-        if (params.result == resOk) {
-            panel.Params.Store(params.text);
+        if (params.code == resOk) {
+            panel.Params.Store(Text(params));
             panel.ParamsKnown = true;
         }
     }
@@ -291,14 +291,14 @@ QCoro::Task<bool> PanelBoard::ReadAreaParams(int ch, const QString& name, Area a
                                              bool hourglassOffOnUploadFailure) {
     const Reply params =
         co_await Lib(ch, [this, ch, &name] { return library.GetProjParams(ch, name); });
-    if (params.result != resOk) {
+    if (params.code != resOk) {
         if (hourglassOffOnUploadFailure) {
             SetBusy(false);
         }
         co_await ParamUploadFailed(name);
         co_return false;
     }
-    StoreParams(ch, params.text);
+    StoreParams(ch, Text(params));
     if (area == Area::Flash) {
         co_return true;
     }
@@ -345,8 +345,8 @@ void PanelBoard::FollowStart(int ch, const Reply& start, TPanelState working,
                              std::string_view action) {
     auto& panel = panels.at(ch);
     records.Begin(ch, action, panel.ProgSerNum, SelectedFile(ch));
-    if (start.result != resOk) {
-        EndCycleFailed(ch, start.result, start.text);
+    if (start.code != resOk) {
+        EndCycleFailed(ch, start.code, Text(start));
         SetChannelStatus(ch, QStringLiteral(" start refused"));
         if (!AnyCycleRunning()) {
             SetBusy(false);

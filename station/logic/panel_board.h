@@ -117,9 +117,9 @@ class PanelBoard {
     bool Available(int ch);
     // What making a project the open file did; `named` when the file is the one FName names.
     struct FileOpening {
-        Reply reply;
+        Reply result;
         bool named = false;
-        bool opened = false;  // OpenAfile was called: the reply is its answer
+        bool opened = false;  // OpenAfile was called: the result is its answer
     };
     // On the channel's worker: the file state, then close another file and open `name`.
     // `closeFirst` closes before the open also when no file is open.

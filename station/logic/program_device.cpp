@@ -32,12 +32,12 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
     if (panel.OverFlash) {
         const Reply params = co_await board_.Lib(
             ch, [this, ch, &name] { return board_.library.GetProjParams(ch, name); });
-        if (params.result != resOk) {
+        if (params.code != resOk) {
             board_.SetBusy(false);
             co_await board_.ParamUploadFailed(name);
             co_return;
         }
-        board_.StoreParams(ch, params.text);
+        board_.StoreParams(ch, Text(params));
         flashAddress = FlashBlockAddress(panel.Params.FlashSize);
     }
 
@@ -47,15 +47,15 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
     if (opening.named) {
         board_.SetFName(ch, name);
     }
-    if (opening.reply.result != resOk) {
+    if (opening.result.code != resOk) {
         co_await board_.Lib(ch, [this, ch] { return board_.library.CloseAfile(ch); });
         board_.SetFName(ch, QStringLiteral("?"));
         board_.SetBusy(false);
         board_.SetProgStatus(ch, text::kError);
-        board_.records.Refused(ch, "program", panel.ProgSerNum, name, opening.reply.result,
-                               opening.reply.text);
+        board_.records.Refused(ch, "program", panel.ProgSerNum, name, opening.result.code,
+                               Text(opening.result));
         board_.view.Beep();
-        co_await board_.view.ShowErrorBox(name + QStringLiteral(": ") + opening.reply.text);
+        co_await board_.view.ShowErrorBox(name + QStringLiteral(": ") + Text(opening.result));
         co_return;
     }
 
@@ -83,9 +83,9 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
     panel.State = TPanelState::psProgram;
     const Reply start =
         co_await board_.Lib(ch, [this, ch] { return board_.library.ProgDevice(ch); });
-    if (start.result == resOk) {
+    if (start.code == resOk) {
         board_.SetTimer1(true);
-        board_.SetProgStatus(ch, start.text);
+        board_.SetProgStatus(ch, Text(start));
     }
     board_.FollowStart(ch, start, TPanelState::psProgram, "program");
 

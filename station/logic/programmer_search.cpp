@@ -15,7 +15,7 @@ namespace tavox::station {
 namespace {
 
 struct CardRow {
-    std::int32_t result;
+    std::int32_t code;
     const char* label;
     const char* suffix;
 };
@@ -32,7 +32,7 @@ constexpr std::array<CardRow, 6> kCardErrors = {{
 
 const CardRow* CardError(std::int32_t result) {
     for (const auto& row : kCardErrors) {
-        if (row.result == result) {
+        if (row.code == result) {
             return &row;
         }
     }
@@ -43,14 +43,14 @@ const CardRow* CardError(std::int32_t result) {
 // one); nullopt when the text names none.
 std::optional<QString> SerialOfCheck(const Reply& check) {
     static const QString kAtPort = QStringLiteral("at Port ");
-    if (check.result != MMCok && check.result != MMCnoProg) {
+    if (check.code != MMCok && check.code != MMCnoProg) {
         return std::nullopt;
     }
-    const qsizetype at = check.text.lastIndexOf(kAtPort);
+    const qsizetype at = Text(check).lastIndexOf(kAtPort);
     if (at < 0) {
         return std::nullopt;
     }
-    return check.text.mid(at + kAtPort.size()).trimmed();
+    return Text(check).mid(at + kAtPort.size()).trimmed();
 }
 
 QStringList SerialLines(const QString& serials, int count) {
@@ -147,7 +147,7 @@ QCoro::Task<> ProgrammerSearch::Run() {
         co_return;
     }
 
-    const auto serials = PanelSerials(SerialLines(ids.reply.text, ids.value), probes);
+    const auto serials = PanelSerials(SerialLines(Text(ids.result), ids.value), probes);
     for (int ch = 0; ch < kPanelCount; ++ch) {
         if (probes[static_cast<std::size_t>(ch)].exists) {
             board_.SetSerial(ch, serials[static_cast<std::size_t>(ch)]);
@@ -182,19 +182,19 @@ ProgrammerSearch::Probe ProgrammerSearch::RunProbe(Library& library, int ch, boo
         library.ClosePort(ch);
     } else {
         // ClosePort touches nothing; its answer only says whether the channel exists.
-        probe.exists = library.ClosePort(ch).result != noProg;
+        probe.exists = library.ClosePort(ch).code != noProg;
         if (!probe.exists) {
             return probe;
         }
     }
     probe.exists = true;
     probe.init = library.InitChannel(ch);
-    if (probe.init.result == progFound) {
+    if (probe.init.code == progFound) {
         probe.check = library.CheckProgrammer(ch);
-        if (probe.check.result == MMCok) {
+        if (probe.check.code == MMCok) {
             probe.names = library.GetFileNames(ch);
-            const QStringList names = PanelBoard::SplitFileList(probe.names.text);
-            if (probe.names.result == resOk && !names.isEmpty() && !names.first().isEmpty()) {
+            const QStringList names = PanelBoard::SplitFileList(Text(probe.names));
+            if (probe.names.code == resOk && !names.isEmpty() && !names.first().isEmpty()) {
                 probe.params = library.GetProjParams(ch, names.first());
             }
         }
@@ -208,14 +208,14 @@ QCoro::Task<ProgrammerSearch::Probe> ProgrammerSearch::ProbeChannel(int ch) {
 
 QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe, bool& allReady) {
     Reply init = probe.init;
-    if (init.result == noProg) {
+    if (init.code == noProg) {
         board_.SetStatus(QStringLiteral("no Tavo found"));
         board_.panels[ch].State = TPanelState::psNone;
-    } else if (init.result == progDefect) {
-        board_.SetStatus(init.text);
-        board_.SetProgStatus(ch, init.text);
+    } else if (init.code == progDefect) {
+        board_.SetStatus(Text(init));
+        board_.SetProgStatus(ch, Text(init));
         board_.panels[ch].State = TPanelState::psNone;
-    } else if (init.result == progBusy) {
+    } else if (init.code == progBusy) {
         board_.view.Beep();
         if (co_await board_.view.AskYesNo(QStringLiteral("Tavo is busy!\rReset Tavo?"))) {
             probe =
@@ -224,13 +224,13 @@ QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe, bool& allReady) 
         }
     }
 
-    if (init.result != progFound) {
+    if (init.code != progFound) {
         board_.SetChannelStatus(ch, QStringLiteral(" not found"));
     } else {
         board_.SetStatus(QStringLiteral("Prog ") + QString::number(ch + 1) +
                          QStringLiteral(" at ") + board_.panels[ch].ProgSerNum +
                          QStringLiteral(" found"));
-        const std::int32_t card = probe.check.result;
+        const std::int32_t card = probe.check.code;
         if (const CardRow* row = CardError(card)) {
             board_.view.Beep();
             board_.panels[ch].State = TPanelState::psMemError;
@@ -247,15 +247,15 @@ QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe, bool& allReady) 
             board_.SetMainButton(MainButton::LdPackFileBtn, true);
             board_.SetPanelButton(ch, PanelButton::ProgBtn, true);
             board_.SetProgStatus(ch, QStringLiteral("Tavo found"));
-            if (probe.names.result == resOk) {
-                if (!probe.names.text.isEmpty()) {
-                    FillFileList(ch, probe.names.text);
+            if (probe.names.code == resOk) {
+                if (!Text(probe.names).isEmpty()) {
+                    FillFileList(ch, Text(probe.names));
                     board_.SetFileList(ch, board_.panels[ch].FileList, 0);
                     board_.SetPanelButton(ch, PanelButton::FileCheckBtn, true);
                 }
                 // The selected project's own parameters, for its menu and its icon.
-                if (probe.params.result == resOk) {
-                    board_.panels[ch].Params.Store(probe.params.text);
+                if (probe.params.code == resOk) {
+                    board_.panels[ch].Params.Store(Text(probe.params));
                     board_.panels[ch].ParamsKnown = true;
                 }
                 board_.SetEncrypted(

@@ -49,11 +49,11 @@ QCoro::Task<bool> ReadBacks::Reopen(int ch, const QString& name) {
     const Reply open =
         co_await board_.Lib(ch, [this, ch, &name] { return board_.library.OpenAfile(ch, name); });
     board_.SetFName(ch, name);
-    if (board_.IsOpenFailure(open.result)) {
-        co_await board_.OpenFailed(ch, name, open.text);
+    if (board_.IsOpenFailure(open.code)) {
+        co_await board_.OpenFailed(ch, name, Text(open));
         co_return false;
     }
-    board_.SetProgStatus(ch, open.text);  // the file stays open after the read-back
+    board_.SetProgStatus(ch, Text(open));  // the file stays open after the read-back
     co_return true;
 }
 
@@ -76,11 +76,11 @@ QCoro::Task<> ReadBacks::ReadFlashBlocks(int ch) {
     }
     const Reply params = co_await board_.Lib(
         ch, [this, ch, &name] { return board_.library.GetProjParams(ch, name); });
-    if (params.result != resOk) {
+    if (params.code != resOk) {
         co_await board_.ParamUploadFailed(name);
         co_return;
     }
-    board_.StoreParams(ch, params.text);
+    board_.StoreParams(ch, Text(params));
     board_.SetEncrypted(ch, board_.panels[ch].Params.Encrypted());
     if (!co_await Reopen(ch, name)) {
         co_return;
@@ -106,7 +106,7 @@ QCoro::Task<> ReadBacks::ReadFlashBlocks(int ch) {
         const Reply reply = co_await board_.Lib(ch, [this, ch, block, address] {
             return board_.library.ReadBackChipF(ch, block, address);
         });
-        if (reply.result != resOk) {
+        if (reply.code != resOk) {
             board_.readBackBuffer = std::move(area);
             board_.SetFName(ch, QStringLiteral("read flash error"));
             board_.SetChannelStatus(ch, QStringLiteral(" read flash error"));
@@ -155,7 +155,7 @@ QCoro::Task<> ReadBacks::ReadEEpromBlock(int ch) {
     const Reply reply = co_await board_.Lib(
         ch, [this, ch, data] { return board_.library.ReadBackChipE(ch, data, 0, 256); });
     board_.readBackBuffer = std::move(area);
-    if (reply.result != resOk) {
+    if (reply.code != resOk) {
         board_.SetFName(ch, QStringLiteral("read eeprom error"));
         board_.SetChannelStatus(ch, QStringLiteral(" read eeprom error"));
         co_await ThreeBeeps();

@@ -17,7 +17,7 @@ class ChannelMenu : public StationTest {
     std::vector<std::uint8_t> Chip(int ch, int address) {
         std::vector<std::uint8_t> block(256);
         const Reply r = library_.ReadBackChipF(ch, block.data(), address);
-        EXPECT_EQ(r.result, resOk) << r.text.toStdString();
+        EXPECT_EQ(r.code, resOk) << r.text;
         return block;
     }
 };
@@ -176,7 +176,7 @@ TEST_F(ChannelMenu, ProgramAllWithTheMiddleChannelRefusing) {
         }
         EXPECT_EQ(view_.errorBoxes,
                   c.box != nullptr ? QStringList{QLatin1String(c.box)} : QStringList{});
-        EXPECT_EQ(library_.GetFileState(1).result, invFName);  // closed again
+        EXPECT_EQ(library_.GetFileState(1).code, invFName);  // closed again
         EXPECT_TRUE(view_.timer1);
         EXPECT_TRUE(view_.busy);
         EXPECT_FALSE(view_.Main(MainButton::ProgAllBtn));

@@ -98,7 +98,7 @@ TEST_F(Files, DownloadOutcomes) {
         StartReady(1, TwoFiles());
         Search();
         Choose(Pack({.file = "New.pack"}));
-        library_.download = Reply{c.result, QStringLiteral("library says so")};
+        library_.download = Reply{c.result, "library says so"};
         view_.status = QStringLiteral("before");
         Run(main_->DownloadProject(0));
         library_.download.reset();
@@ -116,7 +116,7 @@ TEST_F(Files, DownloadOutcomes) {
         EXPECT_FALSE(view_.busy);
     }
     // After a block error the panel still takes a download, and is idle again after it.
-    library_.download = Reply{dwnLoadErrE, QStringLiteral("x")};
+    library_.download = Reply{dwnLoadErrE, "x"};
     Run(main_->DownloadProject(0));
     library_.download.reset();
     ASSERT_EQ(Panel(0).State, TPanelState::psMemError);
@@ -143,7 +143,7 @@ TEST_F(Files, AnOpenFileRefusesTheDownload) {
     StartReady(1, TwoFiles());
     Search();
     Choose(Pack({.file = "New.pack"}));
-    ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Alpha.pack")).result, resOk);
+    ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Alpha.pack")).code, resOk);
     const auto from = view_.log.size();
     Run(main_->DownloadProject(0));
     EXPECT_EQ(view_.LogSince(from),
@@ -228,7 +228,7 @@ TEST_F(Files, SelectingReadsTheParameters) {
 TEST_F(Files, SelectingAFileTheCardLostReportsTheParameterUpload) {
     StartReady(1, {Pack({.file = "Alpha.pack"}), Pack({.file = "Beta.pack"})});
     Search();
-    ASSERT_EQ(library_.DeleteAfile(0, QStringLiteral("Beta.pack")).result, resOk);
+    ASSERT_EQ(library_.DeleteAfile(0, QStringLiteral("Beta.pack")).code, resOk);
     Select(0, 1);
     EXPECT_EQ(view_.errorBoxes,
               QStringList{QStringLiteral("Parameter upload of Beta.pack failed!")});
@@ -247,7 +247,7 @@ TEST_F(Files, DeleteRemovesTheEntryOnlyWhileNoFileIsOpen) {
     EXPECT_EQ(Shown(0).selected, -1);
 
     Select(0, 0);
-    ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Gamma.pack")).result, resOk);
+    ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Gamma.pack")).code, resOk);
     const auto from = view_.log.size();
     Run(main_->DeleteCardFile());
     EXPECT_EQ(Shown(0).files.size(), 2);
@@ -258,7 +258,7 @@ TEST_F(Files, DeleteRemovesTheEntryOnlyWhileNoFileIsOpen) {
     // Close the open file: the library's text, and no file in use.
     Run(main_->CloseCardFile());
     EXPECT_EQ(Shown(0).fname, QStringLiteral("?"));
-    EXPECT_EQ(library_.GetFileState(0).result, invFName);
+    EXPECT_EQ(library_.GetFileState(0).code, invFName);
 }
 
 }  // namespace

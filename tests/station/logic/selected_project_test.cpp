@@ -20,7 +20,7 @@ class SelectedProject : public StationTest {
     // The name of the file open on channel 0; empty when none is.
     QString OpenFile() {
         const Reply state = library_.GetFileState(0);
-        return state.result == resOk ? state.text.trimmed() : QString();
+        return state.code == resOk ? Text(state).trimmed() : QString();
     }
 };
 
@@ -58,7 +58,7 @@ TEST_F(SelectedProject, EveryOperationOpensTheSelectedProjectOverAnotherOpenFile
     for (const auto& operation : operations) {
         SCOPED_TRACE(operation.name);
         // Another program (or an earlier operation) left Alpha open.
-        ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Alpha.pack")).result, resOk);
+        ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Alpha.pack")).code, resOk);
         Run((main_.get()->*operation.handler)());
         EXPECT_EQ(Shown(0).fname, QStringLiteral("Beta.pack"));
         // A file-state question during a cycle may meet a status byte: asked after its end.

@@ -15,7 +15,7 @@ Reply TestLibrary::InitChannel(int ch) {
     auto it = busyInits.find(ch);
     if (it != busyInits.end() && it->second > 0) {
         --it->second;
-        return Reply{progBusy, QStringLiteral("Busy")};
+        return Reply{progBusy, "Busy"};
     }
     return Library::InitChannel(ch);
 }
@@ -26,7 +26,7 @@ Reply TestLibrary::DownloadFile(int ch, const QString& path, std::int32_t preset
 
 Reply TestLibrary::GetFileNames(int ch) {
     if (failFileNames.contains(ch)) {
-        return Reply{progTimeOutErr, QStringLiteral("time out")};
+        return Reply{progTimeOutErr, "time out"};
     }
     return Library::GetFileNames(ch);
 }
