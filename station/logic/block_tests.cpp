@@ -60,30 +60,13 @@ QCoro::Task<> BlockTests::FileBlock(int ch, Area area) {
         area == Area::Flash ? FlashBlockAddress(board_.panels[ch].Params.FlashSize) : 0;
     const int count = row.count;
     auto up = [this, ch, area, address, count](std::uint8_t* data) {
-        switch (area) {
-            case Area::Flash:
-                return board_.library.UpFileBlockF(ch, data, address, count);
-            case Area::EEprom:
-                return board_.library.UpFileBlockE(ch, data, address, count);
-            case Area::UserRow:
-                break;
-        }
-        return board_.library.UpFileBlockU(ch, data, address, count);
+        return board_.library.UpFileBlock(ch, area, data, address, count);
     };
     Reply reply = co_await board_.Lib(ch, [&] { return up(a.data()); });
     if (reply.code == resOk) {
         a[0] = area == Area::UserRow ? 0xBB : 0x55;
-        reply = co_await board_.Lib(ch, [&] {
-            switch (area) {
-                case Area::Flash:
-                    return board_.library.DownFileBlockF(ch, a.data(), address, count);
-                case Area::EEprom:
-                    return board_.library.DownFileBlockE(ch, a.data(), address, count);
-                case Area::UserRow:
-                    break;
-            }
-            return board_.library.DownFileBlockU(ch, a.data(), address, count);
-        });
+        reply = co_await board_.Lib(
+            ch, [&] { return board_.library.DownFileBlock(ch, area, a.data(), address, count); });
     }
     if (reply.code == resOk) {
         reply = co_await board_.Lib(ch, [&] { return up(b.data()); });
@@ -123,16 +106,10 @@ QCoro::Task<> BlockTests::ChipBlock(int ch, Area area) {
     const TestRow& row = kChipTests.at(static_cast<std::size_t>(area));
     const int address =
         area == Area::Flash ? FlashBlockAddress(board_.panels[ch].Params.FlashSize) : 0;
-    auto read = [this, ch, area, address](std::uint8_t* data) {
-        switch (area) {
-            case Area::Flash:
-                return board_.library.ReadBackChipF(ch, data, address);
-            case Area::EEprom:
-                return board_.library.ReadBackChipE(ch, data, 0, 16);
-            case Area::UserRow:
-                break;
-        }
-        return board_.library.ReadBackChipU(ch, data, 0);
+    // A Flash or user row page is a whole page whatever the count; the EEprom test takes 16.
+    const int count = row.count;
+    auto read = [this, ch, area, address, count](std::uint8_t* data) {
+        return board_.library.ReadBackChip(ch, area, data, address, count);
     };
     Reply reply = co_await board_.Lib(ch, [&] { return read(a.data()); });
     if (reply.code == resOk) {
@@ -147,17 +124,8 @@ QCoro::Task<> BlockTests::ChipBlock(int ch, Area area) {
                 a[i] = static_cast<std::uint8_t>(i);
             }
         }
-        reply = co_await board_.Lib(ch, [&] {
-            switch (area) {
-                case Area::Flash:
-                    return board_.library.DownProgBlockF(ch, a.data(), address);
-                case Area::EEprom:
-                    return board_.library.DownProgBlockE(ch, a.data(), 0, 16);
-                case Area::UserRow:
-                    break;
-            }
-            return board_.library.DownProgBlockU(ch, a.data(), 0);
-        });
+        reply = co_await board_.Lib(
+            ch, [&] { return board_.library.DownProgBlock(ch, area, a.data(), address, count); });
     }
     if (reply.code == resOk) {
         reply = co_await board_.Lib(ch, [&] { return read(b.data()); });
@@ -168,7 +136,7 @@ QCoro::Task<> BlockTests::ChipBlock(int ch, Area area) {
         board_.view.Beep();
         co_return;
     }
-    if (!Same(a, b, row.count)) {
+    if (!Same(a, b, count)) {
         board_.SetStatus(QLatin1String(row.mismatch));
         board_.view.Beep();
         co_return;

@@ -112,53 +112,24 @@ ValueReply Library::GetFuses(int ch, std::uint32_t selector) {
     return out;
 }
 
-Reply Library::DownOverBlockF(int ch, const std::vector<std::uint8_t>& data, int address) {
+Reply Library::DownOverBlock(int ch, MemoryArea area, const std::vector<std::uint8_t>& data,
+                             int address) {
     const auto n = static_cast<std::int32_t>(data.size());
-    return tavoxlink::DownOverBlock(ch, MemoryArea::Flash, data.data(), address, n);
+    return tavoxlink::DownOverBlock(ch, area, data.data(), address, n);
 }
-Reply Library::DownOverBlockE(int ch, const std::vector<std::uint8_t>& data, int address) {
-    const auto n = static_cast<std::int32_t>(data.size());
-    return tavoxlink::DownOverBlock(ch, MemoryArea::EEprom, data.data(), address, n);
+Reply Library::UpFileBlock(int ch, MemoryArea area, std::uint8_t* data, int address, int count) {
+    return tavoxlink::UpFileBlock(ch, area, data, address, count);
 }
-Reply Library::DownOverBlockU(int ch, const std::vector<std::uint8_t>& data, int address) {
-    const auto n = static_cast<std::int32_t>(data.size());
-    return tavoxlink::DownOverBlock(ch, MemoryArea::UserRow, data.data(), address, n);
+Reply Library::DownFileBlock(int ch, MemoryArea area, const std::uint8_t* data, int address,
+                             int count) {
+    return tavoxlink::DownFileBlock(ch, area, data, address, count);
 }
-Reply Library::UpFileBlockF(int ch, std::uint8_t* data, int address, int count) {
-    return tavoxlink::UpFileBlock(ch, MemoryArea::Flash, data, address, count);
+Reply Library::ReadBackChip(int ch, MemoryArea area, std::uint8_t* data, int address, int count) {
+    return tavoxlink::ReadBackChip(ch, area, data, address, count);
 }
-Reply Library::UpFileBlockE(int ch, std::uint8_t* data, int address, int count) {
-    return tavoxlink::UpFileBlock(ch, MemoryArea::EEprom, data, address, count);
-}
-Reply Library::UpFileBlockU(int ch, std::uint8_t* data, int address, int count) {
-    return tavoxlink::UpFileBlock(ch, MemoryArea::UserRow, data, address, count);
-}
-Reply Library::DownFileBlockF(int ch, const std::uint8_t* data, int address, int count) {
-    return tavoxlink::DownFileBlock(ch, MemoryArea::Flash, data, address, count);
-}
-Reply Library::DownFileBlockE(int ch, const std::uint8_t* data, int address, int count) {
-    return tavoxlink::DownFileBlock(ch, MemoryArea::EEprom, data, address, count);
-}
-Reply Library::DownFileBlockU(int ch, const std::uint8_t* data, int address, int count) {
-    return tavoxlink::DownFileBlock(ch, MemoryArea::UserRow, data, address, count);
-}
-Reply Library::ReadBackChipF(int ch, std::uint8_t* data256, int address) {
-    return tavoxlink::ReadBackChip(ch, MemoryArea::Flash, data256, address);
-}
-Reply Library::ReadBackChipE(int ch, std::uint8_t* data, int address, int count) {
-    return tavoxlink::ReadBackChip(ch, MemoryArea::EEprom, data, address, count);
-}
-Reply Library::ReadBackChipU(int ch, std::uint8_t* data256, int address) {
-    return tavoxlink::ReadBackChip(ch, MemoryArea::UserRow, data256, address);
-}
-Reply Library::DownProgBlockF(int ch, const std::uint8_t* data256, int address) {
-    return tavoxlink::DownProgBlock(ch, MemoryArea::Flash, data256, address);
-}
-Reply Library::DownProgBlockE(int ch, const std::uint8_t* data, int address, int count) {
-    return tavoxlink::DownProgBlock(ch, MemoryArea::EEprom, data, address, count);
-}
-Reply Library::DownProgBlockU(int ch, const std::uint8_t* data256, int address) {
-    return tavoxlink::DownProgBlock(ch, MemoryArea::UserRow, data256, address);
+Reply Library::DownProgBlock(int ch, MemoryArea area, const std::uint8_t* data, int address,
+                             int count) {
+    return tavoxlink::DownProgBlock(ch, area, data, address, count);
 }
 
 }  // namespace tavox::station

@@ -60,22 +60,19 @@ class Library {
     virtual ValueReply GetTargVolt(int ch);
     virtual ValueReply GetFuses(int ch, std::uint32_t selector);
 
-    // Block transfers: `data` holds at least the bytes the function reads or writes.
-    virtual Reply DownOverBlockF(int ch, const std::vector<std::uint8_t>& data, int address);
-    virtual Reply DownOverBlockE(int ch, const std::vector<std::uint8_t>& data, int address);
-    virtual Reply DownOverBlockU(int ch, const std::vector<std::uint8_t>& data, int address);
-    virtual Reply UpFileBlockF(int ch, std::uint8_t* data, int address, int count);
-    virtual Reply UpFileBlockE(int ch, std::uint8_t* data, int address, int count);
-    virtual Reply UpFileBlockU(int ch, std::uint8_t* data, int address, int count);
-    virtual Reply DownFileBlockF(int ch, const std::uint8_t* data, int address, int count);
-    virtual Reply DownFileBlockE(int ch, const std::uint8_t* data, int address, int count);
-    virtual Reply DownFileBlockU(int ch, const std::uint8_t* data, int address, int count);
-    virtual Reply ReadBackChipF(int ch, std::uint8_t* data256, int address);
-    virtual Reply ReadBackChipE(int ch, std::uint8_t* data, int address, int count);
-    virtual Reply ReadBackChipU(int ch, std::uint8_t* data256, int address);
-    virtual Reply DownProgBlockF(int ch, const std::uint8_t* data256, int address);
-    virtual Reply DownProgBlockE(int ch, const std::uint8_t* data, int address, int count);
-    virtual Reply DownProgBlockU(int ch, const std::uint8_t* data256, int address);
+    // Block transfers on one memory area: `data` holds at least the bytes the call reads or
+    // writes. ReadBackChip and DownProgBlock move a whole page for Flash and the user row
+    // (`count` is not used there).
+    virtual Reply DownOverBlock(int ch, tavoxlink::MemoryArea area,
+                                const std::vector<std::uint8_t>& data, int address);
+    virtual Reply UpFileBlock(int ch, tavoxlink::MemoryArea area, std::uint8_t* data, int address,
+                              int count);
+    virtual Reply DownFileBlock(int ch, tavoxlink::MemoryArea area, const std::uint8_t* data,
+                                int address, int count);
+    virtual Reply ReadBackChip(int ch, tavoxlink::MemoryArea area, std::uint8_t* data, int address,
+                               int count);
+    virtual Reply DownProgBlock(int ch, tavoxlink::MemoryArea area, const std::uint8_t* data,
+                                int address, int count);
 };
 
 }  // namespace tavox::station

@@ -34,7 +34,7 @@
 namespace tavox::station {
 
 // The memory areas of the block operations and the area-specific programming.
-enum class Area : std::uint8_t { Flash, EEprom, UserRow };
+using Area = tavoxlink::MemoryArea;
 
 class PanelBoard {
   public:

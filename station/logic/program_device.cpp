@@ -66,13 +66,14 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
     if (flash || eeprom || userRow) {
         co_await board_.Lib(ch, [this, ch, flash, eeprom, userRow, flashAddress] {
             if (flash) {
-                board_.library.DownOverBlockF(ch, Bytes("Flash Overwrite"), flashAddress);
+                board_.library.DownOverBlock(ch, Area::Flash, Bytes("Flash Overwrite"),
+                                             flashAddress);
             }
             if (eeprom) {
-                board_.library.DownOverBlockE(ch, Bytes("EEprom Overwrite"), 16);
+                board_.library.DownOverBlock(ch, Area::EEprom, Bytes("EEprom Overwrite"), 16);
             }
             if (userRow) {
-                board_.library.DownOverBlockU(ch, Bytes("UsrRow Overwrite"), 32);
+                board_.library.DownOverBlock(ch, Area::UserRow, Bytes("UsrRow Overwrite"), 32);
             }
             return 0;
         });

@@ -104,7 +104,8 @@ QCoro::Task<> ReadBacks::ReadFlashBlocks(int ch) {
         board_.SetGaugeValue(ch, board_.panels[ch].GaugeValue + 1);
         std::uint8_t* block = area.data() + 256 * i;
         const Reply reply = co_await board_.Lib(ch, [this, ch, block, address] {
-            return board_.library.ReadBackChipF(ch, block, address);
+            return board_.library.ReadBackChip(ch, Area::Flash, block, address,
+                                               tavoxlink::kPageSize);
         });
         if (reply.code != resOk) {
             board_.readBackBuffer = std::move(area);
@@ -152,8 +153,9 @@ QCoro::Task<> ReadBacks::ReadEEpromBlock(int ch) {
     board_.SetGaugeValue(ch, board_.panels[ch].GaugeValue + 1);
     std::vector<std::uint8_t> area(256, 0);
     std::uint8_t* data = area.data();
-    const Reply reply = co_await board_.Lib(
-        ch, [this, ch, data] { return board_.library.ReadBackChipE(ch, data, 0, 256); });
+    const Reply reply = co_await board_.Lib(ch, [this, ch, data] {
+        return board_.library.ReadBackChip(ch, Area::EEprom, data, 0, 256);
+    });
     board_.readBackBuffer = std::move(area);
     if (reply.code != resOk) {
         board_.SetFName(ch, QStringLiteral("read eeprom error"));

@@ -16,7 +16,7 @@ class ChannelMenu : public StationTest {
     // The Flash bytes of the chip at `address` (256 of them).
     std::vector<std::uint8_t> Chip(int ch, int address) {
         std::vector<std::uint8_t> block(256);
-        const Reply r = library_.ReadBackChipF(ch, block.data(), address);
+        const Reply r = library_.ReadBackChip(ch, Area::Flash, block.data(), address, 256);
         EXPECT_EQ(r.code, resOk) << r.text;
         return block;
     }

@@ -63,9 +63,9 @@ TEST_F(TestModes, FileBlockTests) {
     }
     // The changed bytes stay in the project file: Flash at 2560, user row 0xBB.
     std::uint8_t byte = 0;
-    ASSERT_EQ(library_.UpFileBlockF(0, &byte, 2560, 1).code, resOk);
+    ASSERT_EQ(library_.UpFileBlock(0, Area::Flash, &byte, 2560, 1).code, resOk);
     EXPECT_EQ(byte, 0x55);
-    ASSERT_EQ(library_.UpFileBlockU(0, &byte, 0, 1).code, resOk);
+    ASSERT_EQ(library_.UpFileBlock(0, Area::UserRow, &byte, 0, 1).code, resOk);
     EXPECT_EQ(byte, 0xBB);
     EXPECT_TRUE(view_.errorBoxes.isEmpty());
 }
@@ -75,13 +75,13 @@ TEST_F(TestModes, ChipBlockTests) {
     Run(main_->TestFlashChipBlock());
     EXPECT_EQ(view_.status, QStringLiteral("Flash Up/Download test ok!"));
     std::vector<std::uint8_t> page(256);
-    ASSERT_EQ(library_.ReadBackChipF(0, page.data(), 2560).code, resOk);
+    ASSERT_EQ(library_.ReadBackChip(0, Area::Flash, page.data(), 2560, 256).code, resOk);
     EXPECT_EQ(page, std::vector<std::uint8_t>(256, 0x55));  // an erased page: every byte
 
     Run(main_->TestEEpromChipBlock());
     EXPECT_EQ(view_.status, QStringLiteral("EEprom Up/Download test ok!"));
     std::vector<std::uint8_t> ee(16);
-    ASSERT_EQ(library_.ReadBackChipE(0, ee.data(), 0, 16).code, resOk);
+    ASSERT_EQ(library_.ReadBackChip(0, Area::EEprom, ee.data(), 0, 16).code, resOk);
     EXPECT_EQ(ee,
               (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 
