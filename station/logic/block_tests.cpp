@@ -39,6 +39,16 @@ bool Same(const Buffer& a, const Buffer& b, int count) {
 
 }  // namespace
 
+QCoro::Task<bool> BlockTests::OpenProject(int ch, QString name, Area area,
+                                          bool hourglassOffOnUploadFailure) {
+    co_await board_.EnsureFileOpen(ch, name);
+    if (!co_await board_.ReadAreaParams(ch, name, area, hourglassOffOnUploadFailure)) {
+        co_return false;
+    }
+    co_await board_.Lib(ch, [this, ch, &name] { return board_.library.OpenAfile(ch, name); });
+    co_return true;
+}
+
 // ---- file block tests ----
 
 QCoro::Task<> BlockTests::FileBlock(int ch, Area area) {
@@ -46,14 +56,11 @@ QCoro::Task<> BlockTests::FileBlock(int ch, Area area) {
     if (!operation) {
         co_return;
     }
-    const QString& name = operation->File();
     Buffer a{};
     Buffer b{};
-    co_await board_.EnsureFileOpen(ch, name);
-    if (!co_await board_.ReadAreaParams(ch, name, area, true)) {
+    if (!co_await OpenProject(ch, operation->File(), area, true)) {
         co_return;
     }
-    co_await board_.Lib(ch, [this, ch, &name] { return board_.library.OpenAfile(ch, name); });
 
     const TestRow& row = kFileTests.at(static_cast<std::size_t>(area));
     const int address =
@@ -94,14 +101,11 @@ QCoro::Task<> BlockTests::ChipBlock(int ch, Area area) {
     if (!operation) {
         co_return;
     }
-    const QString& name = operation->File();
     Buffer a{};
     Buffer b{};
-    co_await board_.EnsureFileOpen(ch, name);
-    if (!co_await board_.ReadAreaParams(ch, name, area, area != Area::Flash)) {
+    if (!co_await OpenProject(ch, operation->File(), area, area != Area::Flash)) {
         co_return;
     }
-    co_await board_.Lib(ch, [this, ch, &name] { return board_.library.OpenAfile(ch, name); });
 
     const TestRow& row = kChipTests.at(static_cast<std::size_t>(area));
     const int address =

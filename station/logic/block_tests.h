@@ -4,6 +4,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include "panel_board.h"
 
@@ -19,6 +20,10 @@ class BlockTests {
     QCoro::Task<> ChipBlock(int ch, Area area);
 
   private:
+    // The selected project open, its parameters read and the area there; false after a box.
+    QCoro::Task<bool> OpenProject(int ch, QString name, Area area,
+                                  bool hourglassOffOnUploadFailure);
+
     PanelBoard& board_;
 };
 
