@@ -26,6 +26,9 @@ QCoro::Task<> HandlerTasks::Own(QCoro::Task<> task) {
 
 void HandlerTasks::EndAll(std::chrono::milliseconds bound) {
     ending_ = true;
+    if (QCoreApplication::instance() == nullptr) {
+        return;  // without an event loop no wait can come back
+    }
     const QDeadlineTimer deadline(bound);
     while (waiting_ > 0 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
