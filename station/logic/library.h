@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A thin wrapper over the library's exported functions: fresh buffers for every call and the
-// outputs as values. It holds no state, so channel workers may call it at once.
+// The station's seam to the library's exported functions: each call with fresh buffers and its
+// outputs as values, through the C++ companion. Virtual so that the logic tests can fake single
+// calls; it holds no state, so channel workers may call it at once.
 #pragma once
 
 #include <cstdint>
@@ -10,19 +11,19 @@
 
 #include <QString>
 
+#include "tavoxlink.hpp"
+
 namespace tavox::station {
 
 // The result code and text of one call.
-struct Reply {
-    std::int32_t result = 0;
-    QString text;
-};
-
+using Reply = tavoxlink::Result;
 // A reply with a number (GetFuses, GetTargVolt) or a list count (GetProgIDs).
-struct ValueReply {
-    std::int32_t value = 0;
-    Reply reply;
-};
+using ValueReply = tavoxlink::ValueResult;
+
+// A reply's text as the station shows it (the library's texts are 8-bit).
+inline QString Text(const Reply& reply) {
+    return QString::fromLatin1(reply.text.data(), static_cast<qsizetype>(reply.text.size()));
+}
 
 class Library {
   public:
@@ -59,22 +60,19 @@ class Library {
     virtual ValueReply GetTargVolt(int ch);
     virtual ValueReply GetFuses(int ch, std::uint32_t selector);
 
-    // Block transfers: `data` holds at least the bytes the function reads or writes.
-    virtual Reply DownOverBlockF(int ch, const std::vector<std::uint8_t>& data, int address);
-    virtual Reply DownOverBlockE(int ch, const std::vector<std::uint8_t>& data, int address);
-    virtual Reply DownOverBlockU(int ch, const std::vector<std::uint8_t>& data, int address);
-    virtual Reply UpFileBlockF(int ch, std::uint8_t* data, int address, int count);
-    virtual Reply UpFileBlockE(int ch, std::uint8_t* data, int address, int count);
-    virtual Reply UpFileBlockU(int ch, std::uint8_t* data, int address, int count);
-    virtual Reply DownFileBlockF(int ch, const std::uint8_t* data, int address, int count);
-    virtual Reply DownFileBlockE(int ch, const std::uint8_t* data, int address, int count);
-    virtual Reply DownFileBlockU(int ch, const std::uint8_t* data, int address, int count);
-    virtual Reply ReadBackChipF(int ch, std::uint8_t* data256, int address);
-    virtual Reply ReadBackChipE(int ch, std::uint8_t* data, int address, int count);
-    virtual Reply ReadBackChipU(int ch, std::uint8_t* data256, int address);
-    virtual Reply DownProgBlockF(int ch, const std::uint8_t* data256, int address);
-    virtual Reply DownProgBlockE(int ch, const std::uint8_t* data, int address, int count);
-    virtual Reply DownProgBlockU(int ch, const std::uint8_t* data256, int address);
+    // Block transfers on one memory area: `data` holds at least the bytes the call reads or
+    // writes. ReadBackChip and DownProgBlock move a whole page for Flash and the user row
+    // (`count` is not used there).
+    virtual Reply DownOverBlock(int ch, tavoxlink::MemoryArea area,
+                                const std::vector<std::uint8_t>& data, int address);
+    virtual Reply UpFileBlock(int ch, tavoxlink::MemoryArea area, std::uint8_t* data, int address,
+                              int count);
+    virtual Reply DownFileBlock(int ch, tavoxlink::MemoryArea area, const std::uint8_t* data,
+                                int address, int count);
+    virtual Reply ReadBackChip(int ch, tavoxlink::MemoryArea area, std::uint8_t* data, int address,
+                               int count);
+    virtual Reply DownProgBlock(int ch, tavoxlink::MemoryArea area, const std::uint8_t* data,
+                                int address, int count);
 };
 
 }  // namespace tavox::station

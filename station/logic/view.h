@@ -111,7 +111,7 @@ class View {
     virtual void SetBusyCursor(bool busy) = 0;
     // Tooltips on or off, and the "Show Hints" box checked to match.
     virtual void SetShowHints(bool on) = 0;
-    // The 100 ms status poll timer; while enabled it calls TProgMain::Timer1Timer.
+    // The 100 ms status poll timer; while enabled it calls TProgMain::PollCycles.
     virtual void SetTimer1Enabled(bool enabled) = 0;
     virtual void Beep() = 0;
     // A pause that keeps the window running (between the error beeps of a read-back).

@@ -32,8 +32,7 @@ void DeviceChangeRelay::Deliver(std::int32_t change) {
     if (change == TAVOX_DEVICE_ARRIVAL) {
         logic.DeviceArrived();
     } else {
-        // Runs on to its end on its own, as the window's other handlers do.
-        QCoro::Task<> removed = logic.DeviceRemoved();
+        logic.Tasks().Adopt(logic.DeviceRemoved());
     }
 }
 

@@ -20,13 +20,6 @@
 
 namespace tavox::station::ui {
 
-namespace {
-// A handler's task runs on to its end on its own; the window does not wait for it.
-void detach(QCoro::Task<>&& task) {
-    QCoro::Task<> dropped = std::move(task);
-}
-}  // namespace
-
 StationApp::StationApp(ChannelExecutor& executor, Library& library, const HintSetting& settings,
                        QObject* parent)
     : QObject(parent),
@@ -46,11 +39,13 @@ StationApp::StationApp(ChannelExecutor& executor, Library& library, const HintSe
 StationApp::~StationApp() {
     smartTimer_.reset();
     view_->timer1()->stop();
+    // No handler may resume into the logic once it is gone.
+    logic_->EndTasks();
     logic_.reset();
 }
 
 void StationApp::start() {
-    logic_->FormCreate();
+    logic_->Start();
     window_->show();
 }
 
@@ -59,33 +54,33 @@ void StationApp::wirePanels() {
     for (int ch = 0; ch < ProgMainWindow::kPanelCount; ++ch) {
         ChannelPanel* panel = window_->panel(ch);
         connect(panel, &ChannelPanel::fileListMenuRequested, this,
-                [logic](int channel, QPoint) { logic->FileList0ContextPopup(channel); });
+                [logic](int channel, QPoint) { logic->OpenChannelMenu(channel); });
         connect(panel->fileList(), &QComboBox::activated, this,
-                [logic, ch](int index) { detach(logic->FileList0Select(ch, index)); });
+                [logic, ch](int index) { logic->Tasks().Adopt(logic->SelectCardFile(ch, index)); });
         connect(panel->checkButton(), &QToolButton::clicked, this,
-                [logic, ch] { detach(logic->FileCheckBtn0Click(ch)); });
+                [logic, ch] { logic->Tasks().Adopt(logic->CheckCardFile(ch)); });
         connect(panel->downloadButton(), &QPushButton::clicked, this,
-                [logic, ch] { detach(logic->DownloadButtonClick(ch)); });
+                [logic, ch] { logic->Tasks().Adopt(logic->DownloadProject(ch)); });
         connect(panel->programButton(), &QToolButton::clicked, this,
-                [logic, ch] { detach(logic->ProgFlashClick(ch)); });
+                [logic, ch] { logic->Tasks().Adopt(logic->StartProgramming(ch)); });
     }
 }
 
 void StationApp::wireBottomRow() {
     TProgMain* logic = logic_.get();
     connect(window_->hintsCheck(), &QCheckBox::clicked, this,
-            [logic](bool checked) { logic->HintsCheckClick(checked); });
+            [logic](bool checked) { logic->SetHintsShown(checked); });
     connect(window_->searchButton(), &QPushButton::clicked, this,
-            [logic] { detach(logic->SearchBtnClick()); });
+            [logic] { logic->Tasks().Adopt(logic->SearchProgrammers()); });
     connect(window_->loadFileButton(), &QPushButton::clicked, this,
-            [logic] { detach(logic->LdPackFileBtnClick()); });
+            [logic] { logic->Tasks().Adopt(logic->ChooseProjectFile()); });
     connect(window_->programAllButton(), &QPushButton::clicked, this,
-            [logic] { detach(logic->ProgAllBtnClick()); });
+            [logic] { logic->Tasks().Adopt(logic->ProgramAll()); });
     connect(window_->exitButton(), &QPushButton::clicked, this, [this] {
-        logic_->BitBtn1Click();
+        logic_->SaveOnExit();
         emit exitRequested();
     });
-    connect(window_.get(), &ProgMainWindow::closing, this, [logic] { logic->FormCloseQuery(); });
+    connect(window_.get(), &ProgMainWindow::closing, this, [logic] { logic->PrepareToClose(); });
 }
 
 void StationApp::wireMenu() {
@@ -95,49 +90,50 @@ void StationApp::wireMenu() {
     };
     // Entries that start an operation.
     const auto task = [this, &on](MenuItem item, QCoro::Task<> (TProgMain::*handler)()) {
-        on(item, [this, handler] { detach((logic_.get()->*handler)()); });
+        on(item, [this, handler] { logic_->Tasks().Adopt((logic_.get()->*handler)()); });
     };
-    task(MenuItem::progdeviceItem, &TProgMain::progdeviceItemClick);
-    task(MenuItem::VerifyDevItem, &TProgMain::VerifyDevItemClick);
-    task(MenuItem::verifyFlashItem, &TProgMain::verifyFlashItemClick);
-    task(MenuItem::eraDevItem, &TProgMain::eraDevItemClick);
-    task(MenuItem::checkDevItem, &TProgMain::checkDevItemClick);
-    task(MenuItem::progFlashItem, &TProgMain::progFlashItemClick);
-    task(MenuItem::progEEpromItem, &TProgMain::progEEpromItemClick);
-    task(MenuItem::programUserRow, &TProgMain::programUserRowClick);
-    task(MenuItem::progFuseItem, &TProgMain::progFuseItemClick);
-    task(MenuItem::progLockItem, &TProgMain::progLockItemClick);
-    task(MenuItem::ReadbackFuses1, &TProgMain::ReadFuseBtnClick);
-    task(MenuItem::readbachflash1, &TProgMain::readbachflash1Click);
-    task(MenuItem::readback1, &TProgMain::readback1Click);
-    task(MenuItem::downloadItem, &TProgMain::downloadItemClick);
-    task(MenuItem::checkFileItem, &TProgMain::checkFileItemClick);
-    task(MenuItem::delFileItem, &TProgMain::delFileItemClick);
-    task(MenuItem::closeFileItem, &TProgMain::closeFileItemClick);
-    task(MenuItem::checkTavoItem, &TProgMain::SearchBtnClick);
-    task(MenuItem::FileBlockTestF, &TProgMain::FileBlockTestFClick);
-    task(MenuItem::FileBlockTestE, &TProgMain::FileBlockTestEClick);
-    task(MenuItem::FileTestblockUsrRow, &TProgMain::FileBlockTestUsrRow);
-    task(MenuItem::ChipBlockTestF, &TProgMain::ChipBlockTestFClick);
-    task(MenuItem::ChipBlockTestE, &TProgMain::ChipBlockTestEClick);
-    task(MenuItem::ChipBlockTestU, &TProgMain::ChipBlockTestUsrRow);
+    task(MenuItem::progdeviceItem, &TProgMain::StartProgramming);
+    task(MenuItem::VerifyDevItem, &TProgMain::VerifyDevice);
+    task(MenuItem::verifyFlashItem, &TProgMain::VerifyFlash);
+    task(MenuItem::eraDevItem, &TProgMain::EraseDevice);
+    task(MenuItem::checkDevItem, &TProgMain::CheckDevice);
+    task(MenuItem::progFlashItem, &TProgMain::ProgramFlash);
+    task(MenuItem::progEEpromItem, &TProgMain::ProgramEEprom);
+    task(MenuItem::programUserRow, &TProgMain::ProgramUserRow);
+    task(MenuItem::progFuseItem, &TProgMain::ProgramFuses);
+    task(MenuItem::progLockItem, &TProgMain::ProgramLockBits);
+    task(MenuItem::ReadbackFuses1, &TProgMain::ReadFuses);
+    task(MenuItem::readbachflash1, &TProgMain::ReadBackFlash);
+    task(MenuItem::readback1, &TProgMain::ReadBackEEprom);
+    task(MenuItem::downloadItem, &TProgMain::DownloadProject);
+    task(MenuItem::checkFileItem, &TProgMain::CheckCardFile);
+    task(MenuItem::delFileItem, &TProgMain::DeleteCardFile);
+    task(MenuItem::closeFileItem, &TProgMain::CloseCardFile);
+    task(MenuItem::checkTavoItem, &TProgMain::SearchProgrammers);
+    task(MenuItem::FileBlockTestF, &TProgMain::TestFlashFileBlock);
+    task(MenuItem::FileBlockTestE, &TProgMain::TestEEpromFileBlock);
+    task(MenuItem::FileTestblockUsrRow, &TProgMain::TestUserRowFileBlock);
+    task(MenuItem::ChipBlockTestF, &TProgMain::TestFlashChipBlock);
+    task(MenuItem::ChipBlockTestE, &TProgMain::TestEEpromChipBlock);
+    task(MenuItem::ChipBlockTestU, &TProgMain::TestUserRowChipBlock);
     // The overwrite marks: the logic keeps the check state and sets it back on the entry.
-    on(MenuItem::OverwriteFlash, [logic] { logic->OverwriteFlashClick(); });
-    on(MenuItem::OverwriteEEprom, [logic] { logic->OverwriteEEpromClick(); });
-    on(MenuItem::OverwriteUserRow, [logic] { logic->OverwriteUserRowClick(); });
+    on(MenuItem::OverwriteFlash, [logic] { logic->ToggleOverwriteFlash(); });
+    on(MenuItem::OverwriteEEprom, [logic] { logic->ToggleOverwriteEEprom(); });
+    on(MenuItem::OverwriteUserRow, [logic] { logic->ToggleOverwriteUserRow(); });
     // Opening a submenu sets its entries.
     ProgPopMenu* menu = window_->popMenu();
     connect(menu->overwriteModes(), &QMenu::aboutToShow, this,
-            [logic] { logic->OverwritemodesClick(); });
+            [logic] { logic->PrepareOverwriteMenu(); });
     connect(menu->fileBlockModes(), &QMenu::aboutToShow, this,
-            [logic] { logic->FileBlockModesClick(); });
+            [logic] { logic->PrepareFileTestMenu(); });
     connect(menu->chipBlockModes(), &QMenu::aboutToShow, this,
-            [logic] { logic->ChipBlockModesClick(); });
+            [logic] { logic->PrepareChipTestMenu(); });
 }
 
 void StationApp::wireTimers() {
     TProgMain* logic = logic_.get();
-    connect(view_->timer1(), &QTimer::timeout, this, [logic] { detach(logic->Timer1Timer()); });
+    connect(view_->timer1(), &QTimer::timeout, this,
+            [logic] { logic->Tasks().Adopt(logic->PollCycles()); });
 
     // The LEDs follow the shared blink phase, every 7 ticks of 55 ms.
     smartTimer_ = std::make_unique<kit::TSmartTimer>();
@@ -145,7 +141,7 @@ void StationApp::wireTimers() {
     smartTimer_->setTime(300);
     smartTimer_->setTimerMode(kit::TSmartTimer::tmBlinking);
     connect(smartTimer_.get(), &kit::TSmartTimer::TimerEvent, this,
-            [logic](kit::TSmartTimer*, bool blinkHigh) { logic->SmartTimerTimerEvent(blinkHigh); });
+            [logic](kit::TSmartTimer*, bool blinkHigh) { logic->BlinkLeds(blinkHigh); });
 }
 
 }  // namespace tavox::station::ui

@@ -16,8 +16,8 @@ class ChannelMenu : public StationTest {
     // The Flash bytes of the chip at `address` (256 of them).
     std::vector<std::uint8_t> Chip(int ch, int address) {
         std::vector<std::uint8_t> block(256);
-        const Reply r = library_.ReadBackChipF(ch, block.data(), address);
-        EXPECT_EQ(r.result, resOk) << r.text.toStdString();
+        const Reply r = library_.ReadBackChip(ch, Area::Flash, block.data(), address, 256);
+        EXPECT_EQ(r.code, resOk) << r.text;
         return block;
     }
 };
@@ -33,7 +33,7 @@ TEST_F(ChannelMenu, PopupOnAnIdlePanelFollowsTheProjectSizes) {
     StartReady(1, {Pack({.file = "Alpha.pack", .flash = 1000, .eeprom = 100})});
     Search();
     Select(0, 0);
-    main_->FileList0ContextPopup(0);
+    main_->OpenChannelMenu(0);
     EXPECT_EQ(view_.popups, 1);
     EXPECT_EQ(main_->ActiveChannel(), 0);
     for (MenuItem item : kChosenEntries) {
@@ -50,8 +50,8 @@ TEST_F(ChannelMenu, PopupOnAnIdlePanelFollowsTheProjectSizes) {
 
     // A file chosen on the PC makes the download entry usable.
     view_.fileToChoose = QString::fromStdString(Pack({.file = "New.pack"}));
-    Run(main_->LdPackFileBtnClick());
-    main_->FileList0ContextPopup(0);
+    Run(main_->ChooseProjectFile());
+    main_->OpenChannelMenu(0);
     EXPECT_TRUE(view_.Enabled(MenuItem::downloadItem));
 }
 
@@ -66,23 +66,23 @@ TEST_F(ChannelMenu, EachPanelGoesByItsOwnProject) {
           "]");
     Search();
     // Read with the search: the selected projects' entries are usable at once.
-    main_->FileList0ContextPopup(0);
+    main_->OpenChannelMenu(0);
     EXPECT_TRUE(view_.Enabled(MenuItem::progEEpromItem));
     EXPECT_TRUE(view_.Enabled(MenuItem::progFlashItem));
     EXPECT_TRUE(view_.Enabled(MenuItem::VerifyDevItem));
-    main_->FileList0ContextPopup(1);
+    main_->OpenChannelMenu(1);
     EXPECT_FALSE(view_.Enabled(MenuItem::progEEpromItem));
 
     // Another panel's selection changes nothing on panel 0.
     Select(1, 1);
-    main_->FileList0ContextPopup(0);
+    main_->OpenChannelMenu(0);
     EXPECT_TRUE(view_.Enabled(MenuItem::progEEpromItem));
     EXPECT_FALSE(view_.Enabled(MenuItem::programUserRow));
-    main_->FileList0ContextPopup(1);
+    main_->OpenChannelMenu(1);
     EXPECT_TRUE(view_.Enabled(MenuItem::programUserRow));
 
     // A plain project's EEprom read-back shows no padlock.
-    Run(main_->readback1Click());
+    Run(main_->ReadBackEEprom());
     EXPECT_FALSE(Shown(0).encrypted);
 }
 
@@ -90,8 +90,8 @@ TEST_F(ChannelMenu, PopupOnAPanelThatIsNotIdleOffersOnlyTheDownload) {
     Start("[" + Programmer({}, R"("card":{"state":"missing"})") + "]");
     Search();
     view_.fileToChoose = QString::fromStdString(Pack({.file = "New.pack"}));
-    Run(main_->LdPackFileBtnClick());
-    main_->FileList0ContextPopup(0);
+    Run(main_->ChooseProjectFile());
+    main_->OpenChannelMenu(0);
     for (MenuItem item : kChosenEntries) {
         EXPECT_FALSE(view_.Enabled(item)) << static_cast<int>(item);
     }
@@ -106,7 +106,7 @@ TEST_F(ChannelMenu, ProgOnAPanelWithACardErrorOnlyReportsIt) {
     Start("[" + Programmer({}, R"("card":{"state":"missing"})") + "]");
     Search();
     const auto from = view_.log.size();
-    Run(main_->ProgFlashClick(0));
+    Run(main_->StartProgramming(0));
     // The panel has no file list, so the no-file report comes first.
     EXPECT_EQ(view_.LogSince(from),
               (QStringList{QStringLiteral("label 0: no file selected"), QStringLiteral("beep")}));
@@ -116,24 +116,24 @@ TEST_F(ChannelMenu, FlashOverwriteOnA1000ByteProjectPutsTheBlockAt512) {
     const std::string alpha = Pack({.file = "Alpha.pack", .flash = 1000, .eeprom = 64});
     StartReady(2, {alpha});
     Search();
-    main_->FileList0ContextPopup(0);
-    main_->OverwriteFlashClick();
-    main_->OverwriteEEpromClick();
+    main_->OpenChannelMenu(0);
+    main_->ToggleOverwriteFlash();
+    main_->ToggleOverwriteEEprom();
     EXPECT_TRUE(view_.Checked(MenuItem::OverwriteFlash));
     EXPECT_TRUE(Panel(0).OverFlash);
     EXPECT_TRUE(Panel(0).OverEEprom);
 
     // The marks belong to the menu: panel 1 shows them checked, and its program device clears
     // them while panel 0's blocks stay pending.
-    main_->FileList0ContextPopup(1);
+    main_->OpenChannelMenu(1);
     EXPECT_TRUE(view_.Checked(MenuItem::OverwriteEEprom));
-    Run(main_->progdeviceItemClick());
+    Run(main_->StartProgramming());
     EXPECT_FALSE(view_.Checked(MenuItem::OverwriteFlash));
     EXPECT_FALSE(view_.Checked(MenuItem::OverwriteEEprom));
     EXPECT_TRUE(Panel(0).OverFlash);
     PollUntilStopped();
 
-    Run(main_->ProgFlashClick(0));
+    Run(main_->StartProgramming(0));
     EXPECT_FALSE(Panel(0).OverFlash);
     EXPECT_FALSE(Panel(0).OverEEprom);
     EXPECT_EQ(main_->ParmList().FlashSize, 1000);
@@ -165,7 +165,7 @@ TEST_F(ChannelMenu, ProgramAllWithTheMiddleChannelRefusing) {
         view_.errorBoxes.clear();
         Search();
         ASSERT_EQ(main_->ReadyCount(), 3);
-        Run(main_->ProgAllBtnClick());
+        Run(main_->ProgramAll());
         EXPECT_EQ(Panel(0).State, TPanelState::psProgram);
         EXPECT_EQ(Panel(1).State, TPanelState::psIdle);
         EXPECT_EQ(Panel(2).State, TPanelState::psProgram);
@@ -176,7 +176,7 @@ TEST_F(ChannelMenu, ProgramAllWithTheMiddleChannelRefusing) {
         }
         EXPECT_EQ(view_.errorBoxes,
                   c.box != nullptr ? QStringList{QLatin1String(c.box)} : QStringList{});
-        EXPECT_EQ(library_.GetFileState(1).result, invFName);  // closed again
+        EXPECT_EQ(library_.GetFileState(1).code, invFName);  // closed again
         EXPECT_TRUE(view_.timer1);
         EXPECT_TRUE(view_.busy);
         EXPECT_FALSE(view_.Main(MainButton::ProgAllBtn));
@@ -197,8 +197,8 @@ TEST_F(ChannelMenu, ProgramAllThatStartsNothingKeepsFollowingARunningCycle) {
     const std::string big = Pack({.file = "Big.pack", .flash = 32 * 128});
     Start("[" + Programmer({big}, R"("timing":{"flash_page_ms":100})") + "]");
     Search();
-    Run(main_->ProgFlashClick(0));
-    Run(main_->ProgAllBtnClick());
+    Run(main_->StartProgramming(0));
+    Run(main_->ProgramAll());
     EXPECT_EQ(view_.status, QStringLiteral("Tavo 1 busy"));
     EXPECT_TRUE(main_->Timer1Enabled());
     PollUntilStopped();
@@ -212,16 +212,16 @@ TEST_F(ChannelMenu, SingleChannelOperations) {
         const char* status;
         TPanelState during;  // psIdle for the jobs that end with their call
     } cases[] = {
-        {&TProgMain::eraDevItemClick, "Tavo 1 erase", TPanelState::psIdle},
-        {&TProgMain::progFuseItemClick, "Tavo 1 check device", TPanelState::psIdle},
-        {&TProgMain::progLockItemClick, "Tavo 1 check device", TPanelState::psIdle},
-        {&TProgMain::progFlashItemClick, "Tavo 1 programming", TPanelState::psProgram},
-        {&TProgMain::VerifyDevItemClick, "Tavo 1 verify", TPanelState::psVerify},
-        {&TProgMain::verifyFlashItemClick, "Tavo 1 verify", TPanelState::psVerify},
+        {&TProgMain::EraseDevice, "Tavo 1 erase", TPanelState::psIdle},
+        {&TProgMain::ProgramFuses, "Tavo 1 check device", TPanelState::psIdle},
+        {&TProgMain::ProgramLockBits, "Tavo 1 check device", TPanelState::psIdle},
+        {&TProgMain::ProgramFlash, "Tavo 1 programming", TPanelState::psProgram},
+        {&TProgMain::VerifyDevice, "Tavo 1 verify", TPanelState::psVerify},
+        {&TProgMain::VerifyFlash, "Tavo 1 verify", TPanelState::psVerify},
     };
     StartReady(1, {Pack({.file = "Alpha.pack", .flash = 1000, .eeprom = 64})});
     Search();
-    main_->FileList0ContextPopup(0);
+    main_->OpenChannelMenu(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         Run((main_.get()->*c.handler)());
@@ -247,8 +247,8 @@ TEST_F(ChannelMenu, CheckDeviceShowsTheVoltage) {
                          protectedChip ? R"("faults":{"protected":true})" : R"("latency_ms":0)") +
               "]");
         Search();
-        main_->FileList0ContextPopup(0);
-        Run(main_->checkDevItemClick());
+        main_->OpenChannelMenu(0);
+        Run(main_->CheckDevice());
         EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
         // The check's text, a blank, the voltage text and "V".
         EXPECT_EQ(Shown(0).status,
@@ -265,20 +265,20 @@ TEST_F(ChannelMenu, ProgramEEpromAndUserRowNeedTheirData) {
                                                                             .cpu = "ATxmega128A1",
                                                                             .iface = "pdi"})});
     Search();
-    main_->FileList0ContextPopup(0);
-    Run(main_->progEEpromItemClick());
-    Run(main_->programUserRowClick());
+    main_->OpenChannelMenu(0);
+    Run(main_->ProgramEEprom());
+    Run(main_->ProgramUserRow());
     EXPECT_EQ(view_.errorBoxes, (QStringList{QStringLiteral("no EEprom in Alpha.pack !"),
                                              QStringLiteral("no UserRow in Alpha.pack !")}));
     EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
     EXPECT_FALSE(view_.busy);
 
     Select(0, 1);
-    Run(main_->progEEpromItemClick());
+    Run(main_->ProgramEEprom());
     EXPECT_EQ(Panel(0).State, TPanelState::psProgram);
     PollUntilStopped();
     EXPECT_EQ(Shown(0).status, QStringLiteral("operation successful"));
-    Run(main_->programUserRowClick());
+    Run(main_->ProgramUserRow());
     EXPECT_EQ(Panel(0).State, TPanelState::psProgram);
     PollUntilStopped();
     EXPECT_EQ(Shown(0).status, QStringLiteral("operation successful"));

@@ -16,7 +16,7 @@ class CycleEnd : public StationTest {
     bool PollFor(int ticks) {
         for (int tick = 0; tick < ticks; ++tick) {
             clock_->SleepFor(Millis{100});
-            Run(main_->Timer1Timer());
+            Run(main_->PollCycles());
             if (!main_->Timer1Enabled()) {
                 return true;
             }
@@ -33,7 +33,7 @@ class CycleEnd : public StationTest {
         EXPECT_TRUE(view_.Main(MainButton::SearchBtn));
         EXPECT_TRUE(view_.Main(MainButton::ProgAllBtn));
         view_.status.clear();
-        Run(main_->closeFileItemClick());
+        Run(main_->CloseCardFile());
         EXPECT_NE(view_.status, text::Tavo(ch, text::kBusy));
     }
 };
@@ -53,10 +53,10 @@ TEST_F(CycleEnd, AStartOrCycleEndingWithAnyErrorEndsThePanelsCycle) {
         const char* name;
         Handler handler;
     } starts[] = {
-        {"program device", &TProgMain::progdeviceItemClick},
-        {"Program All", &TProgMain::ProgAllBtnClick},
-        {"verify device", &TProgMain::VerifyDevItemClick},
-        {"program EEprom", &TProgMain::progEEpromItemClick},
+        {"program device", &TProgMain::StartProgramming},
+        {"Program All", &TProgMain::ProgramAll},
+        {"verify device", &TProgMain::VerifyDevice},
+        {"program EEprom", &TProgMain::ProgramEEprom},
     };
     for (const auto& fault : faults) {
         for (const auto& start : starts) {
@@ -64,7 +64,7 @@ TEST_F(CycleEnd, AStartOrCycleEndingWithAnyErrorEndsThePanelsCycle) {
             Start("[" + Programmer({Pack({.file = "Alpha.pack", .eeprom = 64})}, fault.fault) +
                   "]");
             Search();
-            main_->FileList0ContextPopup(0);
+            main_->OpenChannelMenu(0);
             Run((main_.get()->*start.handler)());
             EXPECT_TRUE(PollFor(100)) << "the cycle never ended";
             // The error stays in the panel; the poll never puts back a healthy text.
@@ -87,8 +87,8 @@ TEST_F(CycleEnd, ARefusedStartEndsAtOnceWhileAnotherPanelRuns) {
     Start("[" + Programmer({big}, R"("timing":{"flash_page_ms":100})") + "," +
           Programmer({big}, R"("faults":{"start_answer":8})") + "]");
     Search();
-    Run(main_->ProgFlashClick(0));
-    Run(main_->ProgFlashClick(1));
+    Run(main_->StartProgramming(0));
+    Run(main_->StartProgramming(1));
     // Panel 1 is idle with its error before any tick; panel 0 runs on under the hourglass.
     EXPECT_EQ(Panel(1).State, TPanelState::psIdle);
     EXPECT_EQ(Shown(1).status, QStringLiteral("communication error"));
@@ -105,7 +105,7 @@ TEST_F(CycleEnd, ACycleThatNeverEndsIsEndedByTheStationsBound) {
     // Start answer 2 is taken as accepted, yet no cycle runs: the status stays "started".
     Start("[" + Programmer({Pack({.file = "Alpha.pack"})}, R"("faults":{"start_answer":2})") + "]");
     Search();
-    Run(main_->ProgFlashClick(0));
+    Run(main_->StartProgramming(0));
     ASSERT_EQ(Panel(0).State, TPanelState::psProgram);
     EXPECT_FALSE(PollFor(20));
 
@@ -128,7 +128,7 @@ TEST_F(CycleEnd, AProgrammerUnpluggedMidCycleDoesNotLockThePanel) {
           Programmer({big}, R"("timing":{"flash_page_ms":100},"faults":{"unplug_after_ms":8000})") +
           "]");
     Search();
-    Run(main_->ProgAllBtnClick());
+    Run(main_->ProgramAll());
     ASSERT_EQ(Panel(1).State, TPanelState::psProgram);
     // The library may say the device is gone; if it keeps the last phase, the bound ends it.
     if (!PollFor(400)) {
@@ -150,7 +150,7 @@ TEST_F(CycleEnd, AnErrorBoxDoesNotHoldTheOtherPanelsCycles) {
           "]");
     Search();
     view_.holdBoxes = true;
-    auto programAll = main_->ProgAllBtnClick();
+    auto programAll = main_->ProgramAll();
     ASSERT_EQ(view_.HeldBoxes(), 1u);
     EXPECT_EQ(view_.errorBoxes, QStringList{QStringLiteral("Alpha.pack: wrong device ID")});
 

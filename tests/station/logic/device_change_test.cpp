@@ -49,7 +49,7 @@ TEST_F(DeviceChange, AnIdlePanelWhoseProgrammerWasPulledShowsItAtOnce) {
 
 TEST_F(DeviceChange, ACycleWhoseProgrammerWasPulledEnds) {
     StartWithSecondPulled(R"(,"timing":{"flash_page_ms":200})");
-    Run(main_->ProgAllBtnClick());
+    Run(main_->ProgramAll());
     ASSERT_EQ(Panel(1).State, TPanelState::psProgram);
     PollUntilStopped();
     EXPECT_EQ(Shown(1).status, QStringLiteral("communication error"));

@@ -12,7 +12,7 @@ class Files : public StationTest {
   protected:
     void Choose(const std::string& path) {
         view_.fileToChoose = QString::fromStdString(path);
-        Run(main_->LdPackFileBtnClick());
+        Run(main_->ChooseProjectFile());
     }
     std::vector<std::string> TwoFiles() {
         return {Pack({.file = "Alpha.pack"}), Pack({.file = "Beta.pack"})};
@@ -33,7 +33,7 @@ TEST_F(Files, ChoosingAFileEnablesDownloadOnPanelsWithAProgrammer) {
 
     // Cancelling the dialog keeps the file chosen before.
     view_.fileToChoose.clear();
-    Run(main_->LdPackFileBtnClick());
+    Run(main_->ChooseProjectFile());
     EXPECT_TRUE(main_->ChosenFile().endsWith(QStringLiteral("New.pack")));
 }
 
@@ -42,7 +42,7 @@ TEST_F(Files, ADownloadListsTheNameTheCardHolds) {
     Search();
     // The card keeps the download under a short name of its own.
     Choose(Pack({.file = "Line Board V2.pack"}));
-    Run(main_->DownloadButtonClick(1));
+    Run(main_->DownloadProject(1));
     EXPECT_EQ(Shown(1).files,
               (QStringList{QStringLiteral("Alpha.pack"), QStringLiteral("Beta.pack"),
                            QStringLiteral("LineBoar.PACK")}));
@@ -57,7 +57,7 @@ TEST_F(Files, ADownloadListsTheNameTheCardHolds) {
     Select(1, 2);
     EXPECT_TRUE(view_.errorBoxes.isEmpty());
     EXPECT_EQ(Shown(1).fname, QStringLiteral("LineBoar.PACK"));
-    Run(main_->ProgFlashClick(1));
+    Run(main_->StartProgramming(1));
     PollUntilStopped();
     EXPECT_EQ(Shown(1).status, QStringLiteral("operation successful"));
     EXPECT_TRUE(view_.errorBoxes.isEmpty());
@@ -67,12 +67,12 @@ TEST_F(Files, ADownloadToAnEmptyListSelectsTheNewFile) {
     StartReady(1, {});
     Search();
     Choose(Pack({.file = "New.pack", .eeprom = 32}));
-    Run(main_->DownloadButtonClick(0));
+    Run(main_->DownloadProject(0));
     EXPECT_EQ(Shown(0).files, QStringList{QStringLiteral("New.PACK")});
     EXPECT_EQ(Shown(0).selected, 0);
     EXPECT_TRUE(Shown(0).Button(PanelButton::FileCheckBtn));
     // Its parameters are read with it: the menu offers its EEprom.
-    main_->FileList0ContextPopup(0);
+    main_->OpenChannelMenu(0);
     EXPECT_TRUE(view_.Enabled(MenuItem::progEEpromItem));
 }
 
@@ -98,9 +98,9 @@ TEST_F(Files, DownloadOutcomes) {
         StartReady(1, TwoFiles());
         Search();
         Choose(Pack({.file = "New.pack"}));
-        library_.download = Reply{c.result, QStringLiteral("library says so")};
+        library_.download = Reply{c.result, "library says so"};
         view_.status = QStringLiteral("before");
-        Run(main_->DownloadButtonClick(0));
+        Run(main_->DownloadProject(0));
         library_.download.reset();
         EXPECT_EQ(view_.status,
                   c.status != nullptr ? QLatin1String(c.status) : QStringLiteral("before"));
@@ -116,11 +116,11 @@ TEST_F(Files, DownloadOutcomes) {
         EXPECT_FALSE(view_.busy);
     }
     // After a block error the panel still takes a download, and is idle again after it.
-    library_.download = Reply{dwnLoadErrE, QStringLiteral("x")};
-    Run(main_->DownloadButtonClick(0));
+    library_.download = Reply{dwnLoadErrE, "x"};
+    Run(main_->DownloadProject(0));
     library_.download.reset();
     ASSERT_EQ(Panel(0).State, TPanelState::psMemError);
-    Run(main_->DownloadButtonClick(0));
+    Run(main_->DownloadProject(0));
     EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
     EXPECT_EQ(view_.status, QStringLiteral("Tavo 1 download ok"));
 }
@@ -130,9 +130,9 @@ TEST_F(Files, ADownloadLeavesThePollOfOtherPanelsRunning) {
     Start("[" + Programmer({big}, R"("timing":{"flash_page_ms":100})") + "," +
           Programmer(TwoFiles()) + "]");
     Search();
-    Run(main_->ProgFlashClick(0));
+    Run(main_->StartProgramming(0));
     Choose(Pack({.file = "New.pack"}));
-    Run(main_->DownloadButtonClick(1));
+    Run(main_->DownloadProject(1));
     EXPECT_EQ(view_.status, QStringLiteral("Tavo 2 download ok"));
     EXPECT_TRUE(main_->Timer1Enabled());
     PollUntilStopped();
@@ -143,9 +143,9 @@ TEST_F(Files, AnOpenFileRefusesTheDownload) {
     StartReady(1, TwoFiles());
     Search();
     Choose(Pack({.file = "New.pack"}));
-    ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Alpha.pack")).result, resOk);
+    ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Alpha.pack")).code, resOk);
     const auto from = view_.log.size();
-    Run(main_->DownloadButtonClick(0));
+    Run(main_->DownloadProject(0));
     EXPECT_EQ(view_.LogSince(from),
               (QStringList{QStringLiteral("label 0: file is open"), QStringLiteral("beep")}));
     EXPECT_EQ(Shown(0).files.size(), 2);
@@ -158,7 +158,7 @@ TEST_F(Files, AnInvalidFileNameKeepsTheState) {
     const std::filesystem::path notes = dir_ / "notes.txt";
     std::ofstream(notes) << "not a project";
     Choose(notes.string());
-    Run(main_->DownloadButtonClick(0));
+    Run(main_->DownloadProject(0));
     EXPECT_EQ(view_.status, QStringLiteral("Tavo 1 invalid file"));
     EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
     EXPECT_EQ(Shown(0).files.size(), 2);
@@ -167,7 +167,7 @@ TEST_F(Files, AnInvalidFileNameKeepsTheState) {
 TEST_F(Files, CheckingAPlainFileShowsItsParameters) {
     StartReady(1, TwoFiles());
     Search();
-    Run(main_->FileCheckBtn0Click(0));
+    Run(main_->CheckCardFile(0));
     ASSERT_EQ(view_.paramLists.size(), 1u);
     EXPECT_EQ(view_.paramLists[0].caption, QStringLiteral("Parameter list of Alpha"));
     EXPECT_EQ(view_.paramLists[0].rows[3].second, QStringLiteral("ATmega328P"));
@@ -182,7 +182,7 @@ TEST_F(Files, CheckingAnEncryptedProjectShowsTheIcon) {
     StartReady(1, {Pack({.file = "Plain.pack"}), Pack({.file = "Secret.enu", .encrypted = true})});
     Search();
     Select(0, 1);
-    Run(main_->FileCheckBtn0Click(0));
+    Run(main_->CheckCardFile(0));
     ASSERT_EQ(view_.paramLists.size(), 1u);
     if (main_->ParmList().Encryption == QStringLiteral("none")) {
         GTEST_SKIP() << "the virtual programmer answers the protection query for the open file "
@@ -192,7 +192,7 @@ TEST_F(Files, CheckingAnEncryptedProjectShowsTheIcon) {
     EXPECT_EQ(Shown(0).status, QStringLiteral("file closed"));
 
     // The encrypted panel's popup keeps only the entries that do not read the project.
-    main_->FileList0ContextPopup(0);
+    main_->OpenChannelMenu(0);
     for (MenuItem item :
          {MenuItem::progdeviceItem, MenuItem::eraDevItem, MenuItem::checkDevItem,
           MenuItem::checkFileItem, MenuItem::delFileItem, MenuItem::ReadbackFuses1}) {
@@ -205,12 +205,12 @@ TEST_F(Files, CheckingAnEncryptedProjectShowsTheIcon) {
           MenuItem::FileBlockModes}) {
         EXPECT_FALSE(view_.Enabled(item)) << static_cast<int>(item);
     }
-    main_->OverwritemodesClick();
+    main_->PrepareOverwriteMenu();
     EXPECT_FALSE(view_.Enabled(MenuItem::OverwriteFlash));
 
     // Checking a plain one hides it again.
     Select(0, 0);
-    Run(main_->checkFileItemClick());
+    Run(main_->CheckCardFile());
     EXPECT_FALSE(Shown(0).encrypted);
 }
 
@@ -228,7 +228,7 @@ TEST_F(Files, SelectingReadsTheParameters) {
 TEST_F(Files, SelectingAFileTheCardLostReportsTheParameterUpload) {
     StartReady(1, {Pack({.file = "Alpha.pack"}), Pack({.file = "Beta.pack"})});
     Search();
-    ASSERT_EQ(library_.DeleteAfile(0, QStringLiteral("Beta.pack")).result, resOk);
+    ASSERT_EQ(library_.DeleteAfile(0, QStringLiteral("Beta.pack")).code, resOk);
     Select(0, 1);
     EXPECT_EQ(view_.errorBoxes,
               QStringList{QStringLiteral("Parameter upload of Beta.pack failed!")});
@@ -240,25 +240,25 @@ TEST_F(Files, DeleteRemovesTheEntryOnlyWhileNoFileIsOpen) {
                    Pack({.file = "Gamma.pack"})});
     Search();
     Select(0, 1);
-    main_->FileList0ContextPopup(0);
-    Run(main_->delFileItemClick());
+    main_->OpenChannelMenu(0);
+    Run(main_->DeleteCardFile());
     EXPECT_EQ(Shown(0).files,
               (QStringList{QStringLiteral("Alpha.pack"), QStringLiteral("Gamma.pack")}));
     EXPECT_EQ(Shown(0).selected, -1);
 
     Select(0, 0);
-    ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Gamma.pack")).result, resOk);
+    ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Gamma.pack")).code, resOk);
     const auto from = view_.log.size();
-    Run(main_->delFileItemClick());
+    Run(main_->DeleteCardFile());
     EXPECT_EQ(Shown(0).files.size(), 2);
     EXPECT_TRUE(view_.LogSince(from).contains(QStringLiteral("beep")));
     EXPECT_TRUE(Shown(0).status.contains(QStringLiteral("Gamma.pack"), Qt::CaseInsensitive))
         << Shown(0).status.toStdString();
 
     // Close the open file: the library's text, and no file in use.
-    Run(main_->closeFileItemClick());
+    Run(main_->CloseCardFile());
     EXPECT_EQ(Shown(0).fname, QStringLiteral("?"));
-    EXPECT_EQ(library_.GetFileState(0).result, invFName);
+    EXPECT_EQ(library_.GetFileState(0).code, invFName);
 }
 
 }  // namespace

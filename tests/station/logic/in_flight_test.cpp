@@ -57,8 +57,8 @@ class InFlight : public StationTest {
     void StartStepped(int programmers) {
         StartReady(programmers, {Pack({.file = "Alpha.pack"}), Pack({.file = "Beta.pack"})});
         stepped_ = std::make_unique<TProgMain>(view_, executor_, library_, *settings_);
-        stepped_->FormCreate();
-        auto search = stepped_->SearchBtnClick();
+        stepped_->Start();
+        auto search = stepped_->SearchProgrammers();
         executor_.RunAll();
         ASSERT_TRUE(search.isReady());
     }
@@ -69,16 +69,15 @@ class InFlight : public StationTest {
 TEST_F(InFlight, ASecondOperationOnTheSamePanelIsRefusedForTheWholeRun) {
     StartStepped(2);
     ASSERT_EQ(stepped_->ReadyCount(), 2);
-    stepped_->FileList0ContextPopup(0);
-    auto readBack = stepped_->readbachflash1Click();
+    stepped_->OpenChannelMenu(0);
+    auto readBack = stepped_->ReadBackFlash();
     ASSERT_EQ(executor_.Waiting(), 1u);
 
     using Handler = QCoro::Task<> (TProgMain::*)();
     for (Handler handler :
-         {&TProgMain::progdeviceItemClick, &TProgMain::checkFileItemClick,
-          &TProgMain::delFileItemClick, &TProgMain::closeFileItemClick, &TProgMain::readback1Click,
-          &TProgMain::ReadFuseBtnClick, &TProgMain::eraDevItemClick, &TProgMain::downloadItemClick,
-          &TProgMain::FileBlockTestFClick}) {
+         {&TProgMain::StartProgramming, &TProgMain::CheckCardFile, &TProgMain::DeleteCardFile,
+          &TProgMain::CloseCardFile, &TProgMain::ReadBackEEprom, &TProgMain::ReadFuses,
+          &TProgMain::EraseDevice, &TProgMain::DownloadProject, &TProgMain::TestFlashFileBlock}) {
         view_.status.clear();
         auto refused = (stepped_.get()->*handler)();
         EXPECT_TRUE(refused.isReady());
@@ -87,13 +86,13 @@ TEST_F(InFlight, ASecondOperationOnTheSamePanelIsRefusedForTheWholeRun) {
     }
     // A selection made meanwhile is taken back.
     view_.panels[0].selected = 1;
-    auto select = stepped_->FileList0Select(0, 1);
+    auto select = stepped_->SelectCardFile(0, 1);
     EXPECT_TRUE(select.isReady());
     EXPECT_EQ(view_.panels[0].selected, 0);
     EXPECT_EQ(executor_.Waiting(), 1u);
 
     // The other panel works meanwhile.
-    auto other = stepped_->ProgFlashClick(1);
+    auto other = stepped_->StartProgramming(1);
     EXPECT_EQ(executor_.Waiting(), 2u);
 
     // Step by step the read-back goes on, still holding its panel between blocks.
@@ -102,7 +101,7 @@ TEST_F(InFlight, ASecondOperationOnTheSamePanelIsRefusedForTheWholeRun) {
         if (readBack.isReady()) {
             break;
         }
-        auto again = stepped_->ProgFlashClick(0);
+        auto again = stepped_->StartProgramming(0);
         EXPECT_TRUE(again.isReady());
     }
     executor_.RunAll();
@@ -110,7 +109,7 @@ TEST_F(InFlight, ASecondOperationOnTheSamePanelIsRefusedForTheWholeRun) {
     EXPECT_EQ(view_.panels[0].fname, QStringLiteral("read flash OK"));
     EXPECT_EQ(stepped_->Panel(1).State, TPanelState::psProgram);
 
-    auto program = stepped_->ProgFlashClick(0);
+    auto program = stepped_->StartProgramming(0);
     executor_.RunAll();
     ASSERT_TRUE(program.isReady());
     EXPECT_EQ(stepped_->Panel(0).State, TPanelState::psProgram);
@@ -118,21 +117,21 @@ TEST_F(InFlight, ASecondOperationOnTheSamePanelIsRefusedForTheWholeRun) {
 
 TEST_F(InFlight, ATickStartsOnlyAfterThePreviousOneEnded) {
     StartStepped(2);
-    auto start0 = stepped_->ProgFlashClick(0);
+    auto start0 = stepped_->StartProgramming(0);
     executor_.RunAll();
-    auto start1 = stepped_->ProgFlashClick(1);
+    auto start1 = stepped_->StartProgramming(1);
     executor_.RunAll();
     ASSERT_TRUE(stepped_->Timer1Enabled());
 
-    auto tick = stepped_->Timer1Timer();
+    auto tick = stepped_->PollCycles();
     EXPECT_EQ(executor_.Waiting(), 2u);  // both running channels asked at once
-    auto overlapping = stepped_->Timer1Timer();
+    auto overlapping = stepped_->PollCycles();
     EXPECT_TRUE(overlapping.isReady());
     EXPECT_EQ(executor_.Waiting(), 2u);
     executor_.RunAll();
     EXPECT_TRUE(tick.isReady());
 
-    auto next = stepped_->Timer1Timer();
+    auto next = stepped_->PollCycles();
     EXPECT_EQ(executor_.Waiting(), 2u);
     executor_.RunAll();
     EXPECT_TRUE(next.isReady());
@@ -140,11 +139,11 @@ TEST_F(InFlight, ATickStartsOnlyAfterThePreviousOneEnded) {
 
 TEST_F(InFlight, ASearchWaitsForNoPanelAndDropsTheRepliesOfAnEarlierTick) {
     StartStepped(1);
-    auto start = stepped_->ProgFlashClick(0);
+    auto start = stepped_->StartProgramming(0);
     executor_.RunAll();
-    auto tick = stepped_->Timer1Timer();
+    auto tick = stepped_->PollCycles();
     ASSERT_EQ(executor_.Waiting(), 1u);
-    auto search = stepped_->SearchBtnClick();
+    auto search = stepped_->SearchProgrammers();
     executor_.RunAll();
     ASSERT_TRUE(tick.isReady());
     ASSERT_TRUE(search.isReady());

@@ -14,12 +14,12 @@ TEST_F(ReadBack, FlashOfA1000ByteProjectInFourBlocks) {
     const std::string alpha = Pack({.file = "Alpha.pack", .flash = 1000});
     StartReady(1, {alpha});
     Search();
-    Run(main_->ProgFlashClick(0));
+    Run(main_->StartProgramming(0));
     PollUntilStopped();
-    main_->FileList0ContextPopup(0);
+    main_->OpenChannelMenu(0);
     Shown(0).gaugeValues.clear();
     const auto from = view_.log.size();
-    Run(main_->readbachflash1Click());
+    Run(main_->ReadBackFlash());
     EXPECT_EQ(Shown(0).gaugeMax, 3);
     EXPECT_EQ(Shown(0).gaugeValues, (std::vector<int>{0, 0, 0, 1, 2, 3, 3, 0}));
     EXPECT_EQ(Shown(0).fname, QStringLiteral("read flash OK"));
@@ -40,8 +40,8 @@ TEST_F(ReadBack, FlashOfA1000ByteProjectInFourBlocks) {
 TEST_F(ReadBack, AProjectWithoutFlashReadsNothing) {
     StartReady(1, {Pack({.file = "Empty.pack", .flash = 0, .eeprom = 64})});
     Search();
-    main_->FileList0ContextPopup(0);
-    Run(main_->readbachflash1Click());
+    main_->OpenChannelMenu(0);
+    Run(main_->ReadBackFlash());
     EXPECT_EQ(main_->ParmList().FlashSize, 0);
     EXPECT_EQ(Shown(0).fname, QStringLiteral("read flash OK"));
     EXPECT_TRUE(main_->ReadBackBuffer().empty());
@@ -53,9 +53,9 @@ TEST_F(ReadBack, ABlockFailureBeepsThreeTimesThenOnceMore) {
                      R"("faults":{"protected":true})") +
           "]");
     Search();
-    main_->FileList0ContextPopup(0);
+    main_->OpenChannelMenu(0);
     const auto from = view_.log.size();
-    Run(main_->readbachflash1Click());
+    Run(main_->ReadBackFlash());
     EXPECT_EQ(Shown(0).fname, QStringLiteral("read flash error"));
     EXPECT_EQ(view_.status, QStringLiteral("Tavo 1 read flash error"));
     const QStringList log = view_.LogSince(from);
@@ -70,8 +70,8 @@ TEST_F(ReadBack, ABlockFailureBeepsThreeTimesThenOnceMore) {
 TEST_F(ReadBack, EEpromReadsTheFirst256Bytes) {
     StartReady(1, {Pack({.file = "Alpha.pack", .flash = 1000, .eeprom = 0})});
     Search();
-    main_->FileList0ContextPopup(0);
-    Run(main_->readback1Click());
+    main_->OpenChannelMenu(0);
+    Run(main_->ReadBackEEprom());
     EXPECT_EQ(Shown(0).fname, QStringLiteral("read eeprom OK"));
     EXPECT_EQ(view_.status, QStringLiteral("Tavo 1 read eeprom finish"));
     EXPECT_EQ(main_->ReadBackBuffer().size(), 256u);
@@ -83,9 +83,9 @@ TEST_F(ReadBack, NoSelectedFile) {
     StartReady(1, {});
     Search();
     Select(0, -1);
-    main_->FileList0ContextPopup(0);
+    main_->OpenChannelMenu(0);
     const auto from = view_.log.size();
-    Run(main_->readbachflash1Click());
+    Run(main_->ReadBackFlash());
     EXPECT_EQ(view_.LogSince(from),
               (QStringList{QStringLiteral("cursor: busy"),
                            QStringLiteral("label 0: no file selected"), QStringLiteral("beep"),
@@ -98,8 +98,8 @@ TEST_F(ReadBack, FuseDialogShowsFuses6AsTheLockBits) {
                      R"("target":{"fuses":["05","D9","FF","0A","FF","FF"],"lock":"3C"})") +
           "]");
     Search();
-    main_->FileList0ContextPopup(0);
-    Run(main_->ReadFuseBtnClick());
+    main_->OpenChannelMenu(0);
+    Run(main_->ReadFuses());
     ASSERT_EQ(view_.fuseDialogs.size(), 1u);
     const FuseContents& f = view_.fuseDialogs[0];
     EXPECT_EQ(f[0], QStringLiteral(": $3C"));  // Lock bits

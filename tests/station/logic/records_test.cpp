@@ -87,7 +87,7 @@ class StationRecords : public StationTest {
         });
         main_ = std::make_unique<TProgMain>(view_, executor_, library_, *settings_, stationClock_,
                                             writer_.get());
-        main_->FormCreate();
+        main_->Start();
         Search();
     }
 
@@ -101,7 +101,7 @@ class StationRecords : public StationTest {
 
     // The panel's Prog button, and the cycle to its end.
     void Program(int ch) {
-        Run(main_->ProgFlashClick(ch));
+        Run(main_->StartProgramming(ch));
         PollUntilStopped();
     }
 
@@ -182,7 +182,7 @@ TEST_F(StationRecords, ARefusedStartOrOpenWritesAFailedRecord) {
         SCOPED_TRACE(std::string(c.fault) + (c.programAll ? " Program All" : " Prog"));
         gate_ = std::make_shared<GatedStore::State>();
         StartRecorded(1, Gated(), c.fault);
-        Run(c.programAll ? main_->ProgAllBtnClick() : main_->ProgFlashClick(0));
+        Run(c.programAll ? main_->ProgramAll() : main_->StartProgramming(0));
         PollUntilStopped();
         Settle();
         const auto records = Stored();
@@ -202,7 +202,7 @@ TEST_F(StationRecords, ARefusedStartOrOpenWritesAFailedRecord) {
 TEST_F(StationRecords, ACycleTheStationEndsAtItsBoundIsRecordedAsFailed) {
     // Start answer 2 is taken as accepted, yet no cycle runs.
     StartRecorded(1, Gated(), R"("faults":{"start_answer":2})");
-    Run(main_->ProgFlashClick(0));
+    Run(main_->StartProgramming(0));
     clock_->SleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(TProgMain::kCycleBound));
     PollUntilStopped();
     Settle();
@@ -221,14 +221,14 @@ TEST_F(StationRecords, TheOperationsOfTheMenuAreNamedInTheirRecords) {
         const char* action;
         bool passes;  // on a chip the steps before left as it is now
     } cases[] = {
-        {&TProgMain::eraDevItemClick, "erase", true},
-        {&TProgMain::progFlashItemClick, "program flash", true},
-        {&TProgMain::verifyFlashItemClick, "verify flash", true},
-        {&TProgMain::eraDevItemClick, "erase", true},
-        {&TProgMain::VerifyDevItemClick, "verify", false},
+        {&TProgMain::EraseDevice, "erase", true},
+        {&TProgMain::ProgramFlash, "program flash", true},
+        {&TProgMain::VerifyFlash, "verify flash", true},
+        {&TProgMain::EraseDevice, "erase", true},
+        {&TProgMain::VerifyDevice, "verify", false},
     };
     StartRecorded(1, Gated());
-    main_->FileList0ContextPopup(0);
+    main_->OpenChannelMenu(0);
     for (const auto& c : cases) {
         Run((main_.get()->*c.handler)());
         PollUntilStopped();
@@ -270,7 +270,7 @@ TEST_F(StationRecords, TheIniSettingSwitchesRecordsOff) {
     std::ofstream(settings_->Path().toStdString()) << "[Setup]\r\nRecords=0\r\n";
     StartRecorded(1, Gated());
     Program(0);
-    Run(main_->ProgAllBtnClick());
+    Run(main_->ProgramAll());
     PollUntilStopped();
     Settle();
     EXPECT_TRUE(Stored().empty());

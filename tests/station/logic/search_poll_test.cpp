@@ -85,11 +85,11 @@ TEST_F(SearchPoll, NoCardOnTheFirstPanelAndAReadyOneOnTheSecond) {
     EXPECT_FALSE(view_.Main(MainButton::ProgAllBtn));
 
     // The card error blinks, the ready panel is lit, the empty ones are dark.
-    main_->SmartTimerTimerEvent(true);
+    main_->BlinkLeds(true);
     EXPECT_TRUE(Shown(0).led);
     EXPECT_TRUE(Shown(1).led);
     EXPECT_FALSE(Shown(2).led);
-    main_->SmartTimerTimerEvent(false);
+    main_->BlinkLeds(false);
     EXPECT_FALSE(Shown(0).led);
     EXPECT_TRUE(Shown(1).led);
 }
@@ -134,7 +134,7 @@ TEST_F(SearchPoll, AFailedFileListLeavesThePanelIdleEmptyAndUncounted) {
     EXPECT_EQ(view_.status, QStringLiteral("Tavo 2 found"));
 
     // The poll walks all panels: the cycle on panel 1 is followed although ReadyCount is 1.
-    Run(main_->ProgFlashClick(1));
+    Run(main_->StartProgramming(1));
     PollUntilStopped();
     EXPECT_EQ(Shown(1).status, QStringLiteral("operation successful"));
 }
@@ -145,7 +145,7 @@ TEST_F(SearchPoll, ACardWithoutProjectsGivesOneEmptySelectedEntry) {
     EXPECT_EQ(Shown(0).files, QStringList{QString()});
     EXPECT_EQ(Shown(0).selected, 0);
     EXPECT_EQ(main_->ReadyCount(), 1);
-    Run(main_->ProgFlashClick(0));
+    Run(main_->StartProgramming(0));
     EXPECT_EQ(Shown(0).status, QStringLiteral("no file selected"));
     EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
 }
@@ -207,7 +207,7 @@ TEST_F(SearchPoll, EachPanelShowsItsOwnChannelAlsoBesideAProgrammerWithoutSerial
     EXPECT_EQ(Shown(4).serial, QString());
     EXPECT_EQ(main_->ReadyCount(), 3);
     // Panel 1 works on channel 1: its cycle is its own programmer's.
-    Run(main_->ProgFlashClick(1));
+    Run(main_->StartProgramming(1));
     PollUntilStopped();
     EXPECT_EQ(Shown(1).status, QStringLiteral("operation successful"));
 }
@@ -234,7 +234,7 @@ TEST_F(SearchPoll, ProgramDeviceToTheEndWithTheGaugeRestartingAfter16Ticks) {
     const std::string big = Pack({.file = "Big.pack", .flash = 32 * 128});
     Start("[" + Programmer({big}, R"("timing":{"flash_page_ms":100})") + "]");
     Search();
-    Run(main_->ProgFlashClick(0));
+    Run(main_->StartProgramming(0));
     EXPECT_EQ(Panel(0).State, TPanelState::psProgram);
     EXPECT_TRUE(view_.timer1);
     EXPECT_TRUE(view_.busy);
@@ -264,8 +264,8 @@ TEST_F(SearchPoll, AVerifyErrorBeepsOnceAndLeavesThePanelIdle) {
     Start("[" + Programmer({Pack({.file = "Alpha.pack"})}, R"("faults":{"verify_error":true})") +
           "]");
     Search();
-    main_->FileList0ContextPopup(0);
-    Run(main_->VerifyDevItemClick());
+    main_->OpenChannelMenu(0);
+    Run(main_->VerifyDevice());
     EXPECT_EQ(Panel(0).State, TPanelState::psVerify);
     const auto from = view_.log.size();
     PollUntilStopped();
@@ -277,10 +277,10 @@ TEST_F(SearchPoll, AVerifyErrorBeepsOnceAndLeavesThePanelIdle) {
 TEST_F(SearchPoll, TheLedFollowsTheState) {
     StartReady(1, ThreeFiles());
     Search();
-    Run(main_->ProgFlashClick(0));
-    main_->SmartTimerTimerEvent(false);
+    Run(main_->StartProgramming(0));
+    main_->BlinkLeds(false);
     EXPECT_FALSE(Shown(0).led);  // running: blinks
-    main_->SmartTimerTimerEvent(true);
+    main_->BlinkLeds(true);
     EXPECT_TRUE(Shown(0).led);
 }
 

@@ -15,25 +15,25 @@ class SelectedProject : public StationTest {
         StartReady(1, {Pack({.file = "Alpha.pack", .flash = 1000, .eeprom = 32}),
                        Pack({.file = "Beta.pack", .flash = 2048, .eeprom = 64})});
         Search();
-        main_->FileList0ContextPopup(0);
+        main_->OpenChannelMenu(0);
     }
     // The name of the file open on channel 0; empty when none is.
     QString OpenFile() {
         const Reply state = library_.GetFileState(0);
-        return state.result == resOk ? state.text.trimmed() : QString();
+        return state.code == resOk ? Text(state).trimmed() : QString();
     }
 };
 
 TEST_F(SelectedProject, SelectingAnotherFileClosesTheOneLeftOpen) {
     StartTwoProjects();
-    Run(main_->ReadFuseBtnClick());  // opens Alpha, the first entry
+    Run(main_->ReadFuses());  // opens Alpha, the first entry
     ASSERT_EQ(OpenFile(), QStringLiteral("Alpha.pack"));
     Select(0, 1);
     EXPECT_EQ(Shown(0).status, QStringLiteral("file closed"));
     EXPECT_EQ(Shown(0).fname, QStringLiteral("Beta.pack"));
     EXPECT_EQ(OpenFile(), QString());  // "file closed" is true
     // The next fuse read is Beta's.
-    Run(main_->ReadFuseBtnClick());
+    Run(main_->ReadFuses());
     EXPECT_EQ(OpenFile(), QStringLiteral("Beta.pack"));
 }
 
@@ -43,22 +43,22 @@ TEST_F(SelectedProject, EveryOperationOpensTheSelectedProjectOverAnotherOpenFile
         const char* name;
         Handler handler;
     } operations[] = {
-        {"program device", &TProgMain::progdeviceItemClick},
-        {"Program All", &TProgMain::ProgAllBtnClick},
-        {"verify device", &TProgMain::VerifyDevItemClick},
-        {"program flash", &TProgMain::progFlashItemClick},
-        {"program Fusebits", &TProgMain::progFuseItemClick},
-        {"check Device", &TProgMain::checkDevItemClick},
-        {"readback Fuses", &TProgMain::ReadFuseBtnClick},
-        {"program EEprom", &TProgMain::progEEpromItemClick},
-        {"test block Flash", &TProgMain::FileBlockTestFClick},
+        {"program device", &TProgMain::StartProgramming},
+        {"Program All", &TProgMain::ProgramAll},
+        {"verify device", &TProgMain::VerifyDevice},
+        {"program flash", &TProgMain::ProgramFlash},
+        {"program Fusebits", &TProgMain::ProgramFuses},
+        {"check Device", &TProgMain::CheckDevice},
+        {"readback Fuses", &TProgMain::ReadFuses},
+        {"program EEprom", &TProgMain::ProgramEEprom},
+        {"test block Flash", &TProgMain::TestFlashFileBlock},
     };
     StartTwoProjects();
     Select(0, 1);
     for (const auto& operation : operations) {
         SCOPED_TRACE(operation.name);
         // Another program (or an earlier operation) left Alpha open.
-        ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Alpha.pack")).result, resOk);
+        ASSERT_EQ(library_.OpenAfile(0, QStringLiteral("Alpha.pack")).code, resOk);
         Run((main_.get()->*operation.handler)());
         EXPECT_EQ(Shown(0).fname, QStringLiteral("Beta.pack"));
         // A file-state question during a cycle may meet a status byte: asked after its end.
@@ -77,7 +77,7 @@ TEST_F(SelectedProject, ACycleInProgressKeepsItsFileAgainstANewSelection) {
           Programmer({big, Pack({.file = "Beta.pack"})}, R"("timing":{"flash_page_ms":100})") +
           "]");
     Search();
-    Run(main_->ProgFlashClick(0));
+    Run(main_->StartProgramming(0));
     Select(0, 1);
     EXPECT_EQ(Shown(0).selected, 0);
     EXPECT_EQ(Shown(0).fname, QStringLiteral("Big.pack"));

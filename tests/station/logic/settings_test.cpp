@@ -32,9 +32,9 @@ TEST_F(Settings, WithoutAFileHintsStartOffAndExitWritesTrue) {
     EXPECT_FALSE(view_.hints);
     EXPECT_EQ(view_.status, QStringLiteral("ready"));
 
-    main_->HintsCheckClick(true);
+    main_->SetHintsShown(true);
     EXPECT_TRUE(view_.hints);
-    main_->BitBtn1Click();
+    main_->SaveOnExit();
     EXPECT_EQ(ReadAll(settings_->Path()), QStringLiteral("[Setup]\nShowHint=True\n"));
 }
 
@@ -48,7 +48,7 @@ TEST_F(Settings, HandEditedValues) {
     for (const auto& c : cases) {
         WriteAll(settings_->Path(),
                  QStringLiteral("[Setup]\nShowHint=%1\n").arg(QLatin1String(c.value)));
-        main_->FormCreate();
+        main_->Start();
         EXPECT_EQ(main_->ShowHint(), c.on) << c.value;
         EXPECT_EQ(view_.hints, c.on) << c.value;
     }
@@ -56,9 +56,9 @@ TEST_F(Settings, HandEditedValues) {
 
 TEST_F(Settings, ClosingThroughTheFrameStopsThePollAndWritesTheSameEntry) {
     StartReady(0, {});
-    main_->HintsCheckClick(true);
-    main_->HintsCheckClick(false);
-    EXPECT_TRUE(main_->FormCloseQuery());
+    main_->SetHintsShown(true);
+    main_->SetHintsShown(false);
+    EXPECT_TRUE(main_->PrepareToClose());
     EXPECT_FALSE(view_.timer1);
     EXPECT_EQ(ReadAll(settings_->Path()), QStringLiteral("[Setup]\nShowHint=False\n"));
 }

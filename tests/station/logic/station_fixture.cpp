@@ -15,7 +15,7 @@ Reply TestLibrary::InitChannel(int ch) {
     auto it = busyInits.find(ch);
     if (it != busyInits.end() && it->second > 0) {
         --it->second;
-        return Reply{progBusy, QStringLiteral("Busy")};
+        return Reply{progBusy, "Busy"};
     }
     return Library::InitChannel(ch);
 }
@@ -26,7 +26,7 @@ Reply TestLibrary::DownloadFile(int ch, const QString& path, std::int32_t preset
 
 Reply TestLibrary::GetFileNames(int ch) {
     if (failFileNames.contains(ch)) {
-        return Reply{progTimeOutErr, QStringLiteral("time out")};
+        return Reply{progTimeOutErr, "time out"};
     }
     return Library::GetFileNames(ch);
 }
@@ -87,7 +87,7 @@ std::string StationTest::Programmer(const std::vector<std::string>& files,
 void StationTest::Start(const std::string& programmers) {
     UseBench(programmers);
     main_ = std::make_unique<TProgMain>(view_, executor_, library_, *settings_, stationClock_);
-    main_->FormCreate();
+    main_->Start();
 }
 
 void StationTest::StartReady(int count, const std::vector<std::string>& files) {
@@ -104,13 +104,13 @@ void StationTest::Run(QCoro::Task<> task) {
 
 void StationTest::Select(int ch, int index) {
     view_.panels.at(ch).selected = index;
-    Run(main_->FileList0Select(ch, index));
+    Run(main_->SelectCardFile(ch, index));
 }
 
 int StationTest::PollUntilStopped(int maxTicks) {
     for (int tick = 1; tick <= maxTicks; ++tick) {
         clock_->SleepFor(Millis{100});
-        Run(main_->Timer1Timer());
+        Run(main_->PollCycles());
         if (!main_->Timer1Enabled()) {
             return tick;
         }

@@ -67,14 +67,14 @@ class StationTest : public sim::test::EndToEnd {
     // One programmer's bench entry with these card files (paths) and extra keys.
     static std::string Programmer(const std::vector<std::string>& files,
                                   const std::string& extra = {});
-    // The bench (a JSON list of programmers), then the logic built and FormCreate run.
+    // The bench (a JSON list of programmers), then the logic built and Start run.
     void Start(const std::string& programmers);
     // A programmer list of `count` ready programmers with the same card files.
     void StartReady(int count, const std::vector<std::string>& files);
 
     // Runs a handler that must end at once (the immediate executor).
     void Run(QCoro::Task<> task);
-    void Search() { Run(main_->SearchBtnClick()); }
+    void Search() { Run(main_->SearchProgrammers()); }
     // Selects entry `index` of panel ch's list as the operator would.
     void Select(int ch, int index);
     // Ticks the poll every 100 ms of virtual time until Timer1 stops; the ticks it took.

@@ -19,7 +19,7 @@ class TestModes : public StationTest {
                              .iface = "pdi"})});
         Search();
         Select(0, 0);
-        main_->FileList0ContextPopup(0);
+        main_->OpenChannelMenu(0);
     }
 };
 
@@ -27,10 +27,10 @@ TEST_F(TestModes, SubmenusFollowTheProjectSizes) {
     StartReady(1, {Pack({.file = "Alpha.pack", .flash = 1000, .eeprom = 0})});
     Search();
     Select(0, 0);
-    main_->FileList0ContextPopup(0);
-    main_->FileBlockModesClick();
-    main_->ChipBlockModesClick();
-    main_->OverwritemodesClick();
+    main_->OpenChannelMenu(0);
+    main_->PrepareFileTestMenu();
+    main_->PrepareChipTestMenu();
+    main_->PrepareOverwriteMenu();
     for (MenuItem item :
          {MenuItem::FileBlockTestF, MenuItem::ChipBlockTestF, MenuItem::OverwriteFlash}) {
         EXPECT_TRUE(view_.Enabled(item)) << static_cast<int>(item);
@@ -49,43 +49,43 @@ TEST_F(TestModes, FileBlockTests) {
         Handler handler;
         const char* success;
     } cases[] = {
-        {&TProgMain::FileBlockTestFClick, "File-Flash Up/Download test ok!"},
-        {&TProgMain::FileBlockTestEClick, "File-EEprom Up/Download test ok!"},
-        {&TProgMain::FileBlockTestUsrRow, "File-UserRow Up/Download test ok!"},
-        {&TProgMain::FileBlockTestUsrRow, "File-UserRow Up/Download test ok!"},  // reads 0xBB
+        {&TProgMain::TestFlashFileBlock, "File-Flash Up/Download test ok!"},
+        {&TProgMain::TestEEpromFileBlock, "File-EEprom Up/Download test ok!"},
+        {&TProgMain::TestUserRowFileBlock, "File-UserRow Up/Download test ok!"},
+        {&TProgMain::TestUserRowFileBlock, "File-UserRow Up/Download test ok!"},  // reads 0xBB
     };
     for (const auto& c : cases) {
         Run((main_.get()->*c.handler)());
         EXPECT_EQ(view_.status, QLatin1String(c.success));
         // The test leaves the project open, and the panel says so.
         EXPECT_EQ(Shown(0).status, QStringLiteral("file open"));
-        EXPECT_EQ(library_.GetFileState(0).result, resOk);
+        EXPECT_EQ(library_.GetFileState(0).code, resOk);
     }
     // The changed bytes stay in the project file: Flash at 2560, user row 0xBB.
     std::uint8_t byte = 0;
-    ASSERT_EQ(library_.UpFileBlockF(0, &byte, 2560, 1).result, resOk);
+    ASSERT_EQ(library_.UpFileBlock(0, Area::Flash, &byte, 2560, 1).code, resOk);
     EXPECT_EQ(byte, 0x55);
-    ASSERT_EQ(library_.UpFileBlockU(0, &byte, 0, 1).result, resOk);
+    ASSERT_EQ(library_.UpFileBlock(0, Area::UserRow, &byte, 0, 1).code, resOk);
     EXPECT_EQ(byte, 0xBB);
     EXPECT_TRUE(view_.errorBoxes.isEmpty());
 }
 
 TEST_F(TestModes, ChipBlockTests) {
     StartXmega();
-    Run(main_->ChipBlockTestFClick());
+    Run(main_->TestFlashChipBlock());
     EXPECT_EQ(view_.status, QStringLiteral("Flash Up/Download test ok!"));
     std::vector<std::uint8_t> page(256);
-    ASSERT_EQ(library_.ReadBackChipF(0, page.data(), 2560).result, resOk);
+    ASSERT_EQ(library_.ReadBackChip(0, Area::Flash, page.data(), 2560, 256).code, resOk);
     EXPECT_EQ(page, std::vector<std::uint8_t>(256, 0x55));  // an erased page: every byte
 
-    Run(main_->ChipBlockTestEClick());
+    Run(main_->TestEEpromChipBlock());
     EXPECT_EQ(view_.status, QStringLiteral("EEprom Up/Download test ok!"));
     std::vector<std::uint8_t> ee(16);
-    ASSERT_EQ(library_.ReadBackChipE(0, ee.data(), 0, 16).result, resOk);
+    ASSERT_EQ(library_.ReadBackChip(0, Area::EEprom, ee.data(), 0, 16).code, resOk);
     EXPECT_EQ(ee,
               (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 
-    Run(main_->ChipBlockTestUsrRow());
+    Run(main_->TestUserRowChipBlock());
     EXPECT_EQ(view_.status, QStringLiteral("UserRow Up/Download test ok!"));
 }
 
@@ -93,25 +93,25 @@ TEST_F(TestModes, AFailingBlockStopsTheTestWithTheLibrarysText) {
     StartReady(1, {Pack({.file = "Secret.enu", .flash = 1000, .eeprom = 64, .encrypted = true})});
     Search();
     Select(0, 0);
-    main_->FileList0ContextPopup(0);
+    main_->OpenChannelMenu(0);
     const auto from = view_.log.size();
-    Run(main_->FileBlockTestEClick());
+    Run(main_->TestEEpromFileBlock());
     const QStringList log = view_.LogSince(from);
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.last(), QStringLiteral("beep"));
     EXPECT_NE(view_.status, QStringLiteral("File-EEprom Up/Download test ok!"));
     EXPECT_FALSE(view_.status.isEmpty());
 
-    Run(main_->ChipBlockTestFClick());
+    Run(main_->TestFlashChipBlock());
     EXPECT_EQ(Shown(0).status, view_.status);  // chip tests also show it in the panel
 }
 
 TEST_F(TestModes, AProjectWithoutEEpromRefusesTheEEpromTests) {
     StartReady(1, {Pack({.file = "Alpha.pack", .flash = 1000, .eeprom = 0})});
     Search();
-    main_->FileList0ContextPopup(0);
-    Run(main_->FileBlockTestEClick());
-    Run(main_->ChipBlockTestUsrRow());
+    main_->OpenChannelMenu(0);
+    Run(main_->TestEEpromFileBlock());
+    Run(main_->TestUserRowChipBlock());
     EXPECT_EQ(view_.errorBoxes, (QStringList{QStringLiteral("no EEprom in Alpha.pack !"),
                                              QStringLiteral("no UserRow in Alpha.pack !")}));
 }

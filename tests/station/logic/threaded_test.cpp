@@ -83,23 +83,66 @@ TEST(ThreadedStation, SearchAndProgramAll) {
         const HintSetting settings(QString::fromStdString(testing::TempDir() + "/bin/tavostation"),
                                    QString::fromStdString(testing::TempDir() + "/config"));
         TProgMain station(view, executor, library, settings);
-        station.FormCreate();
+        station.Start();
 
-        QCoro::waitFor(station.SearchBtnClick());
+        QCoro::waitFor(station.SearchProgrammers());
         ASSERT_EQ(station.ReadyCount(), 2);
         EXPECT_EQ(view.status, QStringLiteral("Tavo 2 found"));
 
-        QCoro::waitFor(station.ProgAllBtnClick());
+        QCoro::waitFor(station.ProgramAll());
         EXPECT_EQ(station.Panel(0).State, TPanelState::psProgram);
         EXPECT_EQ(station.Panel(1).State, TPanelState::psProgram);
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (station.Timer1Enabled() && std::chrono::steady_clock::now() < deadline) {
             QThread::msleep(50);
-            QCoro::waitFor(station.Timer1Timer());
+            QCoro::waitFor(station.PollCycles());
         }
         EXPECT_EQ(view.panels[0].status, QStringLiteral("operation successful"));
         EXPECT_EQ(view.panels[1].status, QStringLiteral("operation successful"));
         EXPECT_EQ(view.status, QStringLiteral("ready"));
+    }
+    DropChannels();
+    usb::SetBusForTesting(nullptr);
+    usb::ResetProcessBusForTesting();
+}
+
+// Closing the window ends the handlers it started and did not await: a read-back waiting for a
+// block ends there, lets its panel go and shows nothing more, and nothing resumes into the
+// controller once it is gone.
+TEST(ThreadedStation, EndingTheHandlersStopsAReadBackInFlight) {
+    const std::string bench = testing::TempDir() + "/ending_bench.json";
+    std::ofstream(bench) << R"({"latency_ms":5,"programmers":[{}]})";
+    usb::SetBusForTesting(sim::CreateBus(bench));
+    {
+        RecordingView view;
+        ThreadExecutor executor;
+        Library library;
+        const HintSetting settings(QString::fromStdString(testing::TempDir() + "/bin/tavostation"),
+                                   QString::fromStdString(testing::TempDir() + "/config"));
+        {
+            TProgMain station(view, executor, library, settings);
+            station.Start();
+            QCoro::waitFor(station.SearchProgrammers());
+            ASSERT_EQ(station.ReadyCount(), 1);
+            station.OpenChannelMenu(0);
+
+            station.Tasks().Adopt(station.ReadBackFlash());
+            ASSERT_EQ(station.Tasks().Running(), 1);
+            ASSERT_TRUE(station.Panel(0).InFlight);
+            const qsizetype before = view.log.size();
+
+            station.EndTasks();
+            EXPECT_EQ(station.Tasks().Running(), 0);
+            EXPECT_EQ(station.Tasks().Waiting(), 0);
+            EXPECT_FALSE(station.Panel(0).InFlight);
+            // Neither the read-back's end nor its closing beep.
+            for (const QString& entry : view.LogSince(before)) {
+                EXPECT_FALSE(entry.contains(QStringLiteral("read flash"))) << entry.toStdString();
+                EXPECT_NE(entry, QStringLiteral("beep"));
+            }
+        }
+        // Events still queued for the window find no handler of the controller.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     }
     DropChannels();
     usb::SetBusForTesting(nullptr);

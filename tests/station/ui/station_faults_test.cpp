@@ -89,7 +89,7 @@ TEST_F(StationFaultsTest, AFaultyGangNeverLocksTheWindow) {
     EXPECT_EQ(panel(7)->status()->text(), QStringLiteral("Tavo found"));
     // "Program All" stays off after a card error before the last panel; the logic's handler
     // is what the button runs.
-    auto programAll = station.logic().ProgAllBtnClick();
+    auto programAll = station.logic().ProgramAll();
     ASSERT_TRUE(waitUntil([&] { return box != nullptr && box->isVisible(); }, 10000));
     // With the box still open, the other cycles are followed to their end.
     ASSERT_TRUE(waitUntil([&] { return window().programAllButton()->isEnabled(); }, 30000))

@@ -5,7 +5,7 @@
 // new search takes the change in, and a panel whose programmer was pulled shows it at once.
 #include <chrono>
 
-#include "prog_main.h"
+#include "device_watch.h"
 #include "tavoxlink.h"
 #include "texts.h"
 
@@ -17,39 +17,40 @@ constexpr int kGoneLooks = 20;
 constexpr std::chrono::milliseconds kGoneLookPause{50};
 }  // namespace
 
-void TProgMain::DeviceArrived() {
-    SetStatus(text::kTavoPluggedIn);
+void DeviceWatch::Arrived() {
+    board_.SetStatus(text::kTavoPluggedIn);
 }
 
-QCoro::Task<> TProgMain::DeviceRemoved() {
-    SetStatus(text::kTavoRemoved);
-    const int generation = searchGeneration_;
+QCoro::Task<> DeviceWatch::Removed() {
+    board_.SetStatus(text::kTavoRemoved);
+    const int generation = board_.searchGeneration;
     for (int look = 0; look < kGoneLooks; ++look) {
         bool found = false;
         for (int ch = 0; ch < kPanelCount; ++ch) {
             // A search builds the panels anew; an operation in flight ends on its own.
-            if (searching_ || generation != searchGeneration_)
+            if (board_.searching || generation != board_.searchGeneration)
                 co_return;
-            if (panels_[ch].State == TPanelState::psNone || panels_[ch].InFlight)
+            if (board_.panels[ch].State == TPanelState::psNone || board_.panels[ch].InFlight)
                 continue;
-            const Reply reply = co_await Lib(ch, [this, ch] { return library_.GetProgStatus(ch); });
+            const Reply reply =
+                co_await board_.Lib(ch, [this, ch] { return board_.library.GetProgStatus(ch); });
             // What the status poll answers once the channel has seen its device go.
-            const bool gone = reply.result == progTimeOutErr &&
-                              reply.text == QStringLiteral("communication error");
-            if (!gone || generation != searchGeneration_)
+            const bool gone = reply.code == progTimeOutErr &&
+                              Text(reply) == QStringLiteral("communication error");
+            if (!gone || generation != board_.searchGeneration)
                 continue;
             found = true;
-            panels_[ch].State = TPanelState::psNone;
-            SetProgStatus(ch, reply.text);
-            SetGaugeValue(ch, 0);
+            board_.panels[ch].State = TPanelState::psNone;
+            board_.SetProgStatus(ch, Text(reply));
+            board_.SetGaugeValue(ch, 0);
             for (const PanelButton button :
                  {PanelButton::DnLdBtn, PanelButton::FileCheckBtn, PanelButton::ProgBtn})
-                SetPanelButton(ch, button, false);
-            SetChannelStatus(ch, text::kRemoved);
+                board_.SetPanelButton(ch, button, false);
+            board_.SetChannelStatus(ch, text::kRemoved);
         }
         if (found)
             co_return;
-        co_await view_.Pause(kGoneLookPause);
+        co_await board_.Pause(kGoneLookPause);
     }
 }
 

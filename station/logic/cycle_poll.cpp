@@ -1,0 +1,122 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The 100 ms status poll of the running cycles, and the LED blinking.
+#include <utility>
+#include <vector>
+
+#include "cycle_poll.h"
+#include "tavoxlink.h"
+#include "texts.h"
+
+namespace tavox::station {
+
+// ---- status poll ----
+
+QCoro::Task<> CyclePoll::Tick() {
+    if (!board_.timer1 || polling_ || board_.searching) {
+        co_return;
+    }
+    polling_ = true;
+    const int generation = board_.searchGeneration;
+
+    // Ask every running channel at once, then react in panel order. A cycle past the bound is
+    // not asked any more: it ends here.
+    int idle = 0;
+    std::vector<int> overdue;
+    std::vector<std::pair<int, QCoro::Task<Reply>>> asks;
+    const std::chrono::milliseconds now = board_.clock.Now();
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        const auto& panel = board_.panels[ch];
+        if (!IsRunning(panel.State)) {
+            ++idle;
+        } else if (panel.InFlight) {
+            continue;
+        } else if (now - panel.CycleStart >= PanelBoard::kCycleBound) {
+            overdue.push_back(ch);
+        } else {
+            asks.emplace_back(
+                ch, board_.Lib(ch, [this, ch] { return board_.library.GetProgStatus(ch); }));
+        }
+    }
+    for (const int ch : overdue) {
+        board_.EndCycleFailed(ch, progTimeOutErr, QStringLiteral("cycle time-out"));
+        board_.SetChannelStatus(ch,
+                                QStringLiteral(": no end of cycle after %1 minutes")
+                                    .arg(std::chrono::minutes(PanelBoard::kCycleBound).count()));
+        ++idle;
+    }
+    bool changed = false;
+    for (auto& [ch, ask] : asks) {
+        const Reply reply = co_await std::move(ask);
+        if (generation != board_.searchGeneration || !IsRunning(board_.panels[ch].State)) {
+            continue;
+        }
+        if (!Text(reply).isEmpty()) {
+            changed = Text(reply) != board_.panels[ch].ProgStatus;
+            if (changed) {
+                board_.SetProgStatus(ch, Text(reply));
+            }
+            board_.records.Phase(ch, Text(reply));
+        }
+        const std::int32_t result = reply.code;
+        if (result == progDone) {
+            board_.records.End(ch, result, Text(reply));
+            board_.panels[ch].State = TPanelState::psIdle;
+            ++idle;
+            board_.SetGaugeValue(ch, 0);
+        } else if (result != progBusy /* asked again next tick */ &&
+                   !tavoxlink::CycleRunning(result)) {
+            // An error byte, a refused start or a programmer that is gone: the library's text
+            // stays in the panel (a code without one is named).
+            board_.EndCycleFailed(
+                ch, result,
+                Text(reply).isEmpty() ? QStringLiteral("cycle error %1").arg(result) : Text(reply));
+            ++idle;
+        } else if (result == prgFlash || result == verifyFlash) {
+            // The gauge stops at its maximum: the tick after it restarts from 0.
+            const auto& panel = board_.panels[ch];
+            board_.SetGaugeValue(ch, panel.GaugeValue >= panel.GaugeMax ? 0 : panel.GaugeValue + 1);
+        } else if (result == prgEEp || result == verifyEEp) {
+            if (changed) {
+                board_.SetGaugeValue(ch, 0);
+            }
+            board_.SetGaugeValue(ch, board_.panels[ch].GaugeValue + 1);
+        }
+    }
+    polling_ = false;
+    // A search or Program All that began meanwhile has taken the timer over.
+    if (generation != board_.searchGeneration || !board_.timer1) {
+        co_return;
+    }
+    if (idle >= kPanelCount && !board_.startingAll) {
+        board_.SetBusy(false);
+        board_.SetTimer1(false);
+        board_.SetMainButton(MainButton::ProgAllBtn, true);
+        board_.SetMainButton(MainButton::SearchBtn, true);
+        board_.SetMainButton(MainButton::LdPackFileBtn, true);
+        board_.SetStatus(text::kReady);
+    }
+}
+
+// ---- LEDs ----
+
+void CyclePoll::Blink(bool blinkHigh) {
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        switch (board_.panels[ch].State) {
+            case TPanelState::psNone:
+                board_.SetLed(ch, false);
+                break;
+            case TPanelState::psIdle:
+                board_.SetLed(ch, true);
+                break;
+            case TPanelState::psCheck:
+                break;
+            default:
+                board_.SetLed(ch, blinkHigh);
+                break;
+        }
+    }
+}
+
+}  // namespace tavox::station

@@ -1,0 +1,27 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include "panel_board.h"
+
+namespace tavox::station {
+
+// The 100 ms status poll of the running cycles, and the LEDs following the blink phase.
+class CyclePoll {
+  public:
+    explicit CyclePoll(PanelBoard& board) : board_(board) {}
+
+    // One tick of the poll timer: every running channel asked at once, the answers shown in
+    // panel order; the poll stops when no cycle runs any more.
+    QCoro::Task<> Tick();
+    void Blink(bool blinkHigh);
+
+  private:
+    PanelBoard& board_;
+    bool polling_ = false;  // a tick is still waiting for its answers
+};
+
+}  // namespace tavox::station

@@ -1,0 +1,210 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The state every operation family of the station shares: the panel records, the window-wide
+// values, the screen output that keeps record and screen together, and the steps each operation
+// takes (its opening frame, making the selected project the open file, following a cycle start).
+//
+// Everything runs on the window's thread; only the library calls go to the executor, through
+// Lib(), which also counts the wait for the handler owner (see handler_tasks.h).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <QStringList>
+
+#include "channel_executor.h"
+#include "cycle_records.h"
+#include "handler_tasks.h"
+#include "library.h"
+#include "panel_record.h"
+#include "parm_list.h"
+#include "station_clock.h"
+#include "view.h"
+
+namespace tavox::station {
+
+// The memory areas of the block operations and the area-specific programming.
+using Area = tavoxlink::MemoryArea;
+
+class PanelBoard {
+  public:
+    PanelBoard(View& view, ChannelExecutor& executor, Library& library, const StationClock& clock,
+               RecordWriter* records);
+    PanelBoard(const PanelBoard&) = delete;
+    PanelBoard& operator=(const PanelBoard&) = delete;
+
+    // Marks a panel's operation in flight for the lifetime of the object.
+    class PanelHold {
+      public:
+        PanelHold(PanelBoard& board, int ch);
+        ~PanelHold();
+        PanelHold(const PanelHold&) = delete;
+        PanelHold& operator=(const PanelHold&) = delete;
+
+      private:
+        PanelBoard& board_;
+        int ch_;
+    };
+
+    // The steps an operation on one panel takes before its first library call, in this order;
+    // the first that refuses reports why and ends the operation.
+    struct Opening {
+        bool emptyGauge = false;  // the gauge starts from 0
+        bool needsFile = false;   // a project must be selected in the panel's list
+        bool idlePanel = false;   // the panel must be idle (a busy or failed panel says so)
+        bool hourglass = false;   // the busy cursor on once the operation may go ahead
+    };
+    // A cycle or job on the panel's selected project.
+    static constexpr Opening kOnSelectedProject{
+        .emptyGauge = true, .needsFile = true, .idlePanel = true, .hourglass = true};
+
+    // One operation on one panel, from its opening to its end: holds the panel meanwhile, so a
+    // second operation is refused with " busy".
+    class PanelOperation {
+      public:
+        PanelOperation(PanelBoard& board, int ch, QString file)
+            : hold_(board, ch), ch_(ch), file_(std::move(file)) {}
+        int Channel() const { return ch_; }
+        // The selected project when the opening asked for one.
+        const QString& File() const { return file_; }
+
+      private:
+        PanelHold hold_;
+        int ch_;
+        QString file_;
+    };
+    // Takes the opening steps on panel ch; empty when one refused (and reported it), or when
+    // the panel has an operation in flight (" busy" in the status bar).
+    std::optional<PanelOperation> OpenOperation(int ch, Opening opening);
+
+    // ---- panel output: the record and the screen together ----
+    void SetProgStatus(int ch, const QString& text);
+    void SetFName(int ch, const QString& text);
+    void SetSerial(int ch, const QString& text);
+    void SetFileList(int ch, const QStringList& names, int selected);
+    void SetGaugeValue(int ch, int value);
+    void SetGaugeMax(int ch, int max);
+    void SetLed(int ch, bool on);
+    void SetEncrypted(int ch, bool visible);
+    void SetPanelButton(int ch, PanelButton button, bool enabled);
+    void SetMainButton(MainButton button, bool enabled);
+    void SetStatus(const QString& text);
+    void SetChannelStatus(int ch, const QString& suffix);
+    void SetTimer1(bool enabled);
+    void SetBusy(bool busy);
+    void SetMenu(MenuItem item, bool enabled);
+    void SetChecked(MenuItem item, bool checked);
+    bool MenuChecked(MenuItem item) const;
+
+    // ---- shared steps ----
+    // Every panel back to "?" with nothing found.
+    void ResetPanels();
+    QString SelectedFile(int ch) const;
+    // True for an idle panel; a busy or failed panel says so in the status bar.
+    bool PanelGuard(int ch);
+    void NoFileReport(int ch);
+    // False (and " busy" in the status bar) when the panel has an operation in flight.
+    bool Available(int ch);
+    // What making a project the open file did; `named` when the file is the one FName names.
+    struct FileOpening {
+        Reply result;
+        bool named = false;
+        bool opened = false;  // OpenAfile was called: the result is its answer
+    };
+    // On the channel's worker: the file state, then close another file and open `name`.
+    // `closeFirst` closes before the open also when no file is open.
+    static FileOpening OpenSelectedFile(Library& calls, int ch, const QString& name,
+                                        bool closeFirst);
+    // Makes the panel's selected project the open file on the programmer: opens it when no file
+    // is open, closes another open file first. The reply of the last call.
+    QCoro::Task<Reply> EnsureFileOpen(int ch, QString name);
+    // Opens `name` when the programmer has no file open; false after the open failed (the
+    // panel and a box say so).
+    QCoro::Task<bool> OpenIfNone(int ch, const QString& name);
+    // Stores a parameter text of panel ch's selected project: the panel's own parameters and
+    // the parameter dialog's text.
+    void StoreParams(int ch, const QString& text);
+    // Reads the parameters of panel ch's selected project into the panel (no dialog, no box);
+    // false when the programmer could not give them.
+    QCoro::Task<bool> RefreshParams(int ch);
+    // Reads the parameters of `name` for an operation on `area`: false (after a box) when they
+    // cannot be read or the project has no such area; Flash is taken as always there.
+    // `hourglassOffOnUploadFailure` turns the busy cursor off before the upload failure's box.
+    QCoro::Task<bool> ReadAreaParams(int ch, const QString& name, Area area,
+                                     bool hourglassOffOnUploadFailure);
+    // The card's file list text as entries: the runs between CR, LF and NUL; only a text that
+    // starts with a break gives an empty first entry.
+    static QStringList SplitFileList(const QString& text);
+
+    // ---- cycles ----
+    // A cycle that has not ended after this long is ended by the station itself: longer than any
+    // real cycle (the biggest parts take a minute or two), short enough for an operator.
+    static constexpr std::chrono::minutes kCycleBound{10};
+    // After a cycle start: an accepted start is followed by the poll, a refused one ends here.
+    // `action` names the operation in its record.
+    void FollowStart(int ch, const Reply& start, TPanelState working, std::string_view action);
+    // Ends a panel's cycle with a failure shown in the panel.
+    void EndCycleFailed(int ch, std::int32_t code, const QString& text);
+    bool AnyCycleRunning() const;
+    // Error box name + ": " + text after an open failure.
+    QCoro::Task<> OpenFailed(int ch, QString name, QString text);
+    QCoro::Task<> ParamUploadFailed(QString name);
+    static bool IsOpenFailure(std::int32_t result);
+
+    // ---- waits ----
+    // A library call of channel ch on the channel's executor.
+    template <typename F>
+    QCoro::Task<std::invoke_result_t<F&>> Lib(int ch, F call) {
+        return Counted(OnChannel(executor, ch, std::move(call)));
+    }
+    // A call with every channel quiet (the search's AbortAll and serial list).
+    QCoro::Task<> Alone(std::function<void()> call);
+    // A pause that keeps the window running.
+    QCoro::Task<> Pause(std::chrono::milliseconds duration);
+
+    View& view;
+    ChannelExecutor& executor;
+    Library& library;
+    const StationClock& clock;
+    CycleRecords records;
+    // Ends the handlers the window started and did not await, at shutdown.
+    HandlerTasks tasks;
+
+    std::array<TChannelPanel, 16> panels{};
+    int activeChannel = 0;  // the panel whose menu was opened last
+    int readyCount = 0;
+    QString chosenFile;  // the PC project file the downloads send
+    QString statusText;
+    bool timer1 = false;
+    bool searching = false;
+    // A search began: polls and device looks still on their way are dropped.
+    int searchGeneration = 0;
+    // Program All is still taking its starts in: the poll does not end meanwhile.
+    bool startingAll = false;
+    TParmListDlg parmList;
+    std::vector<std::uint8_t> readBackBuffer;
+
+  private:
+    // The handler owner learns of the wait, and the handler ends there once it is ending.
+    template <typename T>
+    QCoro::Task<T> Counted(QCoro::Task<T> task) {
+        const HandlerTasks::Wait wait(tasks);
+        T out = co_await std::move(task);
+        wait.Back();
+        co_return out;
+    }
+
+    std::array<bool, kMenuItemCount> checked_{};
+};
+
+}  // namespace tavox::station

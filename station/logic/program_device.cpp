@@ -1,0 +1,99 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Program device: the selected project opened afresh, the pending overwrite blocks, the start.
+#include <vector>
+
+#include "channel_operations.h"
+#include "tavoxlink.h"
+#include "texts.h"
+
+namespace tavox::station {
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(const char* text) {
+    const std::string s(text);
+    return {s.begin(), s.end()};
+}
+
+}  // namespace
+
+// ---- program device ----
+
+QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
+    const auto operation = board_.OpenOperation(ch, PanelBoard::kOnSelectedProject);
+    if (!operation) {
+        co_return;
+    }
+    const QString& name = operation->File();
+    auto& panel = board_.panels[ch];
+    int flashAddress = 0;
+    if (panel.OverFlash) {
+        const Reply params = co_await board_.Lib(
+            ch, [this, ch, &name] { return board_.library.GetProjParams(ch, name); });
+        if (params.code != resOk) {
+            board_.SetBusy(false);
+            co_await board_.ParamUploadFailed(name);
+            co_return;
+        }
+        board_.StoreParams(ch, Text(params));
+        flashAddress = FlashBlockAddress(panel.Params.FlashSize);
+    }
+
+    // The selected project, whatever another operation left open.
+    const PanelBoard::FileOpening opening = co_await board_.Lib(
+        ch, [this, ch, &name] { return board_.OpenSelectedFile(board_.library, ch, name, true); });
+    if (opening.named) {
+        board_.SetFName(ch, name);
+    }
+    if (opening.result.code != resOk) {
+        co_await board_.Lib(ch, [this, ch] { return board_.library.CloseAfile(ch); });
+        board_.SetFName(ch, QStringLiteral("?"));
+        board_.SetBusy(false);
+        board_.SetProgStatus(ch, text::kError);
+        board_.records.Refused(ch, "program", panel.ProgSerNum, name, opening.result.code,
+                               Text(opening.result));
+        board_.view.Beep();
+        co_await board_.view.ShowErrorBox(name + QStringLiteral(": ") + Text(opening.result));
+        co_return;
+    }
+
+    // Pending overwrite blocks; a refused block does not stop the cycle.
+    const bool flash = panel.OverFlash;
+    const bool eeprom = panel.OverEEprom;
+    const bool userRow = panel.OverUserRow;
+    if (flash || eeprom || userRow) {
+        co_await board_.Lib(ch, [this, ch, flash, eeprom, userRow, flashAddress] {
+            if (flash) {
+                board_.library.DownOverBlock(ch, Area::Flash, Bytes("Flash Overwrite"),
+                                             flashAddress);
+            }
+            if (eeprom) {
+                board_.library.DownOverBlock(ch, Area::EEprom, Bytes("EEprom Overwrite"), 16);
+            }
+            if (userRow) {
+                board_.library.DownOverBlock(ch, Area::UserRow, Bytes("UsrRow Overwrite"), 32);
+            }
+            return 0;
+        });
+    }
+
+    board_.SetChannelStatus(ch, QStringLiteral(" programming"));
+    board_.SetProgStatus(ch, text::kProgramming);
+    panel.State = TPanelState::psProgram;
+    const Reply start =
+        co_await board_.Lib(ch, [this, ch] { return board_.library.ProgDevice(ch); });
+    if (start.code == resOk) {
+        board_.SetTimer1(true);
+        board_.SetProgStatus(ch, Text(start));
+    }
+    board_.FollowStart(ch, start, TPanelState::psProgram, "program");
+
+    board_.SetChecked(MenuItem::OverwriteFlash, false);
+    board_.SetChecked(MenuItem::OverwriteEEprom, false);
+    board_.SetChecked(MenuItem::OverwriteUserRow, false);
+    panel.OverFlash = panel.OverEEprom = panel.OverUserRow = false;
+}
+
+}  // namespace tavox::station
