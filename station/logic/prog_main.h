@@ -33,6 +33,7 @@
 #include "parm_list.h"
 #include "settings.h"
 #include "station_clock.h"
+#include "unattended_gang.h"
 #include "view.h"
 
 namespace tavox::station {
@@ -67,6 +68,9 @@ class TProgMain {
     QCoro::Task<> ProgFlashClick(int ch);  // a panel's "Prog" button
     QCoro::Task<> progdeviceItemClick();
     QCoro::Task<> ProgAllBtnClick();
+    // The "Unattended" switch beside Program All.
+    QCoro::Task<> UnattendedCheckClick(bool on) { return unattended_.Switch(on); }
+    const UnattendedGang& Unattended() const { return unattended_; }
     QCoro::Task<> VerifyDevItemClick();
     QCoro::Task<> verifyFlashItemClick();
     QCoro::Task<> eraDevItemClick();
@@ -137,6 +141,7 @@ class TProgMain {
         int ch_;
     };
     friend class PanelHold;
+    friend class UnattendedGang;
 
     // What one channel's search steps found (run on all channels at once, applied in order).
     struct Probe {
@@ -269,6 +274,7 @@ class TProgMain {
     TParmListDlg parmList_;
     std::array<bool, kMenuItemCount> checked_{};
     std::vector<std::uint8_t> readBackBuffer_;
+    UnattendedGang unattended_{*this};
 };
 
 }  // namespace tavox::station

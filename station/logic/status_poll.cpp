@@ -17,6 +17,10 @@ QCoro::Task<> TProgMain::Timer1Timer() {
     if (!timer1_ || polling_ || searching_) {
         co_return;
     }
+    if (unattended_.Active()) {
+        unattended_.Tick();
+        co_return;
+    }
     polling_ = true;
     const int generation = searchGeneration_;
 
@@ -100,6 +104,9 @@ QCoro::Task<> TProgMain::Timer1Timer() {
 
 void TProgMain::SmartTimerTimerEvent(bool blinkHigh) {
     for (int ch = 0; ch < kPanelCount; ++ch) {
+        if (unattended_.Led(ch, blinkHigh)) {
+            continue;
+        }
         switch (panels_[ch].State) {
             case TPanelState::psNone:
                 SetLed(ch, false);

@@ -1,0 +1,101 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Unattended Program All: every panel with a selected project arms itself, programs each board
+// put into its socket once, shows pass or fail until the board is taken out, and arms again.
+//
+// The gang lives inside TProgMain and works on its panels. It rides on Timer1: while it is
+// active each tick follows the running cycles and, every kProbeInterval, asks each idle channel
+// whether a target is present. Every channel's calls go to the channel's own worker and run on
+// their own, so no channel waits for another. While a panel belongs to the gang its operation is
+// marked in flight: the operator's own operations on it are refused with " busy".
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+
+#include "view.h"
+
+namespace tavox::station {
+
+class TProgMain;
+
+// A target counts as present after two agreeing reads in a row and as gone after two: a board
+// that is only half in, or bounces, never starts a cycle.
+class PresenceDebouncer {
+  public:
+    // Takes one read; true when the debounced presence has just changed.
+    bool Feed(bool present);
+    bool Present() const { return present_; }
+
+  private:
+    bool present_ = false;
+    int run_ = 0;
+};
+
+enum class UnattendedState : std::uint8_t {
+    Off,          // the panel is the operator's
+    Armed,        // waiting for a board
+    Programming,  // a cycle runs on the board
+    Passed,       // take the board out
+    Failed,       // take the board out
+    Lost,         // programmer or card gone: the panel is out
+};
+
+class UnattendedGang {
+  public:
+    // How often an idle channel asks for a target.
+    static constexpr std::chrono::milliseconds kProbeInterval{250};
+    // A self-powered target below this (in 10 mV) is no target: parts run from 1.8 V up.
+    static constexpr std::int32_t kPresentVoltage = 150;
+
+    explicit UnattendedGang(TProgMain& main) : main_(main) {}
+
+    // The operator's switch. On: every ready panel with a selected project arms itself (refused
+    // while another operation runs). Off: no new cycle starts; running ones end first.
+    QCoro::Task<> Switch(bool on);
+    bool On() const { return on_; }
+    // On, or off with cycles still running.
+    bool Active() const;
+    // Timer1's tick while Active().
+    void Tick();
+    // Sets panel ch's LED for its unattended state; false when the panel is not the gang's.
+    bool Led(int ch, bool blinkHigh);
+
+    UnattendedState State(int ch) const { return channels_.at(ch).state; }
+    int PassedCount(int ch) const { return channels_.at(ch).passed; }
+    int FailedCount(int ch) const { return channels_.at(ch).failed; }
+
+  private:
+    struct Channel {
+        UnattendedState state = UnattendedState::Off;
+        PresenceDebouncer presence;
+        bool busy = false;  // a call of the gang is in flight on the channel
+        bool selfPowered = false;
+        QString project;
+        std::chrono::milliseconds lastProbe{0};
+        int passed = 0;
+        int failed = 0;
+    };
+
+    QCoro::Task<> Arm(int ch, QString project);
+    QCoro::Task<> Probe(int ch);
+    QCoro::Task<> StartCycle(int ch);
+    QCoro::Task<> Follow(int ch);
+    void CycleEnded(int ch, std::int32_t code, const QString& text);
+    void TakeOut(int ch, std::int32_t code, const QString& text);
+    void Show(int ch, UnattendedState state, const QString& text);
+    // The panel goes back to the operator.
+    void Release(int ch);
+    void EndWhenDone();
+
+    TProgMain& main_;
+    bool on_ = false;
+    std::array<Channel, kPanelCount> channels_{};
+};
+
+}  // namespace tavox::station
