@@ -281,12 +281,50 @@ void ReadFaults(const json& j, const std::string& where, FaultConfig& f) {
     }
 }
 
+BoardConfig::Range RangeOf(const json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 2)
+        Reject(where, "expected [shortest, longest] in milliseconds");
+    const BoardConfig::Range range{Ms(v[0], where), Ms(v[1], where)};
+    if (range.high < range.low)
+        Reject(where, "the longest time comes before the shortest");
+    return range;
+}
+
+void ReadBoard(const json& j, const std::string& where, BoardConfig& b) {
+    OnlyKeys(j, where, {"present", "present_ms", "absent_ms", "seed", "toggle_at_ms"});
+    if (j.contains("present"))
+        b.present = Flag(j, "present", where);
+    if (j.contains("present_ms"))
+        b.presentFor = RangeOf(j["present_ms"], where + ".present_ms");
+    if (j.contains("absent_ms"))
+        b.absentFor = RangeOf(j["absent_ms"], where + ".absent_ms");
+    if (b.presentFor.has_value() != b.absentFor.has_value())
+        Reject(where, "present_ms and absent_ms go together");
+    // A zero stay would swap boards without end at one instant.
+    if (b.presentFor && (b.presentFor->low.count() == 0 || b.absentFor->low.count() == 0))
+        Reject(where, "a board stays in, and a socket empty, at least 1 ms");
+    if (j.contains("seed"))
+        b.seed = static_cast<std::uint32_t>(Number(j["seed"], where + ".seed", 0xFFFFFFFF));
+    if (j.contains("toggle_at_ms")) {
+        const json& list = j["toggle_at_ms"];
+        if (!list.is_array())
+            Reject(where + ".toggle_at_ms", "expected a list of times in milliseconds");
+        for (const json& t : list) {
+            const auto at = Ms(t, where + ".toggle_at_ms");
+            if (!b.toggleAt.empty() && at <= b.toggleAt.back())
+                Reject(where + ".toggle_at_ms", "times must rise");
+            b.toggleAt.push_back(at);
+        }
+    }
+}
+
 ProgrammerConfig ReadProgrammer(const json& j, const std::string& where,
                                 const std::filesystem::path& base, int index) {
     OnlyKeys(j, where,
              {"serial", "product", "firmware", "firmware_version", "card", "target", "timing",
-              "faults", "latency_ms", "plug_in_at_ms", "unplug_at_ms"});
+              "faults", "latency_ms", "plug_in_at_ms", "unplug_at_ms", "board"});
     ProgrammerConfig c;
+    c.position = index;
     c.serial =
         j.contains("serial")
             ? static_cast<std::uint32_t>(HexOrNumber(j["serial"], where + ".serial", 0xFFFFFFFF))
@@ -330,6 +368,8 @@ ProgrammerConfig ReadProgrammer(const json& j, const std::string& where,
         c.unplugAt = Ms(j["unplug_at_ms"], where + ".unplug_at_ms");
     if (c.plugInAt && c.unplugAt && *c.unplugAt <= *c.plugInAt)
         Reject(where + ".unplug_at_ms", "must come after plug_in_at_ms");
+    if (j.contains("board"))
+        ReadBoard(j["board"], where + ".board", c.board);
     return c;
 }
 

@@ -30,6 +30,9 @@ class Firmware {
     void Boot();
     // One packet written by the host (its payload, without the length word).
     void OnPacket(Bytes payload);
+    // The operator took the board out of the socket; a running cycle breaks off
+    // (firmware_board.cpp).
+    void BoardTakenOut();
 
   private:
     // --- waiting for the host ---

@@ -113,6 +113,24 @@ struct FaultConfig {
     std::optional<std::uint32_t> unplugAfterPackets;
 };
 
+// The board in the programmer's socket and the operator who swaps it. Whether a board is in at
+// the start; then either a fixed list of times (from the bench's start) at which the board goes
+// out or in, or an operator who leaves each board in and each socket empty for a time drawn
+// uniformly from the inclusive ranges, with a seeded generator.
+struct BoardConfig {
+    struct Range {
+        Millis low;
+        Millis high;
+    };
+    bool present = true;
+    std::optional<Range> presentFor;
+    std::optional<Range> absentFor;
+    std::optional<std::uint32_t> seed;  // unset: the programmer's position
+    std::vector<Millis> toggleAt;       // ascending; overrides the random play
+    // An operator plays this board: the bench gives times or ranges.
+    bool Played() const { return !toggleAt.empty() || (presentFor && absentFor); }
+};
+
 struct ProgrammerConfig {
     std::uint32_t serial = 0;
     std::string product = "Tavox Prog";
@@ -128,6 +146,8 @@ struct ProgrammerConfig {
     // programmer that is plugged in later is not on the bus until then.
     std::optional<Millis> plugInAt;
     std::optional<Millis> unplugAt;
+    BoardConfig board;
+    int position = 0;  // device index in the bench
 };
 
 // The serial numbers of the ready programmers TAVOX_SIM=N gives.

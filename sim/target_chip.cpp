@@ -30,14 +30,26 @@ TargetChip::TargetChip(const TargetConfig& config, const FaultConfig& faults)
       userRow_(config.userRowSize, 0xFF),
       fuses_(config.fuses),
       lockBits_(config.lockBits),
-      calibration_(config.calibration) {
+      calibration_(config.calibration),
+      present_(true) {
     if (config.programmed) {
         FillWithEarlierProgram(flash_, 4096, 0x0C);
         FillWithEarlierProgram(eeprom_, 64, 0x41);
     }
 }
 
+void TargetChip::PutNewBoardIn() {
+    *this = TargetChip(config_, faults_);
+    present_ = true;
+}
+
+std::uint8_t TargetChip::AbsentCondition(const Project* project) const {
+    return Voltage(project) == 0 ? kPowerDown : kNoTargetAnswer;
+}
+
 std::uint8_t TargetChip::Condition(const Project& project) const {
+    if (!present_)
+        return AbsentCondition(&project);
     if (Voltage(&project) == 0)
         return kPowerDown;
     if (faults_.targetComm)
@@ -53,6 +65,8 @@ std::uint8_t TargetChip::Condition(const Project& project) const {
 }
 
 std::uint8_t TargetChip::Condition() const {
+    if (!present_)
+        return AbsentCondition(nullptr);
     if (Voltage(nullptr) == 0)
         return kPowerDown;
     if (faults_.targetComm)
@@ -70,7 +84,7 @@ std::uint16_t TargetChip::Voltage(const Project* project) const {
     if (project != nullptr && (project->params.supply & kSourceMask) != 0) {
         return project->params.supply & kVoltageMask;
     }
-    return config_.supply10mV;
+    return present_ ? config_.supply10mV : 0;
 }
 
 const Bytes& TargetChip::Memory(Area area) const {

@@ -27,8 +27,17 @@ class TargetChip {
     // The same without a project to compare the signature with.
     std::uint8_t Condition() const;
     // The supply voltage in 10 mV: the programmer's when the project has it supply the
-    // target, else the target's own.
+    // target, else the target's own (0 while no board is in the socket).
     std::uint16_t Voltage(const Project* project) const;
+
+    // A board in the socket. The operator puts a new board in for each one taken out.
+    bool Present() const { return present_; }
+    void TakeOut() { present_ = false; }
+    // A new, empty board as the bench describes it, in the socket.
+    void PutNewBoardIn();
+    // What the programmer meets without a board: no supply when the target supplies itself;
+    // when the programmer supplies it, no answer from the target (communication error).
+    std::uint8_t AbsentCondition(const Project* project) const;
 
     std::size_t Size(Area area) const { return Memory(area).size(); }
     bool Fits(Area area, std::uint64_t address, std::uint64_t count) const {
@@ -67,6 +76,10 @@ class TargetChip {
     std::array<std::uint8_t, 6> fuses_;
     std::uint8_t lockBits_;
     std::array<std::uint8_t, 4> calibration_;
+    bool present_;
 };
+
+// Condition byte: the programmer cannot reach the target.
+inline constexpr std::uint8_t kNoTargetAnswer = 8;
 
 }  // namespace tavox::sim

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "sim/board_operator.h"
 #include "sim/demo_projects.h"
 #include "sim/dos_time.h"
 #include "sim/virtual_programmer.h"
@@ -28,6 +29,7 @@ class SimBus final : public usb::Bus {
                     h->Raise(usb::BusEvent::Removal);
             });
             PlayPlugging(p);
+            PlayOperator(p);
         }
     }
 
@@ -119,7 +121,9 @@ std::shared_ptr<usb::Bus> MakeVirtualBus(std::vector<ProgrammerConfig> configs,
                                          std::string& error) {
     const std::int32_t today = DayCountTimes100(LocalTime(std::chrono::system_clock::now()));
     std::vector<std::shared_ptr<VirtualProgrammer>> programmers;
+    int position = 0;
     for (ProgrammerConfig& config : configs) {
+        config.position = position++;
         std::vector<CardFile> files;
         if (config.card.demoProjects)
             files = DemoCardFiles(today);

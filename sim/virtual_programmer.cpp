@@ -3,6 +3,7 @@
 
 #include "sim/virtual_programmer.h"
 
+#include "sim/board_hook.h"
 #include "sim/sim_device.h"
 #include "usb/clock.h"
 #include "usb/packet_pipe.h"
@@ -31,7 +32,10 @@ std::shared_ptr<VirtualProgrammer> VirtualProgrammer::Create(ProgrammerConfig co
             }
         }
     }
+    RegisterForBoardHook(programmer);
     std::scoped_lock lock(programmer->mutex_);
+    if (!state.config.board.present)
+        state.chip.TakeOut();
     programmer->pluggedIn_ = !state.config.plugInAt.has_value();
     programmer->firmware_.emplace(state, programmer->MakeLater());
     programmer->firmware_->Boot();
@@ -63,6 +67,21 @@ void VirtualProgrammer::PlugIn() {
         pluggedIn_ = true;
         firmware_->Boot();
     }
+}
+
+void VirtualProgrammer::SetBoardPresent(bool present) {
+    std::scoped_lock lock(mutex_);
+    if (present == state_.chip.Present())
+        return;
+    if (present)
+        state_.chip.PutNewBoardIn();
+    else
+        firmware_->BoardTakenOut();
+}
+
+bool VirtualProgrammer::BoardPresent() {
+    std::scoped_lock lock(mutex_);
+    return state_.chip.Present();
 }
 
 usb::OpenResult VirtualProgrammer::Open() {

@@ -39,6 +39,11 @@ class VirtualProgrammer : public std::enable_shared_from_this<VirtualProgrammer>
     void PlugIn();
     const ProgrammerConfig& Config() const { return state_.config; }
 
+    // The board in the socket: a new one goes in, or the board comes out (a cycle running on
+    // it breaks off).
+    void SetBoardPresent(bool present);
+    bool BoardPresent();
+
     // The device side, called through the opened device.
     usb::IoResult Write(std::span<const std::uint8_t> data);
     usb::IoResult Control(std::uint8_t requestType, std::uint8_t request);

@@ -1,0 +1,109 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The presence probe: which call a project's supply asks for, how its answers read, and the
+// probe through the C interface on a virtual programmer whose board comes and goes.
+#include <gtest/gtest.h>
+
+#include "end_to_end_fixture.h"
+#include "presence_probe.h"
+#include "sim/board_hook.h"
+
+namespace tavox::unattended {
+namespace {
+
+TEST(TargetSupplyOf, ReadsTheTargetPoweredByLine) {
+    EXPECT_EQ(TargetSupplyOf("Demo 328P\r\n...\r\nSPI\r\nnone\r\nTarget itself\r\n"),
+              TargetSupply::Itself);
+    EXPECT_EQ(TargetSupplyOf("X\r\nPDI\r\nnone\r\nTavo  3.30V  max 30mA\r\n"),
+              TargetSupply::Programmer);
+    EXPECT_EQ(TargetSupplyOf("Target itself"), TargetSupply::Itself) << "last line, no CR LF";
+    EXPECT_EQ(TargetSupplyOf(""), std::nullopt);
+    EXPECT_EQ(TargetSupplyOf("Target itselfish\r\n"), std::nullopt);
+}
+
+TEST(ProbeAnswers, ReadAsPresentAbsentUnknownOrChannelOut) {
+    struct Case {
+        bool supply;  // GetTargVolt, else GetFuses
+        std::int32_t result;
+        std::int32_t voltage;
+        Presence presence;
+        bool lost;
+    };
+    for (const Case& c : {
+             Case{true, resOk, 330, Presence::Present, false},
+             Case{true, resOk, 150, Presence::Present, false},
+             Case{true, resOk, 0, Presence::Absent, false},
+             Case{true, resOk, 49, Presence::Absent, false},
+             Case{true, resOk, 100, Presence::Unknown, false},  // ramping, or half in
+             Case{true, noProg, 0, Presence::Unknown, true},
+             Case{true, progBusy, 0, Presence::Unknown, false},
+             Case{false, resOk, 0, Presence::Present, false},
+             Case{false, SignatureErr, 0, Presence::Present, false},  // a wrong part is a board
+             Case{false, ProtectedErr, 0, Presence::Present, false},
+             Case{false, PwrDownErr, 0, Presence::Absent, false},
+             Case{false, progTimeOutErr, 0, Presence::Absent, false},  // nothing answers
+             Case{false, FileNotFound, 0, Presence::Unknown, true},    // no project open
+             Case{false, MMCmissing, 0, Presence::Unknown, true},
+         }) {
+        const ProbeRead read = c.supply ? ReadSupplyAnswer(c.result, c.voltage, "")
+                                        : ReadSignatureAnswer(c.result, "");
+        EXPECT_EQ(read.presence, c.presence) << (c.supply ? "voltage " : "signature ")
+                                             << TPrgResultName(c.result) << " " << c.voltage;
+        EXPECT_EQ(read.programmerLost, c.lost) << TPrgResultName(c.result);
+    }
+}
+
+TEST(CycleEnds, ReadAsPassedFailedOrChannelOut) {
+    EXPECT_EQ(ReadCycleEnd(progDone, "operation successful").kind, CycleEnd::Kind::Passed);
+    for (const std::int32_t failed : {PwrDownErr, progTimeOutErr, VerifyErr, SignatureErr,
+                                      NotEmptyErr, limitExc, ProtectedErr}) {
+        EXPECT_EQ(ReadCycleEnd(failed, "").kind, CycleEnd::Kind::Failed) << failed;
+    }
+    for (const std::int32_t lost : {noProg, FileErr, MMCnoMedia}) {
+        EXPECT_EQ(ReadCycleEnd(lost, "").kind, CycleEnd::Kind::ChannelLost) << lost;
+    }
+}
+
+// The probe through the library on a virtual programmer; the board goes in and out on demand.
+class ProbeOnProgrammer : public sim::test::EndToEnd {
+  protected:
+    static constexpr std::uint32_t kSerial = 0x00000001;
+    void Open(const char* project) {
+        UseBench(R"([{"serial":1}])");
+        ASSERT_EQ(Call([&](auto r, auto t) { OpenAfile(0, project, r, t); }).result, resOk);
+    }
+};
+
+TEST_F(ProbeOnProgrammer, ASelfSuppliedTargetShowsThroughItsVoltage) {
+    Open("Demo328P.PACK");
+    EXPECT_EQ(ProbeSocket(0, TargetSupply::Itself).presence, Presence::Present);
+    ASSERT_TRUE(sim::SetBoardPresent(kSerial, false));
+    EXPECT_EQ(ProbeSocket(0, TargetSupply::Itself).presence, Presence::Absent);
+    ASSERT_TRUE(sim::SetBoardPresent(kSerial, true));
+    EXPECT_EQ(ProbeSocket(0, TargetSupply::Itself).presence, Presence::Present);
+}
+
+TEST_F(ProbeOnProgrammer, AProgrammerSuppliedTargetShowsThroughItsSignatureRead) {
+    Open("DemoX128.PACK");
+    EXPECT_EQ(ProbeSocket(0, TargetSupply::Programmer).presence, Presence::Present);
+    ASSERT_TRUE(sim::SetBoardPresent(kSerial, false));
+    EXPECT_EQ(ProbeSocket(0, TargetSupply::Itself).presence, Presence::Present)
+        << "the programmer's own supply is on the socket: the voltage cannot tell";
+    const ProbeRead read = ProbeSocket(0, TargetSupply::Programmer);
+    EXPECT_EQ(read.presence, Presence::Absent);
+    EXPECT_EQ(read.result, progTimeOutErr);
+    EXPECT_FALSE(read.programmerLost);
+}
+
+TEST_F(ProbeOnProgrammer, AProgrammerThatIsGoneTakesTheChannelOut) {
+    UseBench(R"([{"serial":1,"unplug_at_ms":4000}])");
+    ASSERT_EQ(Call([&](auto r, auto t) { OpenAfile(0, "DemoX128.PACK", r, t); }).result, resOk);
+    clock_->SleepFor(Millis{4000});
+    const ProbeRead read = ProbeSocket(0, TargetSupply::Programmer);
+    EXPECT_NE(read.presence, Presence::Present);
+    EXPECT_TRUE(read.programmerLost) << TPrgResultName(read.result) << " " << read.text;
+}
+
+}  // namespace
+}  // namespace tavox::unattended

@@ -1,0 +1,40 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Whether a board is in a programmer's socket, as the programmer's reads tell it, and the
+// debounce that keeps a board that is only half in (or bounces) from counting.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+namespace tavox::unattended {
+
+using Millis = std::chrono::milliseconds;
+
+// One read of the socket. Unknown: the read told nothing (busy programmer, a voltage between
+// off and on, an answer that is no presence answer).
+enum class Presence { Absent, Present, Unknown };
+
+const char* PresenceName(Presence presence);
+
+// A board counts as in after two agreeing reads in a row, and as out after two; an unknown read
+// breaks a run. Before the first two agreeing reads nothing is settled (Unknown).
+class PresenceDebouncer {
+  public:
+    struct Change {
+        Presence now;
+        Millis since;  // the first read of the run that settled it
+    };
+
+    // One read taken at `at`; the change when this read settles a new state.
+    std::optional<Change> Feed(Presence read, Millis at);
+    Presence Settled() const { return settled_; }
+
+  private:
+    Presence settled_ = Presence::Unknown;
+    Presence last_ = Presence::Unknown;
+    Millis runStart_{0};
+};
+
+}  // namespace tavox::unattended

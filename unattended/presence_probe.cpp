@@ -1,0 +1,111 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "presence_probe.h"
+
+#include <vector>
+
+#include "tavoxlink.h"
+
+namespace tavox::unattended {
+namespace {
+
+bool StartsWith(std::string_view line, std::string_view prefix) {
+    return line.substr(0, prefix.size()) == prefix;
+}
+
+// The fuse byte the signature probe reads: fuse byte 0, which every part has.
+constexpr std::uint32_t kProbeSelector = 'F';
+
+}  // namespace
+
+std::optional<TargetSupply> TargetSupplyOf(std::string_view parameterText) {
+    std::size_t at = 0;
+    while (at < parameterText.size()) {
+        const std::size_t end = parameterText.find_first_of("\r\n", at);
+        const std::string_view line = parameterText.substr(
+            at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (line == "Target itself")
+            return TargetSupply::Itself;
+        if (StartsWith(line, "Tavo "))
+            return TargetSupply::Programmer;
+        if (end == std::string_view::npos)
+            break;
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool MeansChannelLost(std::int32_t result) {
+    switch (result) {
+        case noProg:
+        case progDefect:
+        case progComErr:
+        case invFile:
+        case FileNotFound:
+        case FileErr:
+        case MMCprotected:
+        case MMCnoMedia:
+        case MMCmissing:
+        case MMCinitFailed:
+        case MMCresetFailed:
+        case MMCcheckFailed:
+        case MMCnoProg:
+            return true;
+        default:
+            return false;
+    }
+}
+
+ProbeRead ReadSupplyAnswer(std::int32_t result, std::int32_t voltage10mV, std::string text) {
+    ProbeRead read{Presence::Unknown, MeansChannelLost(result), result, std::move(text)};
+    if (result == resOk) {
+        if (voltage10mV >= kPresentFrom10mV)
+            read.presence = Presence::Present;
+        else if (voltage10mV < kAbsentBelow10mV)
+            read.presence = Presence::Absent;
+    }
+    return read;
+}
+
+ProbeRead ReadSignatureAnswer(std::int32_t result, std::string text) {
+    ProbeRead read{Presence::Unknown, MeansChannelLost(result), result, std::move(text)};
+    switch (result) {
+        // Something answered: a board is in, whatever its cycle will make of it.
+        case resOk:
+        case SignatureErr:
+        case ProtectedErr:
+            read.presence = Presence::Present;
+            break;
+        // Nothing to power, or nothing answers.
+        case PwrDownErr:
+        case progTimeOutErr:
+            read.presence = Presence::Absent;
+            break;
+        default:
+            break;
+    }
+    return read;
+}
+
+ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply) {
+    std::int32_t value = 0;
+    std::int32_t result = resNone;
+    std::vector<char> text(TAVOX_TEXT_MAX + 1, '\0');
+    if (supply == TargetSupply::Itself) {
+        GetTargVolt(channel, &value, &result, text.data());
+        return ReadSupplyAnswer(result, value, text.data());
+    }
+    GetFuses(channel, kProbeSelector, &value, &result, text.data());
+    return ReadSignatureAnswer(result, text.data());
+}
+
+CycleEnd ReadCycleEnd(std::int32_t result, std::string text) {
+    if (result == progDone)
+        return {CycleEnd::Kind::Passed, result, std::move(text)};
+    if (MeansChannelLost(result))
+        return {CycleEnd::Kind::ChannelLost, result, std::move(text)};
+    return {CycleEnd::Kind::Failed, result, std::move(text)};
+}
+
+}  // namespace tavox::unattended

@@ -1,0 +1,55 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The presence probe over the C interface (tavoxlink.h): how an idle programmer tells whether
+// a board is in its socket. A target that supplies itself shows through its supply voltage
+// (GetTargVolt); one the programmer supplies answers a signature read, which the fuse read
+// (GetFuses) on the open project makes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "presence.h"
+#include "unattended_channel.h"
+
+namespace tavox::unattended {
+
+enum class TargetSupply { Itself, Programmer };
+
+// From a project's parameter text (GetProjParams): its "Target powered by" line reads "Target
+// itself" or names the programmer's supply ("Tavo  3.30V  max 30mA"). Nothing when neither.
+std::optional<TargetSupply> TargetSupplyOf(std::string_view parameterText);
+
+// Lowest supply that counts as a board (1.5 V: no AVR runs below it) and highest that counts
+// as none; in between the supply is still ramping, or the board half in.
+inline constexpr std::int32_t kPresentFrom10mV = 150;
+inline constexpr std::int32_t kAbsentBelow10mV = 50;
+
+struct ProbeRead {
+    Presence presence = Presence::Unknown;
+    bool programmerLost = false;  // the answer says the channel is out, not the socket empty
+    std::int32_t result = 0;
+    std::string text;
+};
+
+// How one answer reads.
+ProbeRead ReadSupplyAnswer(std::int32_t result, std::int32_t voltage10mV, std::string text);
+ProbeRead ReadSignatureAnswer(std::int32_t result, std::string text);
+
+// One probe of `channel`'s socket, with the call the project's supply asks for. The project
+// must be open on the programmer. Call it only while no cycle runs on the channel: the probe's
+// command takes the programmer's queued status bytes.
+ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply);
+
+// How the end of a board's cycle reads, from the library's final result (progDone after a
+// cycle that ran, or the start's refusal): passed; failed (the board's fault); or the channel
+// is out (programmer gone, card or project file failing), so no other board would pass either.
+CycleEnd ReadCycleEnd(std::int32_t result, std::string text);
+
+// Results that say the programmer or its card is gone rather than anything about a board.
+bool MeansChannelLost(std::int32_t result);
+
+}  // namespace tavox::unattended
