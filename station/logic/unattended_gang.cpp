@@ -3,6 +3,7 @@
 
 #include "unattended_gang.h"
 
+#include "presence_probe.h"
 #include "prog_main.h"
 #include "tavoxlink.h"
 #include "texts.h"
@@ -11,45 +12,50 @@ namespace tavox::station {
 
 namespace {
 
+using unattended::ChannelState;
+using unattended::Happening;
+
 const QString kArmed = QStringLiteral("armed");
 const QString kPassed = QStringLiteral("passed: take the board out");
 const QString kFailed = QStringLiteral("failed: take the board out");
 const QString kSwitchedOn = QStringLiteral("unattended: each board put in is programmed once");
 
-// Answers that say the programmer or its card cannot go on: the panel goes out.
-bool ChannelOut(std::int32_t code) {
-    return code == noProg || code == progDefect || code == FileNotFound || code == FileErr ||
-           (code >= MMCprotected && code <= MMCprogBusy);
-}
-
 bool CardError(std::int32_t code) {
     return code >= MMCprotected && code <= MMCprogBusy;
 }
 
-// A target's answer to the presence read: present, absent, or the channel is out.
-enum class Presence : std::uint8_t { Present, Absent, Out };
+std::string Std(const QString& text) {
+    return text.toStdString();
+}
 
 }  // namespace
 
-bool PresenceDebouncer::Feed(bool present) {
-    if (present == present_) {
-        run_ = 0;
-        return false;
+UnattendedState UnattendedGang::State(int ch) const {
+    const Channel& c = channels_.at(ch);
+    if (!c.owned) {
+        return UnattendedState::Off;
     }
-    if (++run_ < 2) {
-        return false;
+    switch (c.machine.State()) {
+        case ChannelState::Armed:
+            return UnattendedState::Armed;
+        case ChannelState::Programming:
+            return UnattendedState::Programming;
+        case ChannelState::Passed:
+            return UnattendedState::Passed;
+        case ChannelState::Failed:
+            return UnattendedState::Failed;
+        case ChannelState::Lost:
+            break;
     }
-    present_ = present;
-    run_ = 0;
-    return true;
+    return UnattendedState::Lost;
 }
 
 bool UnattendedGang::Active() const {
     if (on_) {
         return true;
     }
-    for (const Channel& c : channels_) {
-        if (c.state == UnattendedState::Programming || c.busy) {
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        if (channels_[ch].busy || State(ch) == UnattendedState::Programming) {
             return true;
         }
     }
@@ -63,7 +69,7 @@ QCoro::Task<> UnattendedGang::Switch(bool on) {
     if (!on) {
         on_ = false;
         for (int ch = 0; ch < kPanelCount; ++ch) {
-            if (channels_[ch].state != UnattendedState::Programming && !channels_[ch].busy) {
+            if (State(ch) != UnattendedState::Programming && !channels_[ch].busy) {
                 Release(ch);
             }
         }
@@ -77,15 +83,15 @@ QCoro::Task<> UnattendedGang::Switch(bool on) {
         co_return;
     }
     std::array<QString, kPanelCount> projects;
-    bool any = false;
+    std::vector<int> ready;
     for (int ch = 0; ch < kPanelCount; ++ch) {
         const TChannelPanel& panel = main_.panels_[ch];
         projects[ch] = main_.SelectedFile(ch);
         if (panel.State == TPanelState::psIdle && !panel.InFlight && !projects[ch].isEmpty()) {
-            any = true;
+            ready.push_back(ch);
         }
     }
-    if (!any) {
+    if (ready.empty()) {
         main_.view_.SetUnattendedSwitch(false);
         main_.SetStatus(QStringLiteral("unattended: no ready panel with a project"));
         main_.view_.Beep();
@@ -99,11 +105,8 @@ QCoro::Task<> UnattendedGang::Switch(bool on) {
     main_.SetStatus(kSwitchedOn);
     main_.SetTimer1(true);
     std::vector<QCoro::Task<>> arming;
-    for (int ch = 0; ch < kPanelCount; ++ch) {
-        const TChannelPanel& panel = main_.panels_[ch];
-        if (panel.State == TPanelState::psIdle && !panel.InFlight && !projects[ch].isEmpty()) {
-            arming.push_back(Arm(ch, projects[ch]));
-        }
+    for (const int ch : ready) {
+        arming.push_back(Arm(ch, projects[ch]));
     }
     for (auto& task : arming) {
         co_await std::move(task);
@@ -113,6 +116,7 @@ QCoro::Task<> UnattendedGang::Switch(bool on) {
 QCoro::Task<> UnattendedGang::Arm(int ch, QString project) {
     Channel& c = channels_[ch];
     c = Channel{};
+    c.owned = true;
     c.busy = true;
     c.project = project;
     main_.panels_[ch].InFlight = true;
@@ -133,38 +137,38 @@ QCoro::Task<> UnattendedGang::Arm(int ch, QString project) {
     if (out.open.named) {
         main_.SetFName(ch, project);
     }
-    // An empty socket may refuse the open (the target does not answer): that is no fault of
-    // the panel, and every cycle opens the project again anyway.
+    // An empty socket may refuse the open (nothing answers): no fault of the panel, and every
+    // cycle opens the project again anyway.
     const Reply& failed = out.params.result != resOk ? out.params : out.open.reply;
-    if (out.params.result != resOk || (out.open.opened && ChannelOut(out.open.reply.result))) {
+    if (out.params.result != resOk ||
+        (out.open.opened && unattended::MeansChannelLost(out.open.reply.result))) {
         main_.SetFName(ch, QStringLiteral("?"));
+        c.machine.OnLost(Std(failed.text), failed.result, main_.clock_.Now());
         TakeOut(ch, failed.result, failed.text);
         co_return;
     }
     main_.StoreParams(ch, out.params.text);
-    c.selfPowered = out.params.text.contains(QStringLiteral("Target itself"));
+    c.selfPowered =
+        unattended::TargetSupplyOf(Std(out.params.text)) != unattended::TargetSupply::Programmer;
     if (!on_) {
         Release(ch);
         EndWhenDone();
         co_return;
     }
-    Show(ch, UnattendedState::Armed, kArmed);
+    ShowState(ch);
 }
 
 void UnattendedGang::Tick() {
     const std::chrono::milliseconds now = main_.clock_.Now();
     for (int ch = 0; ch < kPanelCount; ++ch) {
         Channel& c = channels_[ch];
-        if (c.busy) {
+        if (c.busy || !c.owned) {
             continue;
         }
         // Each channel's step runs on its own: a slow programmer holds up only its panel.
-        if (c.state == UnattendedState::Programming) {
+        if (c.machine.State() == ChannelState::Programming) {
             QCoro::Task<> dropped = Follow(ch);
-        } else if (on_ &&
-                   (c.state == UnattendedState::Armed || c.state == UnattendedState::Passed ||
-                    c.state == UnattendedState::Failed) &&
-                   now - c.lastProbe >= kProbeInterval) {
+        } else if (on_ && c.machine.WantsPresence() && now - c.lastProbe >= kProbeInterval) {
             c.lastProbe = now;
             QCoro::Task<> dropped = Probe(ch);
         }
@@ -179,31 +183,21 @@ QCoro::Task<> UnattendedGang::Probe(int ch) {
     const QString project = c.project;
     // Self-powered targets show by their supply; a target the programmer supplies answers a
     // lock-bit read on the open project, or the open itself when the project is not open.
-    const auto [presence, reply] = co_await main_.Lib(ch, [&library, ch, selfPowered, &project]() {
-        if (selfPowered) {
-            const ValueReply volts = library.GetTargVolt(ch);
-            if (ChannelOut(volts.reply.result)) {
-                return std::pair{Presence::Out, volts.reply};
+    const unattended::ProbeRead read =
+        co_await main_.Lib(ch, [&library, ch, selfPowered, &project]() {
+            if (selfPowered) {
+                const ValueReply volts = library.GetTargVolt(ch);
+                return unattended::ReadSupplyAnswer(volts.reply.result, volts.value,
+                                                    Std(volts.reply.text));
             }
-            return std::pair{volts.value >= kPresentVoltage ? Presence::Present : Presence::Absent,
-                             volts.reply};
-        }
-        ValueReply lock = library.GetFuses(ch, 'L');
-        if (lock.reply.result == FileNotFound) {
-            lock.reply = library.OpenAfile(ch, project);
-        }
-        if (ChannelOut(lock.reply.result)) {
-            return std::pair{Presence::Out, lock.reply};
-        }
-        return std::pair{lock.reply.result == resOk ? Presence::Present : Presence::Absent,
-                         lock.reply};
-    });
+            Reply lock = library.GetFuses(ch, 'L').reply;
+            if (lock.result == FileNotFound) {
+                lock = library.OpenAfile(ch, project);
+            }
+            return unattended::ReadSignatureAnswer(lock.result, Std(lock.text));
+        });
     c.busy = false;
-    if (c.state == UnattendedState::Off || c.state == UnattendedState::Lost) {
-        co_return;
-    }
-    if (presence == Presence::Out) {
-        TakeOut(ch, reply.result, reply.text);
+    if (!c.owned || c.machine.State() == ChannelState::Lost) {
         co_return;
     }
     if (!on_) {
@@ -211,21 +205,19 @@ QCoro::Task<> UnattendedGang::Probe(int ch) {
         EndWhenDone();
         co_return;
     }
-    if (!c.presence.Feed(presence == Presence::Present)) {
+    const std::chrono::milliseconds now = main_.clock_.Now();
+    if (read.programmerLost) {
+        Apply(ch, c.machine.OnLost(read.text, read.result, now));
         co_return;
     }
-    if (c.presence.Present() && c.state == UnattendedState::Armed) {
+    if (Apply(ch, c.machine.OnPresence(read.presence, now))) {
         co_await StartCycle(ch);
-    } else if (!c.presence.Present() &&
-               (c.state == UnattendedState::Passed || c.state == UnattendedState::Failed)) {
-        Show(ch, UnattendedState::Armed, kArmed);
     }
 }
 
 QCoro::Task<> UnattendedGang::StartCycle(int ch) {
     Channel& c = channels_[ch];
     c.busy = true;
-    Show(ch, UnattendedState::Programming, text::kProgramming);
     main_.SetGaugeValue(ch, 0);
     main_.records_.Begin(ch, "program", main_.panels_[ch].ProgSerNum, c.project);
     Library& library = main_.library_;
@@ -266,7 +258,7 @@ QCoro::Task<> UnattendedGang::Follow(int ch) {
     const Reply reply =
         co_await main_.Lib(ch, [&library, ch] { return library.GetProgStatus(ch); });
     c.busy = false;
-    if (c.state != UnattendedState::Programming) {
+    if (c.machine.State() != ChannelState::Programming) {
         co_return;
     }
     if (!reply.text.isEmpty() && reply.text != main_.panels_[ch].ProgStatus) {
@@ -287,54 +279,83 @@ QCoro::Task<> UnattendedGang::Follow(int ch) {
 void UnattendedGang::CycleEnded(int ch, std::int32_t code, const QString& text) {
     Channel& c = channels_[ch];
     main_.records_.End(ch, code, text);
-    if (code == progDone) {
-        ++c.passed;
-        main_.SetGaugeValue(ch, main_.panels_[ch].GaugeMax);
-        Show(ch, UnattendedState::Passed, kPassed);
-    } else {
-        ++c.failed;
-        main_.SetGaugeValue(ch, 0);
-        main_.view_.Beep();
-        if (ChannelOut(code)) {
-            TakeOut(ch, code, text);
-            return;
-        }
-        Show(ch, UnattendedState::Failed, kFailed);
-        main_.SetChannelStatus(ch, QStringLiteral(": ") + text);
-    }
+    Apply(ch, c.machine.OnCycleEnd(unattended::ReadCycleEnd(code, Std(text)), main_.clock_.Now()));
     if (!on_) {
         Release(ch);
         EndWhenDone();
     }
 }
 
+bool UnattendedGang::Apply(int ch, const std::vector<Happening>& happenings) {
+    bool start = false;
+    for (const Happening& h : happenings) {
+        switch (h.kind) {
+            case Happening::Kind::StartCycle:
+                start = true;
+                break;
+            case Happening::Kind::BoardDone:
+                main_.SetGaugeValue(ch, h.passed ? main_.panels_[ch].GaugeMax : 0);
+                if (!h.passed) {
+                    main_.view_.Beep();
+                    main_.SetChannelStatus(ch,
+                                           QStringLiteral(": ") + QString::fromStdString(h.text));
+                }
+                break;
+            case Happening::Kind::ChannelLost:
+                TakeOut(ch, h.result, QString::fromStdString(h.text));
+                return false;
+            case Happening::Kind::BoardIn:
+            case Happening::Kind::BoardOut:
+                break;
+        }
+    }
+    ShowState(ch);
+    return start;
+}
+
 void UnattendedGang::TakeOut(int ch, std::int32_t code, const QString& text) {
-    Channel& c = channels_[ch];
-    c.state = UnattendedState::Lost;
     TChannelPanel& panel = main_.panels_[ch];
     panel.InFlight = false;
-    panel.State = CardError(code)    ? TPanelState::psMemError
-                  : ChannelOut(code) ? TPanelState::psNone
-                                     : TPanelState::psIdle;
+    panel.State = CardError(code)                      ? TPanelState::psMemError
+                  : unattended::MeansChannelLost(code) ? TPanelState::psNone
+                                                       : TPanelState::psIdle;
     main_.SetProgStatus(ch, text.isEmpty() ? QStringLiteral("error %1").arg(code) : text);
     main_.SetLed(ch, false);
     main_.view_.Beep();
     EndWhenDone();
 }
 
-void UnattendedGang::Show(int ch, UnattendedState state, const QString& text) {
-    channels_[ch].state = state;
+void UnattendedGang::ShowState(int ch) {
+    const UnattendedState state = State(ch);
     main_.panels_[ch].State =
         state == UnattendedState::Programming ? TPanelState::psProgram : TPanelState::psIdle;
-    main_.SetProgStatus(ch, text);
+    switch (state) {
+        case UnattendedState::Armed:
+            main_.SetProgStatus(ch, kArmed);
+            break;
+        case UnattendedState::Programming:
+            main_.SetProgStatus(ch, text::kProgramming);
+            break;
+        case UnattendedState::Passed:
+            main_.SetProgStatus(ch, kPassed);
+            break;
+        case UnattendedState::Failed:
+            main_.SetProgStatus(ch, kFailed);
+            break;
+        case UnattendedState::Off:
+        case UnattendedState::Lost:
+            break;
+    }
 }
 
 void UnattendedGang::Release(int ch) {
     Channel& c = channels_[ch];
-    if (c.state == UnattendedState::Off || c.state == UnattendedState::Lost) {
+    const UnattendedState state = State(ch);
+    if (state == UnattendedState::Off || state == UnattendedState::Lost) {
+        c.owned = false;
         return;
     }
-    c.state = UnattendedState::Off;
+    c.owned = false;
     TChannelPanel& panel = main_.panels_[ch];
     panel.InFlight = false;
     panel.State = TPanelState::psIdle;
@@ -344,15 +365,19 @@ void UnattendedGang::Release(int ch) {
 
 void UnattendedGang::EndWhenDone() {
     // The window is given back once no cycle runs and, while switched on, no panel is left.
-    for (const Channel& c : channels_) {
-        if (c.busy || c.state == UnattendedState::Programming) {
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        const UnattendedState state = State(ch);
+        if (channels_[ch].busy || state == UnattendedState::Programming) {
             return;
         }
-        if (on_ && c.state != UnattendedState::Off && c.state != UnattendedState::Lost) {
+        if (on_ && state != UnattendedState::Off && state != UnattendedState::Lost) {
             return;
         }
     }
     on_ = false;
+    for (Channel& c : channels_) {
+        c.owned = false;
+    }
     main_.view_.SetUnattendedSwitch(false);
     main_.SetTimer1(false);
     main_.SetMainButton(MainButton::ProgAllBtn, true);
@@ -362,7 +387,7 @@ void UnattendedGang::EndWhenDone() {
 }
 
 bool UnattendedGang::Led(int ch, bool blinkHigh) {
-    switch (channels_.at(ch).state) {
+    switch (State(ch)) {
         case UnattendedState::Off:
         case UnattendedState::Lost:
             return false;

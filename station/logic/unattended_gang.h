@@ -6,9 +6,11 @@
 //
 // The gang lives inside TProgMain and works on its panels. It rides on Timer1: while it is
 // active each tick follows the running cycles and, every kProbeInterval, asks each idle channel
-// whether a target is present. Every channel's calls go to the channel's own worker and run on
-// their own, so no channel waits for another. While a panel belongs to the gang its operation is
-// marked in flight: the operator's own operations on it are refused with " busy".
+// whether a target is present. The rules of each channel (debounce, once per board, pass or fail
+// until the board is out, lost) are the shared unattended core's; the gang feeds it and shows it.
+// Every channel's calls go to the channel's own worker and run on their own, so no channel waits
+// for another. While a panel belongs to the gang its operation is marked in flight: the operator's
+// own operations on it are refused with " busy".
 #pragma once
 
 #include <array>
@@ -18,24 +20,12 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 
+#include "unattended_channel.h"
 #include "view.h"
 
 namespace tavox::station {
 
 class TProgMain;
-
-// A target counts as present after two agreeing reads in a row and as gone after two: a board
-// that is only half in, or bounces, never starts a cycle.
-class PresenceDebouncer {
-  public:
-    // Takes one read; true when the debounced presence has just changed.
-    bool Feed(bool present);
-    bool Present() const { return present_; }
-
-  private:
-    bool present_ = false;
-    int run_ = 0;
-};
 
 enum class UnattendedState : std::uint8_t {
     Off,          // the panel is the operator's
@@ -50,9 +40,6 @@ class UnattendedGang {
   public:
     // How often an idle channel asks for a target.
     static constexpr std::chrono::milliseconds kProbeInterval{250};
-    // A self-powered target below this (in 10 mV) is no target: parts run from 1.8 V up.
-    static constexpr std::int32_t kPresentVoltage = 150;
-
     explicit UnattendedGang(TProgMain& main) : main_(main) {}
 
     // The operator's switch. On: every ready panel with a selected project arms itself (refused
@@ -66,20 +53,18 @@ class UnattendedGang {
     // Sets panel ch's LED for its unattended state; false when the panel is not the gang's.
     bool Led(int ch, bool blinkHigh);
 
-    UnattendedState State(int ch) const { return channels_.at(ch).state; }
-    int PassedCount(int ch) const { return channels_.at(ch).passed; }
-    int FailedCount(int ch) const { return channels_.at(ch).failed; }
+    UnattendedState State(int ch) const;
+    int PassedCount(int ch) const { return channels_.at(ch).machine.BoardsPassed(); }
+    int FailedCount(int ch) const { return channels_.at(ch).machine.BoardsFailed(); }
 
   private:
     struct Channel {
-        UnattendedState state = UnattendedState::Off;
-        PresenceDebouncer presence;
+        bool owned = false;  // the panel is the gang's
+        unattended::UnattendedChannel machine;
         bool busy = false;  // a call of the gang is in flight on the channel
         bool selfPowered = false;
         QString project;
         std::chrono::milliseconds lastProbe{0};
-        int passed = 0;
-        int failed = 0;
     };
 
     QCoro::Task<> Arm(int ch, QString project);
@@ -87,8 +72,10 @@ class UnattendedGang {
     QCoro::Task<> StartCycle(int ch);
     QCoro::Task<> Follow(int ch);
     void CycleEnded(int ch, std::int32_t code, const QString& text);
+    // Shows what the core made of an input; true when a cycle is to start now.
+    bool Apply(int ch, const std::vector<unattended::Happening>& happenings);
     void TakeOut(int ch, std::int32_t code, const QString& text);
-    void Show(int ch, UnattendedState state, const QString& text);
+    void ShowState(int ch);
     // The panel goes back to the operator.
     void Release(int ch);
     void EndWhenDone();
