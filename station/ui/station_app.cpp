@@ -81,6 +81,8 @@ void StationApp::wireBottomRow() {
             [logic] { detach(logic->LdPackFileBtnClick()); });
     connect(window_->programAllButton(), &QPushButton::clicked, this,
             [logic] { detach(logic->ProgAllBtnClick()); });
+    connect(window_->unattendedCheck(), &QCheckBox::clicked, this,
+            [logic](bool checked) { detach(logic->UnattendedCheckClick(checked)); });
     connect(window_->exitButton(), &QPushButton::clicked, this, [this] {
         logic_->BitBtn1Click();
         emit exitRequested();
