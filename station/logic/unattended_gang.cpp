@@ -304,8 +304,10 @@ bool UnattendedGang::Apply(int ch, const std::vector<Happening>& happenings) {
             case Happening::Kind::ChannelLost:
                 TakeOut(ch, h.result, QString::fromStdString(h.text));
                 return false;
-            case Happening::Kind::BoardIn:
             case Happening::Kind::BoardOut:
+                main_.SetGaugeValue(ch, 0);
+                break;
+            case Happening::Kind::BoardIn:
                 break;
         }
     }

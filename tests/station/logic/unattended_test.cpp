@@ -157,6 +157,7 @@ TEST_F(Unattended, EachBoardIsProgrammedOnceAndTheChannelReArmsWhenItIsTakenOut)
     sockets_.boardIn[0] = false;
     RunUntil(0, UnattendedState::Armed);
     EXPECT_EQ(Shown(0).status, "armed");
+    EXPECT_EQ(Shown(0).gauge, 0);
     sockets_.boardIn[0] = true;
     RunUntil(0, UnattendedState::Passed);
     EXPECT_EQ(sockets_.starts[0], 2);
