@@ -37,14 +37,25 @@ class State(str, enum.Enum):
     LOST = "lost"
 
 
-# Answers that say the programmer or its card is unusable: the channel goes out.
+# Answers that say the programmer, its card or the project is gone rather than anything about a
+# board: the channel goes out.
 _CHANNEL_OUT = frozenset(
-    {Code.noProg, Code.progDefect, Code.FileNotFound, Code.FileErr}
-    | {code for code in Code if Code.MMCprotected <= code <= Code.MMCprogBusy}
+    {Code.noProg, Code.progDefect, Code.progComErr, Code.invFile, Code.FileNotFound, Code.FileErr}
+    | {code for code in Code if Code.MMCprotected <= code <= Code.MMCnoProg}
 )
 
-#: The lowest supply of the parts: a self-powered target under it counts as absent.
+#: A self-powered target counts as in from this supply (no AVR runs below it) and as out under
+#: ABSENT_VOLTS; in between it is still ramping up, or half in, and the read tells nothing.
 PRESENT_VOLTS = 1.5
+ABSENT_VOLTS = 0.5
+
+# Answers of the signature read: something answered (whatever its cycle will make of it), or
+# nothing is there to power or to answer. Any other answer tells nothing.
+_SIGNATURE_PRESENT = frozenset({Code.resOk, Code.SignatureErr, Code.ProtectedErr})
+_SIGNATURE_ABSENT = frozenset({Code.PwrDownErr, Code.progTimeOutErr})
+
+#: One presence read: True a board is in, False the socket is empty, None the read told nothing.
+Presence = Optional[bool]
 
 
 @dataclass(frozen=True)
@@ -82,31 +93,33 @@ class Target(Protocol):
     channel: int
     programmer: str
 
-    def present(self) -> bool:
-        """One presence read; raises TavoxError when the programmer cannot tell."""
+    def present(self) -> Presence:
+        """One presence read; raises TavoxError when the programmer or its card is gone."""
 
     def program(self, serial: Union[int, bytes, None]) -> Result:
         """One programming (and verify) cycle; the final status, or raises TavoxError."""
 
 
 class Debouncer:
-    """Presence after `reads` agreeing reads in a row; absence likewise."""
+    """A board counts as in after two agreeing reads in a row and as out after two; a read that
+    tells nothing breaks a run. Before the first two agreeing reads nothing is settled."""
 
-    def __init__(self, reads: int = 2) -> None:
-        self.reads = reads
-        self.present = False
-        self._run = 0
+    def __init__(self) -> None:
+        self.present: Presence = None  # settled
+        self.since = 0.0  # when the run that settled it began
+        self._last: Presence = None
+        self._run_start = 0.0
 
-    def feed(self, present: bool) -> bool:
-        """Takes one read; true when the debounced presence has just changed."""
-        if present == self.present:
-            self._run = 0
+    def feed(self, read: Presence, at: float = 0.0) -> bool:
+        """Takes one read made at `at`; true when it settles a new state."""
+        last, self._last = self._last, read
+        if read is None or read != last:
+            self._run_start = at
             return False
-        self._run += 1
-        if self._run < self.reads:
+        if read == self.present:
             return False
-        self.present = present
-        self._run = 0
+        self.present = read
+        self.since = self._run_start
         return True
 
 
@@ -154,18 +167,19 @@ class Channel:
         if self.state is State.LOST:
             return
         try:
-            present = self.target.present()
+            read = self.target.present()
         except TavoxError as error:
             if error.code in _CHANNEL_OUT:
                 self._lose(error.text)
                 return
-            present = False  # the target did not answer as a whole board would
-        if not self._presence.feed(present):
+            read = None  # an answer that is no presence answer
+        if not self._presence.feed(read, self._clock()):
             return
-        if present and self.state is State.ARMED:
-            self._program()
-        elif not present and self._done is not None:
-            self._report(self._clock())
+        # The times run from the first read of the run that settled it.
+        if read and self.state is State.ARMED:
+            self._program(self._presence.since)
+        elif read is False and self._done is not None:
+            self._report(self._presence.since)
             self._set(State.ARMED, "")
 
     def finish(self) -> None:
@@ -173,8 +187,7 @@ class Channel:
         if self._done is not None:
             self._report(None)
 
-    def _program(self) -> None:
-        present_at = self._clock()
+    def _program(self, present_at: float) -> None:
         self._set(State.PROGRAMMING, "")
         serial: Union[int, bytes, None] = None
         lost = False
@@ -233,17 +246,27 @@ class ProgrammerTarget:
         self._serial_area = serial_area
         self._serial_address = serial_address
         supply = programmer.params(project)["Target powered by"]
-        self.self_powered = supply.startswith("Target")
-        programmer.reopen(project)
+        self.self_powered = not supply.startswith("Tavo ")
+        # An empty socket may refuse the open; the probe opens the project again then.
+        try:
+            programmer.reopen(project)
+        except TavoxError as error:
+            if error.code in _CHANNEL_OUT:
+                raise
 
-    def present(self) -> bool:
+    def present(self) -> Presence:
         if self.self_powered:
-            return self._p.voltage() >= PRESENT_VOLTS
+            volts = self._p.voltage()
+            return True if volts >= PRESENT_VOLTS else False if volts < ABSENT_VOLTS else None
         value = ctypes.c_int32(255)
         read = self._p.call("GetFuses", ord("L"), ctypes.byref(value))
-        if read.code != Code.resOk:
+        if read.code == Code.FileNotFound:  # no open project: the open reads the target too
+            read = self._p.call("OpenAfile", self._project.encode("latin-1"))
+        if read.code in _CHANNEL_OUT:
             raise TavoxError(read, self.channel, "GetFuses")
-        return True
+        if read.code in _SIGNATURE_PRESENT:
+            return True
+        return False if read.code in _SIGNATURE_ABSENT else None
 
     def program(self, serial: Union[int, bytes, None]) -> Result:
         result = self._p.program(self._project, serial=serial, serial_area=self._serial_area,

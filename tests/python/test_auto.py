@@ -11,6 +11,8 @@ from typing import Optional, Union
 
 import pytest
 
+import tavoxlink
+from conftest import on_sim, programmer
 from tavoxlink import Board, Code, Result, State, TavoxError
 from tavoxlink._auto import Channel, Debouncer, SerialSeries, run_channels
 
@@ -68,15 +70,18 @@ def run_script(target: ScriptedTarget, serials=None) -> tuple[Channel, list[Boar
 @pytest.mark.parametrize(
     ("reads", "changes"),
     [
-        ("0011", [3]),  # present after the second agreeing read
+        ("0011", [1, 3]),  # settled by the second agreeing read
         ("0101", []),  # one read alone never counts
         ("110100", [1, 5]),  # a single absent read inside a present run is bounce
-        ("11001", [1, 3]),
+        ("1?1", []),  # a read that tells nothing breaks a run
+        ("1?11", [3]),
+        ("1111", [1]),  # nothing new to settle
     ],
 )
 def test_debouncer_needs_two_agreeing_reads(reads: str, changes: list[int]) -> None:
     debouncer = Debouncer()
-    assert [i for i, r in enumerate(reads) if debouncer.feed(r == "1")] == changes
+    read = {"1": True, "0": False, "?": None}
+    assert [i for i, r in enumerate(reads) if debouncer.feed(read[r])] == changes
 
 
 @pytest.mark.parametrize(
@@ -107,14 +112,14 @@ def test_one_cycle_per_board(reads: str, results: list[Result], cycles: int,
 
 
 def test_board_times_run_from_present_to_done_to_gone() -> None:
-    # present at the third read, cycle of 2 s, out two reads after one more read
+    # reads every 0.25 s: in from the second (0.5 s), a cycle of 2 s after the third (done at
+    # 2.75 s), out from the sixth (3.5 s)
     target = ScriptedTarget("0111100", cycle_s=2.0)
     _, boards, states = run_script(target)
     assert len(boards) == 1
     board = boards[0]
-    assert board.present_s == pytest.approx(2.0)
-    # reads 4, 5 (present), 6 (absent) and 7 (absent: gone), each 0.25 s
-    assert board.gone_s == pytest.approx(1.0)
+    assert board.present_s == pytest.approx(2.25)
+    assert board.gone_s == pytest.approx(0.75)
     assert board.channel == 0 and board.programmer == "5A170001"
     assert states == [State.PROGRAMMING, State.PASSED, State.ARMED]
 
@@ -208,3 +213,31 @@ def test_channels_do_not_wait_for_each_other_and_stop_ends_running_cycles() -> N
     assert not runner.is_alive()
     assert sorted((b.channel, b.passed, b.gone_s) for b in boards) == [(0, True, None),
                                                                       (1, True, None)]
+
+
+# Two boards per socket: in at 0.5 s and 3.5 s, each out again 2 s later.
+SWAPS = {"present": False, "toggle_at_ms": [500, 2500, 3500, 5500]}
+
+
+@on_sim({"programmers": [programmer(board=SWAPS), programmer(board=SWAPS),
+                         programmer(board=SWAPS, faults={"wrong_signature": True})]})
+def test_auto_on_virtual_programmers_programs_each_board_once() -> None:
+    found = tavoxlink.search()
+    boards: list[Board] = []
+    lock = threading.Lock()
+
+    def record(board: Board) -> None:
+        with lock:
+            boards.append(board)
+
+    summary = tavoxlink.auto(found, "Demo328P.PACK", on_board=record,
+                             serials=itertools.count(1000), poll=0.1, duration=7.0)
+    assert [(s.channel, s.passed, s.failed, s.state) for s in summary] == [
+        (0, 2, 0, State.ARMED), (1, 2, 0, State.ARMED), (2, 0, 2, State.ARMED)]
+    by_channel = sorted((b.channel, b.passed) for b in boards)
+    assert by_channel == [(0, True), (0, True), (1, True), (1, True), (2, False), (2, False)]
+    assert sorted(b.serial for b in boards) == list(range(1000, 1006))
+    for board in boards:
+        assert board.gone_s is not None and 0 < board.gone_s < 2.5
+        assert 0 < board.present_s < 2.0
+    assert {b.result.name for b in boards if not b.passed} == {"SignatureErr"}
