@@ -73,6 +73,11 @@ struct ProductionRecord {
     bool passed = false;
     std::int64_t durationMs = 0;
     std::string data;  // what the step read, as JSON
+    // An unattended line's operator time: from the board's arrival in the socket to the end of
+    // its cycle, and from that end until the board was taken out. Empty for clicked runs, and
+    // the second for a board still in the socket when the run ended.
+    std::optional<std::int64_t> presentToDoneMs;
+    std::optional<std::int64_t> doneToGoneMs;
 };
 
 struct ReportFilter {

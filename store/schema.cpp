@@ -86,9 +86,16 @@ void CreateFirstTables(SqlConnection& c) {
     c.Exec("CREATE INDEX records_by_project ON records (project, action)");
 }
 
+// Version 1 to 2: the operator time of boards on an unattended line.
+void AddPresenceTimes(SqlConnection& c) {
+    c.Exec("ALTER TABLE records ADD COLUMN present_to_done_ms BIGINT");
+    c.Exec("ALTER TABLE records ADD COLUMN done_to_gone_ms BIGINT");
+}
+
 // migrations[i] brings a database from version i to i + 1.
 const std::array<std::function<void(SqlConnection&)>, kSchemaVersion> kMigrations = {
     CreateFirstTables,
+    AddPresenceTimes,
 };
 
 }  // namespace

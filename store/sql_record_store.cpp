@@ -38,6 +38,10 @@ std::string Text(const std::optional<std::string>& field) {
     return field.value_or("");
 }
 
+SqlValue OptionalMs(const std::optional<std::int64_t>& value) {
+    return value ? SqlValue(*value) : SqlValue();
+}
+
 SqlValue OptionalValue(const std::optional<std::uint64_t>& value) {
     return value ? SqlValue(Signed(*value)) : SqlValue();
 }
@@ -318,13 +322,28 @@ void SqlRecordStore::Add(const ProductionRecord& r) {
     connection_->Exec(
         "INSERT INTO records (started_at, ended_at, station, operator, version, programmer, "
         "channel, action, project, series, serial, phases, result, code, text, passed, "
-        "duration_ms, data) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, "
-        "$15, $16, $17, $18)",
-        {r.started, r.ended, Utf8Text(r.station), Utf8Text(r.operatorLogin), r.version,
-         Utf8Text(r.programmer), std::int64_t{r.channel}, r.action, Utf8Text(r.project),
-         r.series.empty() ? SqlValue() : SqlValue(r.series), OptionalValue(r.serial),
-         Utf8Text(r.phases), r.result, std::int64_t{r.code}, Utf8Text(r.text),
-         std::int64_t{r.passed ? 1 : 0}, r.durationMs, Utf8Text(r.data)});
+        "duration_ms, data, present_to_done_ms, done_to_gone_ms) VALUES ($1, $2, $3, $4, $5, $6, "
+        "$7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20)",
+        {r.started,
+         r.ended,
+         Utf8Text(r.station),
+         Utf8Text(r.operatorLogin),
+         r.version,
+         Utf8Text(r.programmer),
+         std::int64_t{r.channel},
+         r.action,
+         Utf8Text(r.project),
+         r.series.empty() ? SqlValue() : SqlValue(r.series),
+         OptionalValue(r.serial),
+         Utf8Text(r.phases),
+         r.result,
+         std::int64_t{r.code},
+         Utf8Text(r.text),
+         std::int64_t{r.passed ? 1 : 0},
+         r.durationMs,
+         Utf8Text(r.data),
+         OptionalMs(r.presentToDoneMs),
+         OptionalMs(r.doneToGoneMs)});
 }
 
 std::vector<ProductionRecord> SqlRecordStore::Records(const ReportFilter& filter) {
@@ -334,10 +353,11 @@ std::vector<ProductionRecord> SqlRecordStore::Records(const ReportFilter& filter
     where.Add("series =", filter.series);
     Transaction transaction(*connection_, false);
     const std::vector<SqlRow> rows = connection_->Query(
-        fmt::format("SELECT {}, {}, station, operator, version, programmer, channel, action, "
-                    "project, series, serial, phases, result, code, text, passed, duration_ms, "
-                    "data FROM records WHERE 1 = 1{} ORDER BY id",
-                    TimeColumn("started_at"), TimeColumn("ended_at"), where.sql),
+        fmt::format(
+            "SELECT {}, {}, station, operator, version, programmer, channel, action, "
+            "project, series, serial, phases, result, code, text, passed, duration_ms, "
+            "data, present_to_done_ms, done_to_gone_ms FROM records WHERE 1 = 1{} ORDER BY id",
+            TimeColumn("started_at"), TimeColumn("ended_at"), where.sql),
         where.params);
     transaction.Commit();
     std::vector<ProductionRecord> records;
@@ -361,6 +381,10 @@ std::vector<ProductionRecord> SqlRecordStore::Records(const ReportFilter& filter
         r.passed = Text(row[15]) == "1";
         r.durationMs = std::stoll(Text(row[16]));
         r.data = Text(row[17]);
+        if (row[18])
+            r.presentToDoneMs = std::stoll(*row[18]);
+        if (row[19])
+            r.doneToGoneMs = std::stoll(*row[19]);
         records.push_back(std::move(r));
     }
     return records;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "auto_line.h"
 #include "channel_selection.h"
 #include "device_watch.h"
 #include "event_stream.h"
@@ -774,6 +775,13 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     Options o;
     const std::vector<Subcommand> subs = DefineCommandLine(app, o);
     const StoreSubcommands storeCommands = DefineStoreCommands(app, o);
+    CLI::App* const unattended = app.add_subcommand(
+        "auto",
+        "run a line unattended: each channel programs every board put into its socket once (and "
+        "verifies it), shows pass or fail until the board is taken out, and arms again, until "
+        "interrupted (Ctrl+C ends it after the running cycles); give program FILE and, if "
+        "wanted, verify FILE after it");
+    unattended->fallthrough();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -811,6 +819,20 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 if (sub.app == parsed)
                     steps.push_back(BuildStep(sub.kind, o));
             }
+        }
+        if (unattended->parsed()) {
+            AutoRequest request;
+            request.steps = std::move(steps);
+            request.channels = o.channels;
+            request.programmers = o.programmers;
+            request.events = o.events;
+            request.plain = o.plain;
+            request.follow = {std::chrono::milliseconds(o.poll), std::chrono::seconds(o.timeout)};
+            request.db = o.db;
+            if (!o.serial.empty())
+                request.series = SeriesFor(o);
+            request.burnOnFail = o.burnOnFail;
+            return RunAutoLine(request, out, err, terminal);
         }
         CallObserver observer;
         if (o.verbose) {

@@ -65,6 +65,15 @@ void EventStream::Summary(const RunSummary& s) {
           {"problems", s.problems}});
 }
 
+void EventStream::Board(const Device& device, std::string_view kind,
+                        const nlohmann::ordered_json& fields) {
+    nlohmann::ordered_json event = {
+        {"event", kind}, {"channel", device.channel}, {"programmer", device.programmer}};
+    for (auto field = fields.begin(); field != fields.end(); ++field)
+        event[field.key()] = field.value();
+    Emit(std::move(event));
+}
+
 void EventStream::Emit(nlohmann::ordered_json event) {
     // The record's own time stays; every other event is stamped now.
     if (!event.contains("time")) {

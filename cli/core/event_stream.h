@@ -9,6 +9,11 @@
 //            fraction (0 to 1)
 //   record   a device ended a step: the record's fields, as in --json and the JSON-lines log
 //   summary  a gang run ended: run, passed, failed, total_passed, total_failed, problems
+// and on an unattended line (tavox auto), with channel and programmer:
+//   present  a board is in the socket (two agreeing reads)
+//   done     its cycle ended: passed, present_to_done_ms, result, code, text
+//   gone     the board is out: done_to_gone_ms
+//   lost     the channel is out: result, code, text
 #pragma once
 
 #include <map>
@@ -41,6 +46,8 @@ class EventStream final : public ProgressSink {
     void Phase(const Device& device, const Outcome& status, double fraction) override;
     void Finished(const DeviceRecord& record) override;
     void Summary(const RunSummary& summary);
+    // An unattended line's event of this kind, with its own fields after channel and programmer.
+    void Board(const Device& device, std::string_view kind, const nlohmann::ordered_json& fields);
 
   private:
     void Emit(nlohmann::ordered_json event);

@@ -270,6 +270,45 @@ TEST_P(RecordStoreContract, ReportCountsResultsYieldAndNumbers) {
     EXPECT_EQ(later.projects[0].project, "B.PACK");
 }
 
+TEST_P(RecordStoreContract, OperatorTimesOfAnUnattendedLineComeBackAsWritten) {
+    ProductionRecord r = Record("A.PACK", "program", true, "2026-12-01T08:00:00.000Z");
+    r.presentToDoneMs = 2450;
+    r.doneToGoneMs = 5120;
+    store_->Add(r);
+    r.doneToGoneMs.reset();  // still in the socket when the run ended
+    store_->Add(r);
+    store_->Add(Record("A.PACK", "program", true, "2026-12-01T08:00:00.000Z"));
+    const std::vector<ProductionRecord> back = store_->Records({});
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].presentToDoneMs, std::optional<std::int64_t>(2450));
+    EXPECT_EQ(back[0].doneToGoneMs, std::optional<std::int64_t>(5120));
+    EXPECT_EQ(back[1].presentToDoneMs, std::optional<std::int64_t>(2450));
+    EXPECT_EQ(back[1].doneToGoneMs, std::nullopt);
+    EXPECT_EQ(back[2].presentToDoneMs, std::nullopt) << "a clicked run has no operator time";
+}
+
+TEST_P(RecordStoreContract, AStoreOfTheFirstVersionIsMigratedAndKeepsItsRecords) {
+    // The store as the first version left it: no operator times.
+    backend_->Execute("ALTER TABLE records DROP COLUMN present_to_done_ms");
+    backend_->Execute("ALTER TABLE records DROP COLUMN done_to_gone_ms");
+    backend_->Execute("DELETE FROM tavox_schema WHERE version = 2");
+    backend_->Execute(
+        "INSERT INTO records (started_at, ended_at, station, operator, version, programmer, "
+        "channel, action, project, series, serial, phases, result, code, text, passed, "
+        "duration_ms, data) VALUES ('2026-12-01T08:00:00.000Z', '2026-12-01T08:00:02.000Z', "
+        "'st1', 'anna', '1.0.0', '00000001', 0, 'program', 'A.PACK', NULL, NULL, '', "
+        "'progDone', 2, 'operation successful', 1, 2000, '{}')");
+    const std::unique_ptr<RecordStore> migrated = Another();
+    ProductionRecord r = Record("A.PACK", "program", true, "2026-12-02T08:00:00.000Z");
+    r.presentToDoneMs = 1000;
+    migrated->Add(r);
+    const std::vector<ProductionRecord> back = migrated->Records({});
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].text, "operation successful");
+    EXPECT_EQ(back[0].presentToDoneMs, std::nullopt);
+    EXPECT_EQ(back[1].presentToDoneMs, std::optional<std::int64_t>(1000));
+}
+
 TEST_P(RecordStoreContract, NewerSchemaIsRefusedWithAClearMessage) {
     backend_->Execute("INSERT INTO tavox_schema (version) VALUES (99)");
     try {

@@ -1,0 +1,80 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "auto_channel.h"
+
+#include "library_call.h"
+#include "tavoxlink.h"
+
+namespace tavox::cli {
+
+using unattended::Happening;
+
+AutoChannel::AutoChannel(Device device, const GangPlan& plan, unattended::TargetSupply supply,
+                         StepContext& context, AutoListener& listener)
+    : device_(std::move(device)),
+      plan_(plan),
+      supply_(supply),
+      context_(context),
+      listener_(listener) {}
+
+unattended::Millis AutoChannel::Now() const {
+    return std::chrono::duration_cast<unattended::Millis>(context_.pacer.Now().time_since_epoch());
+}
+
+void AutoChannel::Prepare(const std::string& file) {
+    const int ch = device_.channel;
+    const Outcome state =
+        CallLibrary(ch, "GetFileState", [&](auto r, auto t) { GetFileState(ch, r, t); });
+    if (state.code == resOk)
+        CallLibrary(ch, "CloseAfile", [&](auto r, auto t) { CloseAfile(ch, r, t); });
+    // The open also reports the target's condition (no board, say): the file is open all the
+    // same. Only a missing file, card or programmer takes the channel out.
+    const Outcome open =
+        CallLibrary(ch, "OpenAfile", [&](auto r, auto t) { OpenAfile(ch, file.c_str(), r, t); });
+    if (unattended::MeansChannelLost(open.code))
+        Apply(channel_.OnLost(open.text, open.code, Now()));
+}
+
+void AutoChannel::Turn() {
+    if (!channel_.WantsPresence())
+        return;
+    const unattended::ProbeRead read = unattended::ProbeSocket(device_.channel, supply_);
+    if (read.programmerLost)
+        Apply(channel_.OnLost(read.text, read.result, Now()));
+    else
+        Apply(channel_.OnPresence(read.presence, Now()));
+}
+
+void AutoChannel::Apply(const std::vector<Happening>& happenings) {
+    for (const Happening& happening : happenings) {
+        listener_.Happened(device_, channel_, happening);
+        if (happening.kind == Happening::Kind::StartCycle)
+            RunBoard();
+    }
+}
+
+void AutoChannel::RunBoard() {
+    // A gang run of this one device: the steps and the serial number bookkeeping are the
+    // clicked run's own.
+    InlineExecutor inline_;
+    const GangResult result = RunGang({device_}, plan_, context_, inline_, nullptr);
+    unattended::CycleEnd end{unattended::CycleEnd::Kind::Passed, progDone, "operation successful"};
+    for (const DeviceRecord& record : result.records) {
+        if (record.serial)
+            lastSerial_ = record.serial;
+        if (!record.passed) {
+            end = unattended::ReadCycleEnd(record.outcome.code, record.outcome.text);
+            // A step that failed with a code that would pass a cycle (an exception, say) is the
+            // board's failure all the same.
+            if (end.kind == unattended::CycleEnd::Kind::Passed)
+                end.kind = unattended::CycleEnd::Kind::Failed;
+        }
+    }
+    if (result.records.empty())
+        end = {unattended::CycleEnd::Kind::Failed, resNone, "no step ran"};
+    listener_.BoardRecords(device_, result);
+    Apply(channel_.OnCycleEnd(end, Now()));
+}
+
+}  // namespace tavox::cli

@@ -1,0 +1,359 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "auto_line.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include "app.h"
+#include "channel_selection.h"
+#include "library_call.h"
+#include "locked_record_store.h"
+#include "progress_view.h"
+#include "record_text.h"
+#include "store_error.h"
+#include "store_location.h"
+#include "tavoxlink.h"
+#include "usage_error.h"
+
+#ifndef TAVOX_VERSION
+#define TAVOX_VERSION "0"
+#endif
+
+namespace tavox::cli {
+namespace {
+
+using unattended::Happening;
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void OnStopSignal(int /*signal*/) {
+    interrupted.store(true);
+}
+
+// Ctrl-C and SIGTERM end the line after the running cycles, for as long as the object lives.
+class StopSignals {
+  public:
+    StopSignals() {
+        interrupted.store(false);
+        previousInt_ = std::signal(SIGINT, &OnStopSignal);
+        previousTerm_ = std::signal(SIGTERM, &OnStopSignal);
+    }
+    ~StopSignals() {
+        std::signal(SIGINT, previousInt_);
+        std::signal(SIGTERM, previousTerm_);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+  private:
+    void (*previousInt_)(int) = SIG_DFL;
+    void (*previousTerm_)(int) = SIG_DFL;
+};
+
+int CountChannels() {
+    int count = 0;
+    while (count < TAVOX_MAX_CHANNELS && CallLibrary(count, "ClosePort", [&](auto r, auto t) {
+                                             ClosePort(count, r, t);
+                                         }).code == resNone)
+        ++count;
+    return count;
+}
+
+// The programmers' serial numbers by channel (GetProgIDs' lines); empty where unknown.
+std::vector<std::string> ProgrammerSerials(int count) {
+    std::int32_t listed = 0;
+    std::vector<char> text(TAVOX_TEXT_MAX + 1, '\0');
+    GetProgIDs(&listed, text.data());
+    std::vector<std::string> lines;
+    const std::string all(text.data());
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = std::min(all.find("\r\n", at), all.size());
+        lines.push_back(all.substr(at, end - at));
+        at = end + 2;
+    }
+    lines.resize(static_cast<std::size_t>(count));
+    return lines;
+}
+
+nlohmann::ordered_json BoardDoneFields(const Happening& h) {
+    return {{"passed", h.passed},
+            {"present_to_done_ms", h.presentToDone.count()},
+            {"result", TPrgResultName(h.result)},
+            {"code", h.result},
+            {"text", h.text}};
+}
+
+}  // namespace
+
+AutoLine::AutoLine(const std::vector<Device>& devices, const GangPlan& plan,
+                   unattended::TargetSupply supply, StepContext& context,
+                   store::RecordStore* records, RunIdentity identity, std::string series,
+                   Output output)
+    : context_(context),
+      records_(records),
+      identity_(std::move(identity)),
+      series_(std::move(series)),
+      output_(output) {
+    for (const Device& device : devices)
+        channels_.push_back(std::make_unique<AutoChannel>(device, plan, supply, context, *this));
+    const std::string& file = plan.steps.front().file;
+    for (const auto& channel : channels_)
+        channel->Prepare(file);
+}
+
+void AutoLine::Run(const std::atomic<bool>& stop, bool threaded) {
+    const auto turns = [&](AutoChannel& channel) {
+        while (!stop.load()) {
+            channel.Turn();
+            context_.pacer.Sleep(kProbeEvery);
+        }
+    };
+    if (threaded) {
+        std::vector<std::jthread> threads;
+        for (const auto& channel : channels_)
+            threads.emplace_back([&turns, &channel] { turns(*channel); });
+        return;
+    }
+    while (!stop.load()) {
+        for (const auto& channel : channels_) {
+            if (stop.load())
+                break;
+            channel->Turn();
+        }
+        context_.pacer.Sleep(kProbeEvery);
+    }
+}
+
+void AutoLine::Happened(const Device& device, const unattended::UnattendedChannel& channel,
+                        const Happening& happening) {
+    std::optional<Pending> gone;
+    std::optional<Pending> lost;
+    {
+        std::scoped_lock lock(mutex_);
+        const int ch = device.channel;
+        switch (happening.kind) {
+            case Happening::Kind::BoardDone: {
+                Pending board = std::move(cycling_[ch]);
+                cycling_.erase(ch);
+                board.presentToDoneMs = happening.presentToDone.count();
+                pending_[ch] = std::move(board);
+                break;
+            }
+            case Happening::Kind::BoardOut:
+                if (const auto at = pending_.find(ch); at != pending_.end()) {
+                    gone = std::move(at->second);
+                    pending_.erase(at);
+                }
+                break;
+            case Happening::Kind::ChannelLost:
+                // No board will be taken out of a channel that is out: its records go now.
+                if (const auto at = pending_.find(ch); at != pending_.end()) {
+                    lost = std::move(at->second);
+                    pending_.erase(at);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (gone)
+        Store(*gone, happening.doneToGone.count());
+    if (lost)
+        Store(*lost, std::nullopt);
+    if (output_.events != nullptr) {
+        switch (happening.kind) {
+            case Happening::Kind::BoardIn:
+                output_.events->Board(device, "present", nlohmann::ordered_json::object());
+                break;
+            case Happening::Kind::BoardDone:
+                output_.events->Board(device, "done", BoardDoneFields(happening));
+                break;
+            case Happening::Kind::BoardOut:
+                output_.events->Board(device, "gone",
+                                      {{"done_to_gone_ms", happening.doneToGone.count()}});
+                break;
+            case Happening::Kind::ChannelLost:
+                output_.events->Board(device, "lost",
+                                      {{"result", TPrgResultName(happening.result)},
+                                       {"code", happening.result},
+                                       {"text", happening.text}});
+                break;
+            case Happening::Kind::StartCycle:
+                break;
+        }
+    }
+    // The cycle's start shows with the board's arrival: one line, not two.
+    if (happening.kind != Happening::Kind::StartCycle)
+        Show(device, channel);
+}
+
+void AutoLine::BoardRecords(const Device& device, const GangResult& result) {
+    {
+        std::scoped_lock lock(mutex_);
+        cycling_[device.channel].records = result.records;
+        for (const std::string& problem : result.problems)
+            problems_.push_back(problem);
+    }
+    if (output_.events == nullptr) {
+        for (const DeviceRecord& record : result.records)
+            output_.results << RecordText(record) << std::flush;
+    }
+}
+
+void AutoLine::Show(const Device& device, const unattended::UnattendedChannel& channel) {
+    if (output_.live == nullptr)
+        return;
+    ChannelLine line{device, channel.State(), channel.BoardsPassed(), channel.BoardsFailed(),
+                     {},     channel.Reason()};
+    for (const auto& c : channels_) {
+        if (c->device().channel == device.channel)
+            line.lastSerial = c->LastSerial();
+    }
+    output_.live->Update(line);
+}
+
+void AutoLine::Store(const Pending& board, std::optional<std::int64_t> doneToGoneMs) {
+    for (const DeviceRecord& record : board.records) {
+        store::ProductionRecord stored = ToProductionRecord(record, identity_, series_);
+        stored.presentToDoneMs = board.presentToDoneMs;
+        stored.doneToGoneMs = doneToGoneMs;
+        try {
+            if (records_ == nullptr)
+                throw store::StoreError("no record store");
+            records_->Add(stored);
+        } catch (const std::exception& e) {
+            std::scoped_lock lock(mutex_);
+            ++unstored_;
+            problems_.push_back(fmt::format("{}: a record of channel {} is missing from it",
+                                            e.what(), record.channel));
+        }
+    }
+}
+
+void AutoLine::Finish() {
+    std::map<int, Pending> left;
+    {
+        std::scoped_lock lock(mutex_);
+        left.swap(pending_);
+    }
+    for (const auto& [channel, board] : left)
+        Store(board, std::nullopt);
+    if (output_.live != nullptr)
+        output_.live->Stop();
+}
+
+int AutoLine::Passed() const {
+    int n = 0;
+    for (const auto& c : channels_)
+        n += c->state().BoardsPassed();
+    return n;
+}
+
+int AutoLine::Failed() const {
+    int n = 0;
+    for (const auto& c : channels_)
+        n += c->state().BoardsFailed();
+    return n;
+}
+
+int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err, bool terminal) {
+    if (request.steps.empty() || request.steps.front().kind != StepKind::program)
+        throw UsageError("auto: give program FILE, and verify FILE after it if wanted");
+    for (std::size_t i = 1; i < request.steps.size(); ++i) {
+        if (request.steps[i].kind != StepKind::verify || i > 1)
+            throw UsageError("auto runs program FILE and at most one verify FILE after it");
+    }
+    ParseChannels(request.channels, TAVOX_MAX_CHANNELS);
+    const std::vector<std::string> wanted = request.programmers.empty()
+                                                ? std::vector<std::string>()
+                                                : ParseProgrammers(request.programmers);
+    const store::ChosenLocation where = store::ChooseLocation(request.db);
+    const std::unique_ptr<store::RecordStore> opened = store::OpenStore(where.location);
+    store::LockedRecordStore records(*opened);
+    const std::string seriesName = request.series ? request.series->name : std::string();
+    if (request.series)
+        records.OpenSeries(*request.series);
+
+    AbortAll();
+    const int count = CountChannels();
+    if (count == 0) {
+        err << "tavox: no programmer found\n";
+        return kNoProgrammer;
+    }
+    const std::vector<std::string> serials = ProgrammerSerials(count);
+    std::vector<Device> devices;
+    if (!wanted.empty()) {
+        for (const std::string& serial : wanted) {
+            const auto at = std::find(serials.begin(), serials.end(), serial);
+            if (at == serials.end()) {
+                err << fmt::format("tavox: no programmer with serial number {}\n", serial);
+                return kNoProgrammer;
+            }
+            devices.push_back({static_cast<int>(at - serials.begin()), serial});
+        }
+    } else {
+        for (const int ch : ParseChannels(request.channels, count)) {
+            if (ch >= count) {
+                err << fmt::format("tavox: no programmer on channel {}: {} found\n", ch, count);
+                return kNoProgrammer;
+            }
+            devices.push_back({ch, serials[static_cast<std::size_t>(ch)]});
+        }
+    }
+    const std::string& file = request.steps.front().file;
+    const Outcome params = CallLibrary(
+        devices.front().channel, "GetProjParams",
+        [&](auto r, auto t) { GetProjParams(devices.front().channel, file.c_str(), r, t); });
+    const std::optional<unattended::TargetSupply> supply =
+        params.code == resOk ? unattended::TargetSupplyOf(params.text) : std::nullopt;
+    if (!supply) {
+        throw UsageError(fmt::format("auto: cannot tell from {} how its target is supplied: {}",
+                                     file, Printable(params.text)));
+    }
+
+    std::unique_ptr<ProgressSink> progress;
+    EventStream* events = nullptr;
+    if (request.events) {
+        auto stream = std::make_unique<EventStream>(out);
+        events = stream.get();
+        progress = std::move(stream);
+        events->RunStarted(1, count, devices);
+    } else {
+        progress = std::make_unique<SilentProgress>();
+    }
+    AutoLiveView live(err, terminal && !request.plain, devices);
+    SystemPacer pacer;
+    StepContext context{pacer, *progress, request.follow, &out};
+    const RunIdentity identity = CurrentIdentity(TAVOX_VERSION);
+    GangPlan plan{request.steps, {&records, seriesName, identity.station}, request.burnOnFail};
+    AutoLine line(devices, plan, *supply, context, &records, identity, seriesName,
+                  {out, events, &live});
+    {
+        const StopSignals signals;
+        line.Run(interrupted, true);
+    }
+    line.Finish();
+    RunSummary summary{
+        1, line.Passed(), line.Failed(), line.Passed(), line.Failed(), line.Problems()};
+    if (events != nullptr) {
+        events->Summary(summary);
+    } else {
+        out << fmt::format("auto: {} passed, {} failed\n", summary.passed, summary.failed);
+        for (const std::string& problem : summary.problems)
+            out << "auto: " << Printable(problem) << "\n";
+        out << fmt::format("records in {}\n", records.Location()) << std::flush;
+    }
+    for (const std::string& problem : summary.problems) {
+        if (events != nullptr)
+            err << "tavox: " << Printable(problem) << "\n";
+    }
+    return summary.failed > 0 || !summary.problems.empty() ? kSomeFailed : kAllPassed;
+}
+
+}  // namespace tavox::cli

@@ -1,0 +1,51 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The live lines of `tavox auto` on stderr: one per channel with its state, the boards passed
+// and failed and the last serial number. On a terminal the lines are redrawn in place; in a
+// log or a pipe each change is one plain line.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "step.h"
+#include "unattended_channel.h"
+
+namespace tavox::cli {
+
+struct ChannelLine {
+    Device device;
+    unattended::ChannelState state = unattended::ChannelState::Armed;
+    int passed = 0;
+    int failed = 0;
+    std::optional<std::uint64_t> lastSerial;
+    std::string reason;  // why the last board failed, or why the channel is out
+};
+
+// "ch 0  5A170001  armed: put a board in   passed 3  failed 0  last serial 1002"
+std::string LiveLineText(const ChannelLine& line);
+
+class AutoLiveView {
+  public:
+    AutoLiveView(std::ostream& err, bool terminal, const std::vector<Device>& devices);
+    // Called from the channels' threads.
+    void Update(const ChannelLine& line);
+    // Leaves the lines as they are and the cursor below them.
+    void Stop();
+
+  private:
+    void Draw();
+
+    std::ostream& err_;
+    bool terminal_;
+    std::mutex mutex_;
+    std::vector<ChannelLine> lines_;
+    bool drawn_ = false;
+};
+
+}  // namespace tavox::cli

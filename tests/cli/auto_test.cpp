@@ -1,0 +1,202 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// `tavox auto` on virtual programmers, in one process on the virtual clock: the channels take
+// turns on the test's thread, so the clock has a single driver. Boards come and go by the
+// bench's fixed times or the simulator's hook.
+#include "auto_line.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "end_to_end_fixture.h"
+#include "progress_view.h"
+#include "record_store.h"
+#include "sim/board_hook.h"
+
+namespace tavox::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class VirtualPacer final : public Pacer {
+  public:
+    explicit VirtualPacer(test::VirtualClock& clock) : clock_(clock) {}
+    void Sleep(std::chrono::milliseconds d) override { clock_.SleepFor(d); }
+    std::chrono::steady_clock::time_point Now() override {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(clock_.Now()));
+    }
+
+  private:
+    test::VirtualClock& clock_;
+};
+
+// Demo328P (self-supplied target) programs in about 0.8 s at this pace.
+constexpr const char* kTiming =
+    R"("timing": {"erase_ms": 20, "flash_page_ms": 10, "verify_page_ms": 2, "eeprom_page_ms": 4})";
+
+std::string Programmer(int serial, const std::string& board) {
+    return "{\"serial\":" + std::to_string(serial) + "," + kTiming + ",\"board\":" + board + "}";
+}
+
+class AutoRun : public sim::test::EndToEnd {
+  protected:
+    void SetUp() override {
+        const fs::path path =
+            fs::path(testing::TempDir()) /
+            (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db");
+        fs::remove(path);
+        store_ = store::OpenStore("sqlite:" + path.string());
+        store_->OpenSeries({"board", 100, 1, std::nullopt});
+    }
+
+    GangPlan Plan() {
+        Step program;
+        program.kind = StepKind::program;
+        program.file = "Demo328P.PACK";
+        program.serial = SerialInjection{SerialArea::eeprom, 0x10, SerialFormat::u32le, 8};
+        Step verify = program;
+        verify.kind = StepKind::verify;
+        verify.serial.reset();
+        return {{program, verify}, {store_.get(), "board", "station-1"}, false};
+    }
+
+    std::unique_ptr<AutoLine> Line(int channels) {
+        std::vector<Device> devices;
+        for (int ch = 0; ch < channels; ++ch)
+            devices.push_back({ch, fmt::format("{:08X}", ch + 1)});
+        plan_ = Plan();
+        return std::make_unique<AutoLine>(devices, plan_, unattended::TargetSupply::Itself,
+                                          context_, store_.get(), RunIdentity{"st", "op", "1"},
+                                          "board", AutoLine::Output{results_, nullptr, nullptr});
+    }
+
+    // Runs the line until `stopAt` of virtual time from now, then ends it as Ctrl-C does.
+    void RunFor(AutoLine& line, std::chrono::milliseconds stopAt) {
+        std::atomic<bool> stop{false};
+        ActiveClock().Schedule(stopAt, [&stop] { stop.store(true); });
+        line.Run(stop, false);
+        line.Finish();
+    }
+
+    std::vector<store::ProductionRecord> Programs() {
+        std::vector<store::ProductionRecord> out;
+        for (store::ProductionRecord& r : store_->Records({})) {
+            if (r.action == "program")
+                out.push_back(std::move(r));
+        }
+        return out;
+    }
+
+    std::unique_ptr<store::RecordStore> store_;
+    GangPlan plan_;
+    VirtualPacer pacer_{*clock_};
+    SilentProgress progress_;
+    StepContext context_{
+        pacer_, progress_, {std::chrono::milliseconds(50), std::chrono::seconds(60)}};
+    std::ostringstream results_;
+};
+
+TEST_F(AutoRun, EachInsertionGetsOneCycleAndEachBoardItsRecordWithItsOperatorTimes) {
+    // Channel 0: one board in all along. Channel 1: a board from 3 s to 9 s, another from 12 s.
+    UseBench("[" + Programmer(1, "{}") + "," +
+             Programmer(2, R"({"present":false,"toggle_at_ms":[3000,9000,12000]})") + "]");
+    const auto line = Line(2);
+    RunFor(*line, std::chrono::milliseconds(20000));
+
+    const std::vector<store::ProductionRecord> programs = Programs();
+    ASSERT_EQ(programs.size(), 3u) << results_.str();
+    std::map<int, int> perChannel;
+    std::set<std::uint64_t> serials;
+    for (const store::ProductionRecord& r : programs) {
+        EXPECT_TRUE(r.passed) << r.text;
+        ++perChannel[r.channel];
+        ASSERT_TRUE(r.serial);
+        EXPECT_TRUE(serials.insert(*r.serial).second) << "serial " << *r.serial << " twice";
+        ASSERT_TRUE(r.presentToDoneMs);
+        // Two reads 250 ms apart, then a cycle of about a second: program and verify.
+        EXPECT_GE(*r.presentToDoneMs, 500);
+        EXPECT_LE(*r.presentToDoneMs, 3000);
+    }
+    EXPECT_EQ(perChannel, (std::map<int, int>{{0, 1}, {1, 2}})) << "never two cycles for a board";
+    EXPECT_EQ(store_->Records({}).size(), 6u) << "program and verify of each board";
+    // Channel 1's first board went out at 9 s: its time from done to gone is known; the boards
+    // still in at the end have none.
+    int withGone = 0;
+    for (const store::ProductionRecord& r : programs) {
+        if (r.doneToGoneMs) {
+            ++withGone;
+            EXPECT_EQ(r.channel, 1);
+            EXPECT_GT(*r.doneToGoneMs, 3000);
+            EXPECT_LT(*r.doneToGoneMs, 6000);
+        }
+    }
+    EXPECT_EQ(withGone, 1);
+    EXPECT_EQ(line->Passed(), 3);
+    EXPECT_EQ(line->Failed(), 0);
+}
+
+TEST_F(AutoRun, ABoardPulledMidCycleFailsIsRecordedAndTheNextBoardIsProgrammed) {
+    // A slow Flash: the board goes out while the cycle runs, a new one comes in 3 s later.
+    UseBench(R"([{"serial":1,"timing":{"flash_page_ms":100},
+                  "board":{"present":false,"toggle_at_ms":[1000,2500,5500]}}])");
+    const auto line = Line(1);
+    RunFor(*line, std::chrono::milliseconds(30000));
+
+    const std::vector<store::ProductionRecord> programs = Programs();
+    ASSERT_EQ(programs.size(), 2u) << results_.str();
+    EXPECT_FALSE(programs[0].passed);
+    EXPECT_EQ(programs[0].result, "PwrDownErr") << programs[0].text;
+    EXPECT_TRUE(programs[0].doneToGoneMs) << "the pulled board was seen gone";
+    EXPECT_TRUE(programs[1].passed) << programs[1].text;
+    EXPECT_NE(programs[0].serial, programs[1].serial);
+    // The failed board's number may have reached the chip: it is used, never issued again.
+    const std::optional<store::Series> series = store_->FindSeries("board");
+    ASSERT_TRUE(series);
+    EXPECT_EQ(series->used, 2u);
+    EXPECT_EQ(series->issued, 0u);
+}
+
+TEST_F(AutoRun, ABouncingBoardStartsNoCycle) {
+    UseBench("[" + Programmer(1, R"({"present":false})") + "]");
+    const auto line = Line(1);
+    std::atomic<bool> stop{false};
+    // The contact closes and opens from one read to the next: never two agreeing reads.
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(sim::SetBoardPresent(1, i % 2 == 0));
+        ActiveClock().Schedule(std::chrono::milliseconds(1), [&stop] { stop.store(true); });
+        line->Run(stop, false);
+        stop.store(false);
+    }
+    line->Finish();
+    EXPECT_TRUE(store_->Records({}).empty()) << results_.str();
+    EXPECT_EQ(store_->FindSeries("board")->next, 100u) << "no number issued";
+}
+
+TEST_F(AutoRun, StoppingDuringCyclesLosesNoNumberAndWritesEveryRecord) {
+    UseBench("[" + Programmer(1, "{}") + "," + Programmer(2, "{}") + "," + Programmer(3, "{}") +
+             "]");
+    const auto line = Line(3);
+    // Stopped half a second into the first cycle: it runs to its end, no other starts.
+    RunFor(*line, std::chrono::milliseconds(800));
+
+    const std::optional<store::Series> series = store_->FindSeries("board");
+    ASSERT_TRUE(series);
+    EXPECT_EQ(series->issued, 0u) << "no number left in doubt";
+    EXPECT_EQ(series->returned, 0u);
+    const std::vector<store::ProductionRecord> programs = Programs();
+    EXPECT_EQ(programs.size(), series->used) << "a record for every number used";
+    ASSERT_GE(programs.size(), 1u);
+    for (const store::ProductionRecord& r : programs) {
+        EXPECT_TRUE(r.passed) << r.text;
+        EXPECT_FALSE(r.doneToGoneMs) << "still in the socket when the line stopped";
+    }
+}
+
+}  // namespace
+}  // namespace tavox::cli
