@@ -278,7 +278,6 @@ QCoro::Task<> UnattendedGang::Follow(int ch) {
 
 void UnattendedGang::CycleEnded(int ch, std::int32_t code, const QString& text) {
     Channel& c = channels_[ch];
-    main_.records_.End(ch, code, text);
     Apply(ch, c.machine.OnCycleEnd(unattended::ReadCycleEnd(code, Std(text)), main_.clock_.Now()));
     if (!on_) {
         Release(ch);
@@ -294,6 +293,8 @@ bool UnattendedGang::Apply(int ch, const std::vector<Happening>& happenings) {
                 start = true;
                 break;
             case Happening::Kind::BoardDone:
+                main_.records_.EndHeld(ch, h.result, QString::fromStdString(h.text),
+                                       h.presentToDone);
                 main_.SetGaugeValue(ch, h.passed ? main_.panels_[ch].GaugeMax : 0);
                 if (!h.passed) {
                     main_.view_.Beep();
@@ -302,9 +303,11 @@ bool UnattendedGang::Apply(int ch, const std::vector<Happening>& happenings) {
                 }
                 break;
             case Happening::Kind::ChannelLost:
+                main_.records_.Gone(ch, std::nullopt);
                 TakeOut(ch, h.result, QString::fromStdString(h.text));
                 return false;
             case Happening::Kind::BoardOut:
+                main_.records_.Gone(ch, h.doneToGone);
                 main_.SetGaugeValue(ch, 0);
                 break;
             case Happening::Kind::BoardIn:
@@ -352,6 +355,8 @@ void UnattendedGang::ShowState(int ch) {
 
 void UnattendedGang::Release(int ch) {
     Channel& c = channels_[ch];
+    // A board still in when the panel is given back: its record goes without a gone time.
+    main_.records_.Gone(ch, std::nullopt);
     const UnattendedState state = State(ch);
     if (state == UnattendedState::Off || state == UnattendedState::Lost) {
         c.owned = false;

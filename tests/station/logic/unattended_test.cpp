@@ -163,6 +163,8 @@ TEST_F(Unattended, EachBoardIsProgrammedOnceAndTheChannelReArmsWhenItIsTakenOut)
     EXPECT_EQ(sockets_.starts[0], 2);
     EXPECT_EQ(Gang().PassedCount(0), 2);
 
+    EXPECT_EQ(Records().size(), 1U) << "the second board is still in: its record waits";
+    SwitchOff();
     const auto records = Records();
     ASSERT_EQ(records.size(), 2U);
     for (const auto& r : records) {
@@ -170,7 +172,14 @@ TEST_F(Unattended, EachBoardIsProgrammedOnceAndTheChannelReArmsWhenItIsTakenOut)
         EXPECT_EQ(r.action, "program");
         EXPECT_EQ(r.project, "Alpha.pack");
         EXPECT_TRUE(r.passed);
+        ASSERT_TRUE(r.presentToDoneMs.has_value());
+        // From the first present read: the cycle and one probe interval at least.
+        EXPECT_GE(*r.presentToDoneMs, r.durationMs + UnattendedGang::kProbeInterval.count());
     }
+    // The first board was seen go, after at least two reads; the second was still in.
+    ASSERT_TRUE(records[0].doneToGoneMs.has_value());
+    EXPECT_GE(*records[0].doneToGoneMs, 0);
+    EXPECT_FALSE(records[1].doneToGoneMs.has_value());
 }
 
 TEST_F(Unattended, ABoardThatBouncesInItsSocketStartsNoCycle) {
@@ -207,6 +216,7 @@ TEST_F(Unattended, ABoardPulledMidCycleFailsIsRecordedAndTheNextBoardIsProgramme
     EXPECT_EQ(sockets_.starts[0], 2);
     EXPECT_EQ(Gang().FailedCount(0), 1);
 
+    SwitchOff();
     const auto records = Records();
     ASSERT_EQ(records.size(), 2U);
     EXPECT_FALSE(records[0].passed);
@@ -223,6 +233,7 @@ TEST_F(Unattended, AFailedBoardLeftInItsSocketIsNotRetried) {
     EXPECT_EQ(Gang().FailedCount(0), 1);
     EXPECT_EQ(Gang().State(0), UnattendedState::Failed);
     EXPECT_EQ(view_.status, "Tavo 1: wrong device ID");
+    SwitchOff();
     ASSERT_EQ(Records().size(), 1U);
     EXPECT_EQ(Records()[0].code, SignatureErr);
 }
