@@ -43,11 +43,13 @@ void TProgMain::FormCreate() {
 bool TProgMain::FormCloseQuery() {
     SetTimer1(false);
     settings_.Write(showHint_);
+    unattended_.Close();
     return true;
 }
 
 void TProgMain::BitBtn1Click() {
     settings_.Write(showHint_);
+    unattended_.Close();
 }
 
 void TProgMain::HintsCheckClick(bool checked) {

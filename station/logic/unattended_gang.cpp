@@ -158,6 +158,12 @@ QCoro::Task<> UnattendedGang::Arm(int ch, QString project) {
     ShowState(ch);
 }
 
+void UnattendedGang::Close() {
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        main_.records_.Gone(ch, std::nullopt);
+    }
+}
+
 void UnattendedGang::Tick() {
     const std::chrono::milliseconds now = main_.clock_.Now();
     for (int ch = 0; ch < kPanelCount; ++ch) {

@@ -48,6 +48,8 @@ class UnattendedGang {
     bool On() const { return on_; }
     // On, or off with cycles still running.
     bool Active() const;
+    // The station ends: the records of boards still in go without a gone time.
+    void Close();
     // Timer1's tick while Active().
     void Tick();
     // Sets panel ch's LED for its unattended state; false when the panel is not the gang's.

@@ -182,6 +182,18 @@ TEST_F(Unattended, EachBoardIsProgrammedOnceAndTheChannelReArmsWhenItIsTakenOut)
     EXPECT_FALSE(records[1].doneToGoneMs.has_value());
 }
 
+TEST_F(Unattended, ClosingTheStationWritesTheRecordsOfBoardsStillIn) {
+    StartLine(1);
+    SwitchOn();
+    sockets_.boardIn[0] = true;
+    RunUntil(0, UnattendedState::Passed);
+    EXPECT_TRUE(main_->FormCloseQuery());
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_TRUE(records[0].passed);
+    EXPECT_FALSE(records[0].doneToGoneMs.has_value());
+}
+
 TEST_F(Unattended, ABoardThatBouncesInItsSocketStartsNoCycle) {
     StartLine(1);
     SwitchOn();
