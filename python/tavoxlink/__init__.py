@@ -11,6 +11,8 @@ programmers at once.
     for p in tavoxlink.search():
         print(p.channel, p.serial, p.files())
     results = tavoxlink.gang(tavoxlink.search(), lambda p: p.program("Board.pack"))
+    # or unattended: each board put into a socket is programmed once, until Ctrl-C
+    tavoxlink.auto(tavoxlink.search(), "Board.pack", on_board=print)
 
 The library is loaded by its soname (libtavoxlink.so.1) or from TAVOXLINK_LIBRARY. Set
 TAVOX_SIM=4 to work on four virtual programmers.
@@ -18,6 +20,7 @@ TAVOX_SIM=4 to work on four virtual programmers.
 
 from __future__ import annotations
 
+from ._auto import Board, ChannelSummary, State, auto
 from ._cycle import Progress, is_running
 from ._device_change import DeviceChange, DeviceChangeCallback, on_device_change
 from ._gang import gang
@@ -28,6 +31,8 @@ from ._search import search
 
 __all__ = [
     "Area",
+    "Board",
+    "ChannelSummary",
     "Code",
     "DeviceChange",
     "DeviceChangeCallback",
@@ -37,8 +42,10 @@ __all__ = [
     "Programmer",
     "Progress",
     "Result",
+    "State",
     "TEXT_MAX",
     "TavoxError",
+    "auto",
     "code_name",
     "gang",
     "is_running",

@@ -17,6 +17,10 @@ QCoro::Task<> CyclePoll::Tick() {
     if (!board_.timer1 || polling_ || board_.searching) {
         co_return;
     }
+    if (unattended_.Active()) {
+        unattended_.Tick();
+        co_return;
+    }
     polling_ = true;
     const int generation = board_.searchGeneration;
 
@@ -103,6 +107,9 @@ QCoro::Task<> CyclePoll::Tick() {
 
 void CyclePoll::Blink(bool blinkHigh) {
     for (int ch = 0; ch < kPanelCount; ++ch) {
+        if (unattended_.Led(ch, blinkHigh)) {
+            continue;
+        }
         switch (board_.panels[ch].State) {
             case TPanelState::psNone:
                 board_.SetLed(ch, false);

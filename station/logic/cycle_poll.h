@@ -6,13 +6,15 @@
 #include <qcoro/qcorotask.h>
 
 #include "panel_board.h"
+#include "unattended_gang.h"
 
 namespace tavox::station {
 
 // The 100 ms status poll of the running cycles, and the LEDs following the blink phase.
 class CyclePoll {
   public:
-    explicit CyclePoll(PanelBoard& board) : board_(board) {}
+    CyclePoll(PanelBoard& board, UnattendedGang& unattended)
+        : board_(board), unattended_(unattended) {}
 
     // One tick of the poll timer: every running channel asked at once, the answers shown in
     // panel order; the poll stops when no cycle runs any more.
@@ -21,7 +23,8 @@ class CyclePoll {
 
   private:
     PanelBoard& board_;
-    bool polling_ = false;  // a tick is still waiting for its answers
+    UnattendedGang& unattended_;  // takes the ticks and the LEDs while it is switched on
+    bool polling_ = false;        // a tick is still waiting for its answers
 };
 
 }  // namespace tavox::station

@@ -55,10 +55,11 @@ void CycleRecords::Phase(int ch, const QString& text) {
     }
 }
 
-void CycleRecords::End(int ch, std::int32_t code, const QString& text) {
+std::optional<store::ProductionRecord> CycleRecords::Ended(int ch, std::int32_t code,
+                                                           const QString& text) {
     Operation& op = operations_.at(ch);
     if (!std::exchange(op.open, false) || !Enabled()) {
-        return;
+        return std::nullopt;
     }
     store::ProductionRecord r;
     r.started = IsoTime(op.started);
@@ -82,7 +83,34 @@ void CycleRecords::End(int ch, std::int32_t code, const QString& text) {
     }
     r.passed = code == resOk || code == progDone;
     r.durationMs = (clock_.Now() - op.start).count();
-    writer_->Add(std::move(r));
+    return r;
+}
+
+void CycleRecords::End(int ch, std::int32_t code, const QString& text) {
+    if (auto r = Ended(ch, code, text)) {
+        writer_->Add(std::move(*r));
+    }
+}
+
+void CycleRecords::EndHeld(int ch, std::int32_t code, const QString& text,
+                           std::chrono::milliseconds presentToDone) {
+    Gone(ch, std::nullopt);  // an earlier board's record is not held back any longer
+    held_.at(ch) = Ended(ch, code, text);
+    if (held_[ch]) {
+        held_[ch]->presentToDoneMs = presentToDone.count();
+    }
+}
+
+void CycleRecords::Gone(int ch, std::optional<std::chrono::milliseconds> doneToGone) {
+    auto& held = held_.at(ch);
+    if (!held) {
+        return;
+    }
+    if (doneToGone) {
+        held->doneToGoneMs = doneToGone->count();
+    }
+    writer_->Add(std::move(*held));
+    held.reset();
 }
 
 void CycleRecords::Refused(int ch, std::string_view action, const QString& programmer,

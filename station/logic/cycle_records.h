@@ -9,12 +9,14 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <QString>
 
+#include "record_store.h"
 #include "station_clock.h"
 #include "view.h"
 
@@ -36,11 +38,19 @@ class CycleRecords {
     // Ends the panel's operation with the library's result: one record. Nothing when no
     // operation began on the panel.
     void End(int ch, std::int32_t code, const QString& text);
+    // An unattended board's end: its record waits until the board is out (Gone), to carry the
+    // time from the board's arrival to the end and from the end until it was taken out.
+    void EndHeld(int ch, std::int32_t code, const QString& text,
+                 std::chrono::milliseconds presentToDone);
+    // Writes the record EndHeld kept, with `doneToGone` when the board was seen go.
+    void Gone(int ch, std::optional<std::chrono::milliseconds> doneToGone);
     // An operation that ended as it began: its start or the opening of its project refused.
     void Refused(int ch, std::string_view action, const QString& programmer, const QString& project,
                  std::int32_t code, const QString& text);
 
   private:
+    std::optional<store::ProductionRecord> Ended(int ch, std::int32_t code, const QString& text);
+
     struct Operation {
         bool open = false;
         std::string action;
@@ -57,6 +67,7 @@ class CycleRecords {
     std::string station_;
     std::string login_;
     std::array<Operation, kPanelCount> operations_{};
+    std::array<std::optional<store::ProductionRecord>, kPanelCount> held_{};
 };
 
 }  // namespace tavox::station

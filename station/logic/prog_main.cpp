@@ -29,11 +29,13 @@ void TProgMain::Start() {
 bool TProgMain::PrepareToClose() {
     board_.SetTimer1(false);
     settings_.Write(showHint_);
+    unattended_.Close();
     return true;
 }
 
 void TProgMain::SaveOnExit() {
     settings_.Write(showHint_);
+    unattended_.Close();
 }
 
 void TProgMain::SetHintsShown(bool shown) {

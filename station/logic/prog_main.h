@@ -41,6 +41,7 @@
 #include "read_backs.h"
 #include "settings.h"
 #include "station_clock.h"
+#include "unattended_gang.h"
 #include "view.h"
 
 namespace tavox::station {
@@ -85,6 +86,9 @@ class TProgMain {
     QCoro::Task<> StartProgramming(int ch) { return operations_.ProgramDevice(ch); }
     QCoro::Task<> StartProgramming() { return StartProgramming(board_.activeChannel); }
     QCoro::Task<> ProgramAll() { return gang_.Run(); }
+    // The "Unattended" switch beside Program All.
+    QCoro::Task<> SwitchUnattended(bool on) { return unattended_.Switch(on); }
+    const UnattendedGang& Unattended() const { return unattended_; }
     QCoro::Task<> VerifyDevice() { return RunJob(ChannelOperations::Job::Verify); }
     QCoro::Task<> VerifyFlash() { return RunJob(ChannelOperations::Job::VerifyFlash); }
     QCoro::Task<> EraseDevice() { return RunJob(ChannelOperations::Job::Erase); }
@@ -158,8 +162,9 @@ class TProgMain {
     const HintSetting& settings_;
     bool showHint_ = true;
     PanelBoard board_;
+    UnattendedGang unattended_{board_};
     ProgrammerSearch search_{board_};
-    CyclePoll poll_{board_};
+    CyclePoll poll_{board_, unattended_};
     DeviceWatch devices_{board_};
     ChannelMenu menu_{board_};
     ChannelOperations operations_{board_};

@@ -114,6 +114,8 @@ class View {
     // The 100 ms status poll timer; while enabled it calls TProgMain::PollCycles.
     virtual void SetTimer1Enabled(bool enabled) = 0;
     virtual void Beep() = 0;
+    // The "Unattended" switch beside Program All shown on or off (a refused switch goes back).
+    virtual void SetUnattendedSwitch(bool /*on*/) {}
     // A pause that keeps the window running (between the error beeps of a read-back).
     virtual QCoro::Task<> Pause(std::chrono::milliseconds duration) = 0;
 

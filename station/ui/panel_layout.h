@@ -53,6 +53,8 @@ struct WindowLayout {
     QRect loadFileButton{220, 534, 112, 28};
     QRect programAllButton{336, 534, 104, 28};
     QRect exitButton{444, 534, 88, 28};
+    // Under Program All, whose runs it turns unattended.
+    QRect unattendedCheck{340, 562, 100, 16};
     QRect statusBar{0, kHeight - kStatusBarHeight, kWidth, kStatusBarHeight};
 };
 

@@ -89,6 +89,10 @@ void ProgMainWindow::buildBottomRow() {
                                    hints::kProgramAllButton, true);
     programAllButton_->setIcon(renderedIcon(QStringLiteral(":/station/program.svg"), iconSize));
     programAllButton_->setEnabled(false);
+    unattendedCheck_ = new QCheckBox(QStringLiteral("Unattended"), this);
+    unattendedCheck_->setObjectName(QStringLiteral("UnattendedCheck"));
+    unattendedCheck_->setGeometry(layout.unattendedCheck);
+    HintTracker::setHint(unattendedCheck_, QString::fromLatin1(hints::kUnattendedCheck));
     exitButton_ = makeButton("BitBtn1", "exit", layout.exitButton, nullptr, false);
     exitButton_->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 }

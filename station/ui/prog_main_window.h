@@ -39,6 +39,7 @@ class ProgMainWindow : public QWidget {
     QPushButton* searchButton() const { return searchButton_; }
     QPushButton* loadFileButton() const { return loadFileButton_; }
     QPushButton* programAllButton() const { return programAllButton_; }
+    QCheckBox* unattendedCheck() const { return unattendedCheck_; }
     QPushButton* exitButton() const { return exitButton_; }
     QLabel* statusBar() const { return statusBar_; }
     ProgPopMenu* popMenu() const { return popMenu_; }
@@ -79,6 +80,7 @@ class ProgMainWindow : public QWidget {
     QPushButton* searchButton_ = nullptr;
     QPushButton* loadFileButton_ = nullptr;
     QPushButton* programAllButton_ = nullptr;
+    QCheckBox* unattendedCheck_ = nullptr;
     QPushButton* exitButton_ = nullptr;
     QLabel* statusBar_ = nullptr;
     ProgPopMenu* popMenu_ = nullptr;

@@ -178,6 +178,10 @@ void QtView::Beep() {
     QApplication::beep();
 }
 
+void QtView::SetUnattendedSwitch(bool on) {
+    window_.unattendedCheck()->setChecked(on);
+}
+
 QCoro::Task<> QtView::Pause(std::chrono::milliseconds duration) {
     co_await QCoro::sleepFor(duration);
 }

@@ -48,6 +48,7 @@ class QtView final : public QObject, public View {
     void SetShowHints(bool on) override;
     void SetTimer1Enabled(bool enabled) override;
     void Beep() override;
+    void SetUnattendedSwitch(bool on) override;
     QCoro::Task<> Pause(std::chrono::milliseconds duration) override;
 
     void SetMenuItemEnabled(MenuItem item, bool enabled) override;

@@ -47,6 +47,7 @@ class RecordingView final : public View {
     void SetShowHints(bool on) override;
     void SetTimer1Enabled(bool enabled) override;
     void Beep() override;
+    void SetUnattendedSwitch(bool on) override { unattendedSwitch = on; }
     QCoro::Task<> Pause(std::chrono::milliseconds duration) override;
     void SetMenuItemEnabled(MenuItem item, bool enabled) override;
     void SetMenuItemChecked(MenuItem item, bool checked) override;
@@ -73,6 +74,7 @@ class RecordingView final : public View {
     bool busy = false;
     bool hints = true;
     bool timer1 = false;
+    bool unattendedSwitch = false;
     int popups = 0;
     QStringList log;  // "status: ...", "beep", "box: ...", "cursor: busy", "pause 50", ...
     QStringList errorBoxes;

@@ -1,0 +1,347 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
+"""Unattended programming: every programmer programs each board put into its socket, once.
+
+Each channel polls its idle programmer a few times a second for a target. A target counts as
+present after two agreeing reads in a row and as gone after two, so a board that bounces in its
+socket starts nothing. A present board is programmed (and verified, with its own serial number
+when a series is given) exactly once; the channel then waits until the board is taken out before
+it arms again, so a failed board is retried only when it is put back. Channels run on threads of
+their own and never wait for each other; a lost programmer or a card error takes its channel out.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import enum
+import threading
+import time
+from dataclasses import dataclass
+from typing import (TYPE_CHECKING, Callable, Iterable, Iterator, Optional, Protocol, Sequence,
+                    Union)
+
+from ._results import Code, Result, TavoxError
+
+if TYPE_CHECKING:
+    from ._programmer import Programmer
+
+
+class State(str, enum.Enum):
+    """What a channel shows; PASSED and FAILED mean "take the board out"."""
+
+    ARMED = "armed"
+    PROGRAMMING = "programming"
+    PASSED = "passed"
+    FAILED = "failed"
+    LOST = "lost"
+
+
+# Answers that say the programmer, its card or the project is gone rather than anything about a
+# board: the channel goes out.
+_CHANNEL_OUT = frozenset(
+    {Code.noProg, Code.progDefect, Code.progComErr, Code.invFile, Code.FileNotFound, Code.FileErr}
+    | {code for code in Code if Code.MMCprotected <= code <= Code.MMCnoProg}
+)
+
+#: A self-powered target counts as in from this supply (no AVR runs below it) and as out under
+#: ABSENT_VOLTS; in between it is still ramping up, or half in, and the read tells nothing.
+PRESENT_VOLTS = 1.5
+ABSENT_VOLTS = 0.5
+
+# Answers of the signature read: something answered (whatever its cycle will make of it), or
+# nothing is there to power or to answer. Any other answer tells nothing.
+_SIGNATURE_PRESENT = frozenset({Code.resOk, Code.SignatureErr, Code.ProtectedErr})
+_SIGNATURE_ABSENT = frozenset({Code.PwrDownErr, Code.progTimeOutErr})
+
+#: One presence read: True a board is in, False the socket is empty, None the read told nothing.
+Presence = Optional[bool]
+
+
+@dataclass(frozen=True)
+class Board:
+    """One board's outcome, handed to the callback when the board has been taken out."""
+
+    channel: int
+    programmer: str  # the programmer's serial number text
+    serial: Union[int, bytes, None]  # the number written into the board, if any
+    result: Result  # progDone, or what the cycle ended with
+    present_s: float  # from "present" to "done"
+    gone_s: Optional[float]  # from "done" to "gone"; None when the run ended with it inside
+
+    @property
+    def passed(self) -> bool:
+        return self.result.code == Code.progDone
+
+
+@dataclass
+class ChannelSummary:
+    """What one channel did in a run."""
+
+    channel: int
+    programmer: str
+    state: State = State.ARMED
+    passed: int = 0
+    failed: int = 0
+    last_serial: Union[int, bytes, None] = None
+    text: str = ""
+
+
+class Target(Protocol):
+    """A channel's side of the work, as the state machine needs it."""
+
+    channel: int
+    programmer: str
+
+    def present(self) -> Presence:
+        """One presence read; raises TavoxError when the programmer or its card is gone."""
+
+    def program(self, serial: Union[int, bytes, None]) -> Result:
+        """One programming (and verify) cycle; the final status, or raises TavoxError."""
+
+
+class Debouncer:
+    """A board counts as in after two agreeing reads in a row and as out after two; a read that
+    tells nothing breaks a run. Before the first two agreeing reads nothing is settled."""
+
+    def __init__(self) -> None:
+        self.present: Presence = None  # settled
+        self.since = 0.0  # when the run that settled it began
+        self._last: Presence = None
+        self._run_start = 0.0
+
+    def feed(self, read: Presence, at: float = 0.0) -> bool:
+        """Takes one read made at `at`; true when it settles a new state."""
+        last, self._last = self._last, read
+        if read is None or read != last:
+            self._run_start = at
+            return False
+        if read == self.present:
+            return False
+        self.present = read
+        self.since = self._run_start
+        return True
+
+
+class SerialSeries:
+    """Hands out the numbers of an iterator to several threads, each number once."""
+
+    def __init__(self, numbers: Iterable[Union[int, bytes]]) -> None:
+        self._numbers: Iterator[Union[int, bytes]] = iter(numbers)
+        self._lock = threading.Lock()
+
+    def take(self) -> Union[int, bytes]:
+        with self._lock:
+            try:
+                return next(self._numbers)
+            except StopIteration:
+                raise TavoxError(Result(Code.limitExc, "serial series exhausted"), None,
+                                 "auto") from None
+
+
+OnBoard = Callable[[Board], None]
+OnState = Callable[[int, State, str], None]
+
+
+class Channel:
+    """One channel's unattended state machine; step() makes one presence read and whatever
+    follows from it. Not thread-safe: one thread drives one channel."""
+
+    def __init__(self, target: Target, *, serials: Optional[SerialSeries],
+                 on_board: Optional[OnBoard], on_state: Optional[OnState],
+                 clock: Callable[[], float] = time.monotonic) -> None:
+        self.target = target
+        self.summary = ChannelSummary(target.channel, target.programmer)
+        self._serials = serials
+        self._on_board = on_board
+        self._on_state = on_state
+        self._clock = clock
+        self._presence = Debouncer()
+        self._done: Optional[tuple[Union[int, bytes, None], Result, float, float]] = None
+
+    @property
+    def state(self) -> State:
+        return self.summary.state
+
+    def step(self) -> None:
+        if self.state is State.LOST:
+            return
+        try:
+            read = self.target.present()
+        except TavoxError as error:
+            if error.code in _CHANNEL_OUT:
+                self._lose(error.text)
+                return
+            read = None  # an answer that is no presence answer
+        if not self._presence.feed(read, self._clock()):
+            return
+        # The times run from the first read of the run that settled it.
+        if read and self.state is State.ARMED:
+            self._program(self._presence.since)
+        elif read is False and self._done is not None:
+            self._report(self._presence.since)
+            self._set(State.ARMED, "")
+
+    def finish(self) -> None:
+        """The run ends: a board still inside gets its callback without a gone time."""
+        if self._done is not None:
+            self._report(None)
+
+    def _program(self, present_at: float) -> None:
+        self._set(State.PROGRAMMING, "")
+        serial: Union[int, bytes, None] = None
+        lost = False
+        try:
+            if self._serials is not None:
+                serial = self._serials.take()
+                self.summary.last_serial = serial
+            result = self.target.program(serial)
+        except TavoxError as error:
+            result = error.result
+            lost = error.code in _CHANNEL_OUT
+        done_at = self._clock()
+        self._done = (serial, result, present_at, done_at)
+        if result.code == Code.progDone:
+            self.summary.passed += 1
+            self._set(State.PASSED, result.text)
+        else:
+            self.summary.failed += 1
+            self._set(State.FAILED, result.text)
+        if lost:
+            self._report(None)
+            self._lose(result.text)
+
+    def _report(self, gone_at: Optional[float]) -> None:
+        assert self._done is not None
+        serial, result, present_at, done_at = self._done
+        self._done = None
+        if self._on_board is not None:
+            self._on_board(Board(self.target.channel, self.target.programmer, serial, result,
+                                 done_at - present_at,
+                                 None if gone_at is None else gone_at - done_at))
+
+    def _lose(self, text: str) -> None:
+        self._set(State.LOST, text)
+
+    def _set(self, state: State, text: str) -> None:
+        self.summary.state = state
+        self.summary.text = text
+        if self._on_state is not None:
+            self._on_state(self.target.channel, state, text)
+
+
+class ProgrammerTarget:
+    """A programmer of the last search as an unattended channel's target.
+
+    Presence is read the way the project's supply says: the target's voltage when it supplies
+    itself, a lock-bit read on the open project when the programmer supplies it."""
+
+    def __init__(self, programmer: "Programmer", project: str, *, verify: Optional[str],
+                 serial_area: str, serial_address: int) -> None:
+        self.channel = programmer.channel
+        self.programmer = programmer.serial
+        self._p = programmer
+        self._project = project
+        self._verify = verify
+        self._serial_area = serial_area
+        self._serial_address = serial_address
+        supply = programmer.params(project)["Target powered by"]
+        self.self_powered = not supply.startswith("Tavo ")
+        # An empty socket may refuse the open; the probe opens the project again then.
+        try:
+            programmer.reopen(project)
+        except TavoxError as error:
+            if error.code in _CHANNEL_OUT:
+                raise
+
+    def present(self) -> Presence:
+        if self.self_powered:
+            volts = self._p.voltage()
+            return True if volts >= PRESENT_VOLTS else False if volts < ABSENT_VOLTS else None
+        value = ctypes.c_int32(255)
+        read = self._p.call("GetFuses", ord("L"), ctypes.byref(value))
+        if read.code == Code.FileNotFound:  # no open project: the open reads the target too
+            read = self._p.call("OpenAfile", self._project.encode("latin-1"))
+        if read.code in _CHANNEL_OUT:
+            raise TavoxError(read, self.channel, "GetFuses")
+        if read.code in _SIGNATURE_PRESENT:
+            return True
+        return False if read.code in _SIGNATURE_ABSENT else None
+
+    def program(self, serial: Union[int, bytes, None]) -> Result:
+        result = self._p.program(self._project, serial=serial, serial_area=self._serial_area,
+                                 serial_address=self._serial_address)
+        if self._verify is not None:
+            result = self._p.verify(self._verify)
+        # The presence probe reads on the project again.
+        self._p.reopen(self._project)
+        return result
+
+
+def run_channels(channels: Sequence[Channel], *, poll: float, stop: threading.Event,
+                 duration: Optional[float] = None) -> None:
+    """Drives each channel on a thread of its own until `stop` is set, `duration` seconds have
+    passed or every channel is lost; the running cycles end first."""
+    deadline = None if duration is None else time.monotonic() + duration
+
+    def drive(channel: Channel) -> None:
+        try:
+            while not stop.is_set() and channel.state is not State.LOST:
+                channel.step()
+                if deadline is not None and time.monotonic() >= deadline:
+                    break
+                stop.wait(poll)
+        finally:
+            channel.finish()
+
+    threads = [
+        threading.Thread(target=drive, args=(c,), name=f"tavoxlink-auto-{c.target.channel}",
+                         daemon=True)
+        for c in channels
+    ]
+    for thread in threads:
+        thread.start()
+    try:
+        for thread in threads:
+            while thread.is_alive():
+                thread.join(0.2)
+    except KeyboardInterrupt:
+        # Ctrl-C: no new cycle starts, the running ones end and report.
+        stop.set()
+        for thread in threads:
+            thread.join()
+
+
+def auto(
+    programmers: Iterable["Programmer"],
+    project: str,
+    *,
+    on_board: Optional[OnBoard] = None,
+    on_state: Optional[OnState] = None,
+    serials: Optional[Iterable[Union[int, bytes]]] = None,
+    serial_area: str = "eeprom",
+    serial_address: int = 0,
+    verify: Optional[str] = None,
+    poll: float = 0.25,
+    stop: Optional[threading.Event] = None,
+    duration: Optional[float] = None,
+) -> list[ChannelSummary]:
+    """Programs every board put into any of the programmers' sockets from the card file
+    `project`, once per board, until `stop` is set, `duration` seconds have passed, Ctrl-C or
+    every channel is lost. Returns one summary per channel, in channel order.
+
+    `serials` (for example itertools.count(1000)) gives each board its number, written as
+    Programmer.program writes one; a number is taken only when a board's cycle starts and shows in
+    that board's callback whatever the outcome. `verify` names a card file to verify against
+    after programming. `on_board(board)` is called on the channel's thread once per board, when
+    it has been taken out (or when the run ends with it inside); `on_state(channel, state, text)`
+    on each change of a channel's state."""
+    series = None if serials is None else SerialSeries(serials)
+    channels = [
+        Channel(ProgrammerTarget(p, project, verify=verify, serial_area=serial_area,
+                                 serial_address=serial_address),
+                serials=series, on_board=on_board, on_state=on_state)
+        for p in sorted(programmers, key=lambda p: p.channel)
+    ]
+    run_channels(channels, poll=poll, stop=stop or threading.Event(), duration=duration)
+    return [c.summary for c in channels]

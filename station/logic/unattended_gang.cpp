@@ -1,0 +1,434 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "unattended_gang.h"
+
+#include "panel_board.h"
+#include "presence_probe.h"
+#include "tavoxlink.h"
+#include "texts.h"
+
+namespace tavox::station {
+
+namespace {
+
+using unattended::ChannelState;
+using unattended::Happening;
+
+const QString kArmed = QStringLiteral("armed");
+const QString kPassed = QStringLiteral("passed: take the board out");
+const QString kFailed = QStringLiteral("failed: take the board out");
+const QString kSwitchedOn = QStringLiteral("unattended: each board put in is programmed once");
+
+bool CardError(std::int32_t code) {
+    return code >= MMCprotected && code <= MMCprogBusy;
+}
+
+std::string Std(const QString& text) {
+    return text.toStdString();
+}
+
+}  // namespace
+
+UnattendedState UnattendedGang::State(int ch) const {
+    const Channel& c = channels_.at(ch);
+    if (!c.owned) {
+        return UnattendedState::Off;
+    }
+    switch (c.machine.State()) {
+        case ChannelState::Armed:
+            return UnattendedState::Armed;
+        case ChannelState::Programming:
+            return UnattendedState::Programming;
+        case ChannelState::Passed:
+            return UnattendedState::Passed;
+        case ChannelState::Failed:
+            return UnattendedState::Failed;
+        case ChannelState::Lost:
+            break;
+    }
+    return UnattendedState::Lost;
+}
+
+bool UnattendedGang::Active() const {
+    if (on_) {
+        return true;
+    }
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        if (channels_[ch].busy || State(ch) == UnattendedState::Programming) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<> UnattendedGang::Switch(bool on) {
+    if (on == on_) {
+        co_return;
+    }
+    if (!on) {
+        on_ = false;
+        for (int ch = 0; ch < kPanelCount; ++ch) {
+            if (State(ch) != UnattendedState::Programming && !channels_[ch].busy) {
+                Release(ch);
+            }
+        }
+        EndWhenDone();
+        co_return;
+    }
+    // Another operation owns the window: the switch stays off.
+    if (board_.searching || board_.AnyCycleRunning() || Active()) {
+        board_.view.SetUnattendedSwitch(false);
+        board_.SetStatus(QStringLiteral("unattended") + text::kBusy);
+        co_return;
+    }
+    std::array<QString, kPanelCount> projects;
+    std::vector<int> ready;
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        const TChannelPanel& panel = board_.panels[ch];
+        projects[ch] = board_.SelectedFile(ch);
+        if (panel.State == TPanelState::psIdle && !panel.InFlight && !projects[ch].isEmpty()) {
+            ready.push_back(ch);
+        }
+    }
+    if (ready.empty()) {
+        board_.view.SetUnattendedSwitch(false);
+        board_.SetStatus(QStringLiteral("unattended: no ready panel with a project"));
+        board_.view.Beep();
+        co_return;
+    }
+    on_ = true;
+    board_.view.SetUnattendedSwitch(true);
+    board_.SetMainButton(MainButton::ProgAllBtn, false);
+    board_.SetMainButton(MainButton::SearchBtn, false);
+    board_.SetMainButton(MainButton::LdPackFileBtn, false);
+    board_.SetStatus(kSwitchedOn);
+    board_.SetTimer1(true);
+    std::vector<QCoro::Task<>> arming;
+    for (const int ch : ready) {
+        arming.push_back(Arm(ch, projects[ch]));
+    }
+    for (auto& task : arming) {
+        co_await std::move(task);
+    }
+}
+
+QCoro::Task<> UnattendedGang::Arm(int ch, QString project) {
+    Channel& c = channels_[ch];
+    c = Channel{};
+    c.owned = true;
+    c.busy = true;
+    c.project = project;
+    board_.panels[ch].InFlight = true;
+    board_.SetGaugeValue(ch, 0);
+    // The selected project is opened afresh and its supply tells how to look for a target.
+    struct Opening {
+        Reply params;
+        PanelBoard::FileOpening open;
+    } out;
+    Library& library = board_.library;
+    out = co_await board_.Lib(ch, [&library, ch, &project]() {
+        Opening o;
+        o.params = library.GetProjParams(ch, project);
+        o.open = PanelBoard::OpenSelectedFile(library, ch, project, true);
+        return o;
+    });
+    c.busy = false;
+    if (out.open.named) {
+        board_.SetFName(ch, project);
+    }
+    // An empty socket may refuse the open (nothing answers): no fault of the panel, and every
+    // cycle opens the project again anyway.
+    const Reply& failed = out.params.code != resOk ? out.params : out.open.result;
+    if (out.params.code != resOk ||
+        (out.open.opened && unattended::MeansChannelLost(out.open.result.code))) {
+        board_.SetFName(ch, QStringLiteral("?"));
+        c.machine.OnLost(failed.text, failed.code, board_.clock.Now());
+        TakeOut(ch, failed.code, Text(failed));
+        co_return;
+    }
+    board_.StoreParams(ch, Text(out.params));
+    c.selfPowered =
+        unattended::TargetSupplyOf(out.params.text) != unattended::TargetSupply::Programmer;
+    if (!on_) {
+        Release(ch);
+        EndWhenDone();
+        co_return;
+    }
+    ShowState(ch);
+}
+
+void UnattendedGang::Close() {
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        board_.records.Gone(ch, std::nullopt);
+    }
+}
+
+void UnattendedGang::Tick() {
+    const std::chrono::milliseconds now = board_.clock.Now();
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        Channel& c = channels_[ch];
+        if (c.busy || !c.owned) {
+            continue;
+        }
+        // Each channel's step runs on its own: a slow programmer holds up only its panel.
+        if (c.machine.State() == ChannelState::Programming) {
+            board_.tasks.Adopt(Follow(ch));
+        } else if (on_ && c.machine.WantsPresence() && now - c.lastProbe >= kProbeInterval) {
+            c.lastProbe = now;
+            board_.tasks.Adopt(Probe(ch));
+        }
+    }
+}
+
+QCoro::Task<> UnattendedGang::Probe(int ch) {
+    Channel& c = channels_[ch];
+    c.busy = true;
+    Library& library = board_.library;
+    const bool selfPowered = c.selfPowered;
+    const QString project = c.project;
+    // Self-powered targets show by their supply; a target the programmer supplies answers a
+    // lock-bit read on the open project, or the open itself when the project is not open.
+    const unattended::ProbeRead read =
+        co_await board_.Lib(ch, [&library, ch, selfPowered, &project]() {
+            if (selfPowered) {
+                const ValueReply volts = library.GetTargVolt(ch);
+                unattended::ProbeRead read =
+                    unattended::ReadSupplyAnswer(volts.result.code, volts.value, volts.result.text);
+                if (read.presence != unattended::Presence::Absent) {
+                    return read;
+                }
+                // A programmer that does not answer reads as 0 V too: an empty socket is one
+                // whose programmer still holds the project open.
+                const Reply state = library.GetFileState(ch);
+                if (state.code != resOk) {
+                    return unattended::ProbeRead{unattended::Presence::Unknown, true, state.code,
+                                                 state.text};
+                }
+                return read;
+            }
+            Reply lock = library.GetFuses(ch, 'L').result;
+            if (lock.code == FileNotFound) {
+                lock = library.OpenAfile(ch, project);
+            }
+            return unattended::ReadSignatureAnswer(lock.code, lock.text);
+        });
+    c.busy = false;
+    if (!c.owned || c.machine.State() == ChannelState::Lost) {
+        co_return;
+    }
+    if (!on_) {
+        Release(ch);
+        EndWhenDone();
+        co_return;
+    }
+    const std::chrono::milliseconds now = board_.clock.Now();
+    if (read.programmerLost) {
+        Apply(ch, c.machine.OnLost(read.text, read.result, now));
+        co_return;
+    }
+    if (Apply(ch, c.machine.OnPresence(read.presence, now))) {
+        co_await StartCycle(ch);
+    }
+}
+
+QCoro::Task<> UnattendedGang::StartCycle(int ch) {
+    Channel& c = channels_[ch];
+    c.busy = true;
+    board_.SetGaugeValue(ch, 0);
+    board_.records.Begin(ch, "program", board_.panels[ch].ProgSerNum, c.project);
+    Library& library = board_.library;
+    const QString project = c.project;
+    struct Start {
+        PanelBoard::FileOpening open;
+        Reply start;
+    };
+    // The project is opened afresh for every board, so each cycle starts from the card's data.
+    const Start done = co_await board_.Lib(ch, [&library, ch, &project]() {
+        Start s;
+        s.open = PanelBoard::OpenSelectedFile(library, ch, project, true);
+        if (s.open.opened && s.open.result.code != resOk) {
+            return s;
+        }
+        s.start = library.ProgDevice(ch);
+        return s;
+    });
+    c.busy = false;
+    const Reply& refused =
+        done.open.opened && done.open.result.code != resOk ? done.open.result : done.start;
+    if (refused.code != resOk) {
+        CycleEnded(ch, refused.code, Text(refused));
+        co_return;
+    }
+    board_.SetProgStatus(ch, Text(done.start));
+    board_.panels[ch].CycleStart = board_.clock.Now();
+}
+
+QCoro::Task<> UnattendedGang::Follow(int ch) {
+    Channel& c = channels_[ch];
+    if (board_.clock.Now() - board_.panels[ch].CycleStart >= PanelBoard::kCycleBound) {
+        CycleEnded(ch, progTimeOutErr, QStringLiteral("cycle time-out"));
+        co_return;
+    }
+    c.busy = true;
+    Library& library = board_.library;
+    const Reply reply =
+        co_await board_.Lib(ch, [&library, ch] { return library.GetProgStatus(ch); });
+    c.busy = false;
+    if (c.machine.State() != ChannelState::Programming) {
+        co_return;
+    }
+    const QString text = Text(reply);
+    if (!text.isEmpty() && text != board_.panels[ch].ProgStatus) {
+        board_.SetProgStatus(ch, text);
+    }
+    board_.records.Phase(ch, text);
+    // progBusy is asked again on the next tick.
+    if (reply.code == progDone ||
+        (reply.code != progBusy && !tavoxlink::CycleRunning(reply.code))) {
+        CycleEnded(ch, reply.code,
+                   text.isEmpty() ? QStringLiteral("cycle error %1").arg(reply.code) : text);
+        co_return;
+    }
+    // The gauge runs round while the cycle goes on; at its end it shows the outcome.
+    const TChannelPanel& panel = board_.panels[ch];
+    board_.SetGaugeValue(ch, panel.GaugeValue >= panel.GaugeMax ? 0 : panel.GaugeValue + 1);
+}
+
+void UnattendedGang::CycleEnded(int ch, std::int32_t code, const QString& text) {
+    Channel& c = channels_[ch];
+    Apply(ch, c.machine.OnCycleEnd(unattended::ReadCycleEnd(code, Std(text)), board_.clock.Now()));
+    if (!on_) {
+        Release(ch);
+        EndWhenDone();
+    }
+}
+
+bool UnattendedGang::Apply(int ch, const std::vector<Happening>& happenings) {
+    bool start = false;
+    for (const Happening& h : happenings) {
+        switch (h.kind) {
+            case Happening::Kind::StartCycle:
+                start = true;
+                break;
+            case Happening::Kind::BoardDone:
+                board_.records.EndHeld(ch, h.result, QString::fromStdString(h.text),
+                                       h.presentToDone);
+                board_.SetGaugeValue(ch, h.passed ? board_.panels[ch].GaugeMax : 0);
+                if (!h.passed) {
+                    board_.view.Beep();
+                    board_.SetChannelStatus(ch,
+                                            QStringLiteral(": ") + QString::fromStdString(h.text));
+                }
+                break;
+            case Happening::Kind::ChannelLost:
+                board_.records.Gone(ch, std::nullopt);
+                TakeOut(ch, h.result, QString::fromStdString(h.text));
+                return false;
+            case Happening::Kind::BoardOut:
+                board_.records.Gone(ch, h.doneToGone);
+                board_.SetGaugeValue(ch, 0);
+                break;
+            case Happening::Kind::BoardIn:
+                break;
+        }
+    }
+    ShowState(ch);
+    return start;
+}
+
+void UnattendedGang::TakeOut(int ch, std::int32_t code, const QString& text) {
+    TChannelPanel& panel = board_.panels[ch];
+    panel.InFlight = false;
+    panel.State = CardError(code)                      ? TPanelState::psMemError
+                  : unattended::MeansChannelLost(code) ? TPanelState::psNone
+                                                       : TPanelState::psIdle;
+    board_.SetProgStatus(ch, text.isEmpty() ? QStringLiteral("error %1").arg(code) : text);
+    board_.SetLed(ch, false);
+    board_.view.Beep();
+    EndWhenDone();
+}
+
+void UnattendedGang::ShowState(int ch) {
+    const UnattendedState state = State(ch);
+    board_.panels[ch].State =
+        state == UnattendedState::Programming ? TPanelState::psProgram : TPanelState::psIdle;
+    switch (state) {
+        case UnattendedState::Armed:
+            board_.SetProgStatus(ch, kArmed);
+            break;
+        case UnattendedState::Programming:
+            board_.SetProgStatus(ch, text::kProgramming);
+            break;
+        case UnattendedState::Passed:
+            board_.SetProgStatus(ch, kPassed);
+            break;
+        case UnattendedState::Failed:
+            board_.SetProgStatus(ch, kFailed);
+            break;
+        case UnattendedState::Off:
+        case UnattendedState::Lost:
+            break;
+    }
+}
+
+void UnattendedGang::Release(int ch) {
+    Channel& c = channels_[ch];
+    // A board still in when the panel is given back: its record goes without a gone time.
+    board_.records.Gone(ch, std::nullopt);
+    const UnattendedState state = State(ch);
+    if (state == UnattendedState::Off || state == UnattendedState::Lost) {
+        c.owned = false;
+        return;
+    }
+    c.owned = false;
+    TChannelPanel& panel = board_.panels[ch];
+    panel.InFlight = false;
+    panel.State = TPanelState::psIdle;
+    board_.SetProgStatus(ch, text::kReady);
+    board_.SetGaugeValue(ch, 0);
+}
+
+void UnattendedGang::EndWhenDone() {
+    // The window is given back once no cycle runs and, while switched on, no panel is left.
+    for (int ch = 0; ch < kPanelCount; ++ch) {
+        const UnattendedState state = State(ch);
+        if (channels_[ch].busy || state == UnattendedState::Programming) {
+            return;
+        }
+        if (on_ && state != UnattendedState::Off && state != UnattendedState::Lost) {
+            return;
+        }
+    }
+    on_ = false;
+    for (Channel& c : channels_) {
+        c.owned = false;
+    }
+    board_.view.SetUnattendedSwitch(false);
+    board_.SetTimer1(false);
+    board_.SetMainButton(MainButton::ProgAllBtn, true);
+    board_.SetMainButton(MainButton::SearchBtn, true);
+    board_.SetMainButton(MainButton::LdPackFileBtn, true);
+    board_.SetStatus(text::kReady);
+}
+
+bool UnattendedGang::Led(int ch, bool blinkHigh) {
+    switch (State(ch)) {
+        case UnattendedState::Off:
+        case UnattendedState::Lost:
+            return false;
+        case UnattendedState::Armed:
+            board_.SetLed(ch, true);
+            break;
+        case UnattendedState::Passed:
+            board_.SetLed(ch, false);
+            break;
+        case UnattendedState::Programming:
+        case UnattendedState::Failed:
+            board_.SetLed(ch, blinkHigh);
+            break;
+    }
+    return true;
+}
+
+}  // namespace tavox::station

@@ -1,0 +1,90 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Unattended Program All: every panel with a selected project arms itself, programs each board
+// put into its socket once, shows pass or fail until the board is taken out, and arms again.
+//
+// The gang works on the station's panel board. It rides on Timer1: while it is
+// active each tick follows the running cycles and, every kProbeInterval, asks each idle channel
+// whether a target is present. The rules of each channel (debounce, once per board, pass or fail
+// until the board is out, lost) are the shared unattended core's; the gang feeds it and shows it.
+// Every channel's calls go to the channel's own worker and run on their own, so no channel waits
+// for another. While a panel belongs to the gang its operation is marked in flight: the operator's
+// own operations on it are refused with " busy".
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+
+#include "unattended_channel.h"
+#include "view.h"
+
+namespace tavox::station {
+
+class PanelBoard;
+
+enum class UnattendedState : std::uint8_t {
+    Off,          // the panel is the operator's
+    Armed,        // waiting for a board
+    Programming,  // a cycle runs on the board
+    Passed,       // take the board out
+    Failed,       // take the board out
+    Lost,         // programmer or card gone: the panel is out
+};
+
+class UnattendedGang {
+  public:
+    // How often an idle channel asks for a target.
+    static constexpr std::chrono::milliseconds kProbeInterval{250};
+    explicit UnattendedGang(PanelBoard& board) : board_(board) {}
+
+    // The operator's switch. On: every ready panel with a selected project arms itself (refused
+    // while another operation runs). Off: no new cycle starts; running ones end first.
+    QCoro::Task<> Switch(bool on);
+    bool On() const { return on_; }
+    // On, or off with cycles still running.
+    bool Active() const;
+    // The station ends: the records of boards still in go without a gone time.
+    void Close();
+    // Timer1's tick while Active().
+    void Tick();
+    // Sets panel ch's LED for its unattended state; false when the panel is not the gang's.
+    bool Led(int ch, bool blinkHigh);
+
+    UnattendedState State(int ch) const;
+    int PassedCount(int ch) const { return channels_.at(ch).machine.BoardsPassed(); }
+    int FailedCount(int ch) const { return channels_.at(ch).machine.BoardsFailed(); }
+
+  private:
+    struct Channel {
+        bool owned = false;  // the panel is the gang's
+        unattended::UnattendedChannel machine;
+        bool busy = false;  // a call of the gang is in flight on the channel
+        bool selfPowered = false;
+        QString project;
+        std::chrono::milliseconds lastProbe{0};
+    };
+
+    QCoro::Task<> Arm(int ch, QString project);
+    QCoro::Task<> Probe(int ch);
+    QCoro::Task<> StartCycle(int ch);
+    QCoro::Task<> Follow(int ch);
+    void CycleEnded(int ch, std::int32_t code, const QString& text);
+    // Shows what the core made of an input; true when a cycle is to start now.
+    bool Apply(int ch, const std::vector<unattended::Happening>& happenings);
+    void TakeOut(int ch, std::int32_t code, const QString& text);
+    void ShowState(int ch);
+    // The panel goes back to the operator.
+    void Release(int ch);
+    void EndWhenDone();
+
+    PanelBoard& board_;
+    bool on_ = false;
+    std::array<Channel, kPanelCount> channels_{};
+};
+
+}  // namespace tavox::station

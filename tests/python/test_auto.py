@@ -1,0 +1,243 @@
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""Unattended programming: the per-channel rules on scripted targets, threads and stop."""
+
+from __future__ import annotations
+
+import itertools
+import threading
+from typing import Optional, Union
+
+import pytest
+
+import tavoxlink
+from conftest import on_sim, programmer
+from tavoxlink import Board, Code, Result, State, TavoxError
+from tavoxlink._auto import Channel, Debouncer, SerialSeries, run_channels
+
+DONE = Result(Code.progDone, "operation successful")
+PULLED = Result(Code.PwrDownErr, "device power down")
+
+
+class ScriptedTarget:
+    """A socket that answers presence from a script ('1' in, '0' out, 'L' programmer lost) and
+    cycles with the given results; each read and cycle moves the shared clock on."""
+
+    def __init__(self, reads: str, results: Optional[list[Result]] = None, *,
+                 channel: int = 0, cycle_s: float = 2.0) -> None:
+        self.channel = channel
+        self.programmer = f"5A17000{channel + 1}"
+        self.reads = list(reads)
+        self.results = list(results or [])
+        self.cycle_s = cycle_s
+        self.now = 0.0
+        self.cycles: list[Union[int, bytes, None]] = []
+
+    def clock(self) -> float:
+        return self.now
+
+    def present(self) -> bool:
+        self.now += 0.25
+        read = self.reads.pop(0) if self.reads else "0"
+        if read == "L":
+            raise TavoxError(Result(Code.noProg, "programmer not found"), self.channel, "probe")
+        if read == "?":  # a half-in board: the target does not answer properly
+            raise TavoxError(Result(Code.progTimeOutErr, "communication error"), self.channel,
+                             "probe")
+        return read == "1"
+
+    def program(self, serial: Union[int, bytes, None]) -> Result:
+        self.cycles.append(serial)
+        self.now += self.cycle_s
+        result = self.results.pop(0) if self.results else DONE
+        if result.code != Code.progDone:
+            raise TavoxError(result, self.channel, "ProgDevice")
+        return result
+
+
+def run_script(target: ScriptedTarget, serials=None) -> tuple[Channel, list[Board], list[State]]:
+    boards: list[Board] = []
+    states: list[State] = []
+    channel = Channel(target, serials=serials, on_board=boards.append,
+                      on_state=lambda ch, state, text: states.append(state), clock=target.clock)
+    while target.reads and channel.state is not State.LOST:
+        channel.step()
+    channel.finish()
+    return channel, boards, states
+
+
+@pytest.mark.parametrize(
+    ("reads", "changes"),
+    [
+        ("0011", [1, 3]),  # settled by the second agreeing read
+        ("0101", []),  # one read alone never counts
+        ("110100", [1, 5]),  # a single absent read inside a present run is bounce
+        ("1?1", []),  # a read that tells nothing breaks a run
+        ("1?11", [3]),
+        ("1111", [1]),  # nothing new to settle
+    ],
+)
+def test_debouncer_needs_two_agreeing_reads(reads: str, changes: list[int]) -> None:
+    debouncer = Debouncer()
+    read = {"1": True, "0": False, "?": None}
+    assert [i for i, r in enumerate(reads) if debouncer.feed(read[r])] == changes
+
+
+@pytest.mark.parametrize(
+    ("reads", "results", "cycles", "outcomes"),
+    [
+        # one board in and out, then a second: one cycle each, never two for one board
+        ("0111111100011111100", [], 2, [True, True]),
+        # a board that bounces in its socket starts nothing
+        ("0101001010", [], 0, []),
+        # a half-in board whose target does not answer starts nothing
+        ("0?1?1?00", [], 0, []),
+        # a failed board stays in: no retry; taken out and put back: a second cycle
+        ("01111111100111100", [PULLED, DONE], 2, [False, True]),
+        # a board pulled mid-cycle fails, is recorded, and the next board is programmed
+        ("0110011100", [PULLED], 2, [False, True]),
+    ],
+)
+def test_one_cycle_per_board(reads: str, results: list[Result], cycles: int,
+                             outcomes: list[bool]) -> None:
+    target = ScriptedTarget(reads, results)
+    channel, boards, _ = run_script(target)
+    assert len(target.cycles) == cycles
+    assert [b.passed for b in boards] == outcomes
+    assert all(b.gone_s is not None for b in boards)
+    assert channel.state is State.ARMED
+    assert (channel.summary.passed, channel.summary.failed) == (outcomes.count(True),
+                                                                outcomes.count(False))
+
+
+def test_board_times_run_from_present_to_done_to_gone() -> None:
+    # reads every 0.25 s: in from the second (0.5 s), a cycle of 2 s after the third (done at
+    # 2.75 s), out from the sixth (3.5 s)
+    target = ScriptedTarget("0111100", cycle_s=2.0)
+    _, boards, states = run_script(target)
+    assert len(boards) == 1
+    board = boards[0]
+    assert board.present_s == pytest.approx(2.25)
+    assert board.gone_s == pytest.approx(0.75)
+    assert board.channel == 0 and board.programmer == "5A170001"
+    assert states == [State.PROGRAMMING, State.PASSED, State.ARMED]
+
+
+def test_board_still_inside_at_the_end_is_reported_without_gone_time() -> None:
+    _, boards, _ = run_script(ScriptedTarget("0111"))
+    assert len(boards) == 1 and boards[0].passed and boards[0].gone_s is None
+
+
+@pytest.mark.parametrize(
+    ("reads", "results", "reported", "text"),
+    [
+        # the probe finds no programmer: out before any board
+        ("00L11", [], [], "programmer not found"),
+        # the card fails during a cycle: that board is recorded, then the channel is out
+        ("011111", [Result(Code.MMCnoMedia, "no media")], [False], "no media"),
+    ],
+)
+def test_lost_programmer_or_card_takes_the_channel_out(reads: str, results: list[Result],
+                                                       reported: list[bool], text: str) -> None:
+    target = ScriptedTarget(reads, results)
+    channel, boards, states = run_script(target)
+    assert channel.state is State.LOST and channel.summary.text == text
+    assert states[-1] is State.LOST
+    assert [b.passed for b in boards] == reported
+    assert len(target.cycles) == len(reported)
+
+
+def test_serial_numbers_go_once_to_each_cycle_failed_ones_included() -> None:
+    series = SerialSeries(itertools.count(1000))
+    first = ScriptedTarget("011001100110", [DONE, PULLED, DONE])
+    _, boards, _ = run_script(first, series)
+    second = ScriptedTarget("0110", channel=1)
+    _, more, _ = run_script(second, series)
+    assert [(b.serial, b.passed) for b in boards + more] == [
+        (1000, True), (1001, False), (1002, True), (1003, True)]
+
+
+def test_exhausted_series_fails_the_board_without_a_cycle() -> None:
+    target = ScriptedTarget("0110011", [])
+    _, boards, _ = run_script(target, SerialSeries([7]))
+    assert [(b.serial, b.result.code) for b in boards] == [(7, Code.progDone),
+                                                           (None, Code.limitExc)]
+    assert target.cycles == [7]
+
+
+class GatedTarget:
+    """A socket whose board is always in and whose cycle runs until the test opens its gate."""
+
+    def __init__(self, channel: int, gate: Optional[threading.Event]) -> None:
+        self.channel = channel
+        self.programmer = f"P{channel}"
+        self.gate = gate
+        self.started = threading.Event()
+
+    def present(self) -> bool:
+        return True
+
+    def program(self, serial: Union[int, bytes, None]) -> Result:
+        self.started.set()
+        if self.gate is not None:
+            assert self.gate.wait(10)
+        return DONE
+
+
+def test_channels_do_not_wait_for_each_other_and_stop_ends_running_cycles() -> None:
+    gate = threading.Event()
+    slow, quick = GatedTarget(0, gate), GatedTarget(1, None)
+    boards: list[Board] = []
+    lock = threading.Lock()
+
+    def record(board: Board) -> None:
+        with lock:
+            boards.append(board)
+
+    channels = [Channel(t, serials=None, on_board=record, on_state=None) for t in (slow, quick)]
+    stop = threading.Event()
+    runner = threading.Thread(target=run_channels, args=(channels,),
+                              kwargs={"poll": 0.001, "stop": stop})
+    runner.start()
+    assert slow.started.wait(10) and quick.started.wait(10)
+    # the quick channel ended its cycle while the slow one still runs
+    for _ in range(1000):
+        if channels[1].state is State.PASSED:
+            break
+        threading.Event().wait(0.01)
+    assert channels[1].state is State.PASSED and channels[0].state is State.PROGRAMMING
+    stop.set()
+    gate.set()  # the running cycle ends; the run waits for it
+    runner.join(10)
+    assert not runner.is_alive()
+    assert sorted((b.channel, b.passed, b.gone_s) for b in boards) == [(0, True, None),
+                                                                      (1, True, None)]
+
+
+# Two boards per socket: in at 0.5 s and 3.5 s, each out again 2 s later.
+SWAPS = {"present": False, "toggle_at_ms": [500, 2500, 3500, 5500]}
+
+
+@on_sim({"programmers": [programmer(board=SWAPS), programmer(board=SWAPS),
+                         programmer(board=SWAPS, faults={"wrong_signature": True})]})
+def test_auto_on_virtual_programmers_programs_each_board_once() -> None:
+    found = tavoxlink.search()
+    boards: list[Board] = []
+    lock = threading.Lock()
+
+    def record(board: Board) -> None:
+        with lock:
+            boards.append(board)
+
+    summary = tavoxlink.auto(found, "Demo328P.PACK", on_board=record,
+                             serials=itertools.count(1000), poll=0.1, duration=7.0)
+    assert [(s.channel, s.passed, s.failed, s.state) for s in summary] == [
+        (0, 2, 0, State.ARMED), (1, 2, 0, State.ARMED), (2, 0, 2, State.ARMED)]
+    by_channel = sorted((b.channel, b.passed) for b in boards)
+    assert by_channel == [(0, True), (0, True), (1, True), (1, True), (2, False), (2, False)]
+    assert sorted(b.serial for b in boards) == list(range(1000, 1006))
+    for board in boards:
+        assert board.gone_s is not None and 0 < board.gone_s < 2.5
+        assert 0 < board.present_s < 2.0
+    assert {b.result.name for b in boards if not b.passed} == {"SignatureErr"}
