@@ -146,16 +146,16 @@ void BM_StatusPollQueued(benchmark::State& state) {
             // A phase byte the programmer has already sent; alternate so each one is news.
             phase = phase == 'F' ? 'f' : 'F';
             bench.Device().Send(Packet({phase}));
-            tavox::TUSBRdrLst* list = tavox::CurrentChannels();
-            while (list->ChannelAt(0)->PendingPackets() == 0) {
+            const auto list = tavox::CurrentChannels();
+            while (list->LeaseAt(0)->PendingPackets() == 0) {
             }
-            list->ChannelAt(0)->CycleKind = 1;
+            list->LeaseAt(0)->CycleKind = 1;
         });
 }
 
 void BM_StatusPollEmpty(benchmark::State& state) {
     Bench::Get().Plan({});
-    tavox::CurrentChannels()->ChannelAt(0)->StatusCode = resOk;
+    tavox::CurrentChannels()->LeaseAt(0)->StatusCode = resOk;
     // Nothing sent: the poll's own 50 ms wait is the floor.
     Measure(state, 50, resOk, [] {
         std::int32_t r = 0;

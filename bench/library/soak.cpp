@@ -134,9 +134,9 @@ int main(int argc, char** argv) {
             o = Call([&](auto r, auto t) { CloseAfile(ch, r, t); });
             expect(o.result == resOk, cycle, ch, "close", o);
         }
-        const TUSBRdrLst* list = CurrentChannels();
+        const auto list = CurrentChannels();
         for (int ch = 0; list != nullptr && ch < list->ChannelCount(); ++ch) {
-            if (list->ChannelAt(ch)->Busy) {
+            if (list->LeaseAt(ch)->Busy) {
                 std::printf("cycle %d: busy flag stuck on channel %d\n", cycle, ch);
                 ++failures;
             }

@@ -86,10 +86,10 @@ bool LeaseAllChannels(std::vector<std::shared_ptr<TUSBreader>>& channels) {
     return true;
 }
 
-TUSBRdrLst* CurrentChannels() {
+std::shared_ptr<TUSBRdrLst> CurrentChannels() {
     Registry& r = TheRegistry();
     MutexLock lock(r.mutex);
-    return VisibleList(r).get();
+    return VisibleList(r);
 }
 
 void DropChannels() {

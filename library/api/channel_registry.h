@@ -34,8 +34,9 @@ ChannelLease LeaseChannel(std::int32_t n);
 bool LeaseAllChannels(std::vector<std::shared_ptr<TUSBreader>>& channels);
 
 // The list the calling thread sees, or null (before the first AbortAll, or while another
-// thread searches). For tests and benchmarks that look inside a channel between calls.
-TUSBRdrLst* CurrentChannels();
+// thread searches), held like a channel's lease: an AbortAll meanwhile retires it but frees it
+// only when the last holder lets go. For tests and benchmarks that look inside between calls.
+std::shared_ptr<TUSBRdrLst> CurrentChannels();
 
 // AbortAll: retires the current list and searches anew. One search runs at a time; a search
 // started from the searching thread's own message handlers replaces the one it interrupts.

@@ -8,12 +8,14 @@
 #include <mutex>
 #include <thread>
 
+#include "usb/host_seams.h"
+
 namespace tavox {
 namespace {
 
 class Notifier {
   public:
-    void SetHandler(TavoxDeviceChangeHandler handler, void* context) {
+    void SetHandler(DeviceChangeHandler handler, void* context) {
         std::unique_lock lock(mutex_);
         // Started first: a thread that cannot be started leaves everything as it was.
         if (handler != nullptr && !thread_.joinable())
@@ -55,14 +57,13 @@ class Notifier {
                 return;
             const usb::BusEvent event = events_.front();
             events_.pop_front();
-            const TavoxDeviceChangeHandler handler = handler_;
+            const DeviceChangeHandler handler = handler_;
             void* const context = context_;
             if (handler == nullptr)
                 continue;
             calling_ = true;
             lock.unlock();
-            handler(event == usb::BusEvent::Arrival ? TAVOX_DEVICE_ARRIVAL : TAVOX_DEVICE_REMOVAL,
-                    context);
+            handler(event == usb::BusEvent::Arrival ? kDeviceArrival : kDeviceRemoval, context);
             lock.lock();
             calling_ = false;
             idle_.notify_all();
@@ -73,7 +74,7 @@ class Notifier {
     std::condition_variable_any wake_;
     std::condition_variable idle_;
     std::deque<usb::BusEvent> events_;
-    TavoxDeviceChangeHandler handler_ = nullptr;
+    DeviceChangeHandler handler_ = nullptr;
     void* context_ = nullptr;
     bool calling_ = false;
     std::jthread thread_;
@@ -92,7 +93,9 @@ struct StopAtUnload {
 
 }  // namespace
 
-void SetDeviceChangeHandler(TavoxDeviceChangeHandler handler, void* context) {
+void SetDeviceChangeHandler(DeviceChangeHandler handler, void* context) {
+    // The device layer announces every change here from now on; without a handler they drop.
+    usb::SetBusEventAnnouncer(&PostDeviceChange);
     TheNotifier().SetHandler(handler, context);
 }
 

@@ -10,14 +10,20 @@
 // library, started with the first handler, calls the handler: one event at a time, in order.
 #pragma once
 
-#include "api/tavoxlink.h"
+#include <cstdint>
+
 #include "usb/device.h"
 
 namespace tavox {
 
+// The host's handler and the changes it hears, as the interface publishes them.
+using DeviceChangeHandler = void (*)(std::int32_t change, void* context);
+inline constexpr std::int32_t kDeviceArrival = 1;
+inline constexpr std::int32_t kDeviceRemoval = 2;
+
 // Replaces the handler. Once it returns, the old handler is not running and is not called again,
 // unless the handler itself made the call (it then finishes its own run).
-void SetDeviceChangeHandler(TavoxDeviceChangeHandler handler, void* context);
+void SetDeviceChangeHandler(DeviceChangeHandler handler, void* context);
 
 // Queues an event for the handler; dropped when no handler is registered.
 void PostDeviceChange(usb::BusEvent event);

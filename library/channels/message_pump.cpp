@@ -4,59 +4,22 @@
 #include "channels/message_pump.h"
 
 #include <atomic>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <vector>
+
+#include "usb/host_seams.h"
 
 namespace tavox {
 namespace {
-std::atomic<TavoxMessagePump> registered{nullptr};
-
-struct HookRegistry {
-    std::mutex mutex;
-    std::map<std::uint64_t, std::shared_ptr<const std::function<void()>>> hooks;
-    std::uint64_t lastId = 0;
-};
-
-// Never destroyed: listeners still unregister while the library unloads.
-HookRegistry& Hooks() {
-    static HookRegistry* const registry = new HookRegistry;
-    return *registry;
-}
+std::atomic<MessagePump> registered{nullptr};
 }  // namespace
 
-void SetMessagePump(TavoxMessagePump pump) {
+void SetMessagePump(MessagePump pump) {
     registered.store(pump);
 }
 
 void PumpMessages() {
-    if (TavoxMessagePump pump = registered.load())
+    if (MessagePump pump = registered.load())
         pump();
-    // Run outside the lock: a hook may call back into the library.
-    std::vector<std::shared_ptr<const std::function<void()>>> current;
-    {
-        HookRegistry& registry = Hooks();
-        std::scoped_lock lock(registry.mutex);
-        for (const auto& entry : registry.hooks)
-            current.push_back(entry.second);
-    }
-    for (const auto& hook : current)
-        (*hook)();
-}
-
-std::uint64_t AddPumpHook(std::function<void()> hook) {
-    HookRegistry& registry = Hooks();
-    std::scoped_lock lock(registry.mutex);
-    registry.hooks.emplace(++registry.lastId,
-                           std::make_shared<const std::function<void()>>(std::move(hook)));
-    return registry.lastId;
-}
-
-void RemovePumpHook(std::uint64_t id) {
-    HookRegistry& registry = Hooks();
-    std::scoped_lock lock(registry.mutex);
-    registry.hooks.erase(id);
+    usb::RunPumpHooks();
 }
 
 }  // namespace tavox

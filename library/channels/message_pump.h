@@ -4,20 +4,13 @@
 // Where the caller's pending window messages may run while a long operation works.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-
-#include "api/tavoxlink.h"
-
 namespace tavox {
 
-void SetMessagePump(TavoxMessagePump pump);
-// Runs the host's message pump, if it registered one, then the library's pump hooks.
-void PumpMessages();
+// The host's own pump, as it registers it through the interface.
+using MessagePump = void (*)();
 
-// Work that must run on a host's thread where its messages run (the device-change listener's
-// events). A hook may be called on any thread that pumps; it decides whether to act there.
-std::uint64_t AddPumpHook(std::function<void()> hook);
-void RemovePumpHook(std::uint64_t id);
+void SetMessagePump(MessagePump pump);
+// Runs the host's message pump, if it registered one, then the device layer's pump hooks.
+void PumpMessages();
 
 }  // namespace tavox

@@ -37,12 +37,6 @@ TUSBRdrLst::~TUSBRdrLst() {
     readers_.clear();
 }
 
-TUSBreader* TUSBRdrLst::ChannelAt(int n) const {
-    if (n < 0 || n >= ChannelCount())
-        return nullptr;
-    return readers_[static_cast<std::size_t>(n)].get();
-}
-
 std::shared_ptr<TUSBreader> TUSBRdrLst::LeaseAt(int n) const {
     if (n < 0 || n >= ChannelCount())
         return nullptr;

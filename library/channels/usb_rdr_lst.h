@@ -28,7 +28,6 @@ class TUSBRdrLst {
     void Discover();
 
     int ChannelCount() const { return static_cast<int>(readers_.size()); }
-    TUSBreader* ChannelAt(int n) const;
     // The channel, shared with the call that runs on it; null when there is none.
     std::shared_ptr<TUSBreader> LeaseAt(int n) const;
 

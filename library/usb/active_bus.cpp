@@ -1,53 +1,84 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
-#include <cstdlib>
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
-#include "sim/sim_bus.h"
+#include "usb/bus_provider.h"
 #include "usb/device.h"
-#include "usb/libusb_bus.h"
 
 namespace tavox::usb {
 namespace {
 
-std::mutex busMutex;
-std::shared_ptr<Bus> testBus;
-std::shared_ptr<Bus> processBus;
-bool processBusChosen = false;
+struct BusChoice {
+    std::mutex mutex;
+    std::vector<BusProvider> providers;  // highest priority first
+    std::shared_ptr<Bus> testBus;
+    std::shared_ptr<Bus> processBus;
+    bool processBusChosen = false;
+};
 
-// Virtual programmers only when TAVOX_SIM asks for them; the library never simulates otherwise.
-std::shared_ptr<Bus> ChooseProcessBus() {
-    const char* sim = std::getenv("TAVOX_SIM");
-    if (sim != nullptr && *sim != '\0')
-        return sim::CreateBus(sim);
-    return CreateLibusbBus();
+BusChoice& TheChoice() {
+    static BusChoice choice;
+    return choice;
+}
+
+// With no provider that wants to serve, the process sees no programmers at all.
+std::shared_ptr<Bus> ChooseProcessBus(const std::vector<BusProvider>& providers) {
+    for (const BusProvider& provider : providers) {
+        if (provider.wantsToServe && !provider.wantsToServe())
+            continue;
+        if (provider.create)
+            return provider.create();
+    }
+    return nullptr;
 }
 
 }  // namespace
 
+void RegisterBusProvider(BusProvider provider) {
+    BusChoice& c = TheChoice();
+    std::scoped_lock lock(c.mutex);
+    std::erase_if(c.providers, [&](const BusProvider& p) { return p.name == provider.name; });
+    // Stable: among equal priorities the provider registered first is asked first.
+    const auto at = std::find_if(c.providers.begin(), c.providers.end(), [&](const BusProvider& p) {
+        return p.priority < provider.priority;
+    });
+    c.providers.insert(at, std::move(provider));
+}
+
+void UnregisterBusProvider(std::string_view name) {
+    BusChoice& c = TheChoice();
+    std::scoped_lock lock(c.mutex);
+    std::erase_if(c.providers, [&](const BusProvider& p) { return p.name == name; });
+}
+
 std::shared_ptr<Bus> ActiveBus() {
-    std::scoped_lock lock(busMutex);
-    if (testBus != nullptr)
-        return testBus;
+    BusChoice& c = TheChoice();
+    std::scoped_lock lock(c.mutex);
+    if (c.testBus != nullptr)
+        return c.testBus;
     // The bus lives as long as the process, so that virtual programmers keep their cards from
     // one search to the next.
-    if (!processBusChosen) {
-        processBus = ChooseProcessBus();
-        processBusChosen = true;
+    if (!c.processBusChosen) {
+        c.processBus = ChooseProcessBus(c.providers);
+        c.processBusChosen = true;
     }
-    return processBus;
+    return c.processBus;
 }
 
 void SetBusForTesting(std::shared_ptr<Bus> bus) {
-    std::scoped_lock lock(busMutex);
-    testBus = std::move(bus);
+    BusChoice& c = TheChoice();
+    std::scoped_lock lock(c.mutex);
+    c.testBus = std::move(bus);
 }
 
 void ResetProcessBusForTesting() {
-    std::scoped_lock lock(busMutex);
-    processBus.reset();
-    processBusChosen = false;
+    BusChoice& c = TheChoice();
+    std::scoped_lock lock(c.mutex);
+    c.processBus.reset();
+    c.processBusChosen = false;
 }
 
 }  // namespace tavox::usb

@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "channels/device_change.h"
-#include "channels/message_pump.h"
+#include "usb/host_seams.h"
 
 namespace tavox::usb {
 
@@ -31,7 +30,7 @@ TComponentUSB::TComponentUSB(std::shared_ptr<Bus> bus) : bus_(std::move(bus)) {
                     inbox->events.push_back(event);
                 }
                 // The host's handler hears it at once, on the library's notification thread.
-                PostDeviceChange(event);
+                AnnounceBusEvent(event);
             });
         }
     } catch (...) {

@@ -86,11 +86,11 @@ class Bus {
     virtual void SetEventHandler(std::function<void(BusEvent)> handler) = 0;
 };
 
-// The bus the library searches: the one a test installed, else the virtual programmers when
-// TAVOX_SIM asks for them, else real USB.
+// The bus the library searches: the one a test installed, else the bus of the first registered
+// provider that wants to serve the process (usb/bus_provider.h).
 std::shared_ptr<Bus> ActiveBus();
 void SetBusForTesting(std::shared_ptr<Bus> bus);
-// Forgets the process's bus, so that the next search chooses again (TAVOX_SIM read anew).
+// Forgets the process's bus, so that the next search asks the providers again.
 void ResetProcessBusForTesting();
 
 }  // namespace tavox::usb

@@ -205,7 +205,7 @@ QCoro::Task<> UnattendedGang::Probe(int ch) {
                     return unattended::ProbeRead{unattended::Presence::Unknown, true, state.code,
                                                  state.text};
                 }
-                return read;
+                return supply;
             }
             Reply lock = library.GetFuses(ch, 'L').result;
             if (lock.code == FileNotFound) {

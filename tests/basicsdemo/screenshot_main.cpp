@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "api/bus_providers.h"
 #include "api/channel_registry.h"
 #include "binding/bind_by_name.h"
 #include "binding/bind_by_ordinal.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("TAVOX_SIM", "1", 1);
+    tavox::InstallBusProviders();
     QApplication app(argc, argv);
     tavox::test::ScopedVirtualClock clock;
     SilentTones tones;

@@ -59,7 +59,7 @@ class AutoRun : public sim::test::EndToEnd {
         Step program;
         program.kind = StepKind::program;
         program.file = "Demo328P.PACK";
-        program.serial = SerialInjection{SerialArea::eeprom, 0x10, SerialFormat::u32le, 8};
+        program.serial = SerialInjection{SerialArea::EEprom, 0x10, SerialFormat::u32le, 8};
         Step verify = program;
         verify.kind = StepKind::verify;
         verify.serial.reset();

@@ -147,9 +147,9 @@ void RunCall(const FuzzCall& call) {
     }
     if (took > test::CallBound(call.ordinal))
         Broken(call, "call outlasted its time bound (ms)", took.count());
-    if (const TUSBRdrLst* list = CurrentChannels()) {
+    if (const auto list = CurrentChannels()) {
         for (int i = 0; i < list->ChannelCount(); ++i) {
-            if (list->ChannelAt(i)->Busy)
+            if (list->LeaseAt(i)->Busy)
                 Broken(call, "busy flag left set on channel", i);
         }
     }

@@ -37,16 +37,16 @@ void Harness::Run(const std::uint8_t* data, std::size_t size) {
 
 void Harness::Settle() {
     clock_.SleepFor(kSettle);
-    const TUSBRdrLst* list = CurrentChannels();
+    const auto list = CurrentChannels();
     bool standard = list != nullptr && list->ChannelCount() == 2;
     for (int i = 0; standard && i < 2; ++i)
-        standard = list->ChannelAt(i)->IsOpen();
+        standard = list->LeaseAt(i)->IsOpen();
     if (!standard) {
         Search();
         return;
     }
     for (int i = 0; i < 2; ++i) {
-        TUSBreader& ch = *list->ChannelAt(i);
+        TUSBreader& ch = *list->LeaseAt(i);
         ch.FlushQueue();
         ch.StatusCode = progFound;
         ch.StatusText.clear();

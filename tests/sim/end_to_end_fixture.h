@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "api/bus_providers.h"
 #include "api/channel_registry.h"
 #include "api/tavoxlink.h"
 #include "sim/sim_bus.h"
@@ -43,6 +44,7 @@ class EndToEnd : public ::testing::Test {
     // TAVOX_SIM as a user sets it; the next AbortAll searches the virtual programmers.
     void UseSetting(const std::string& value) {
         setenv("TAVOX_SIM", value.c_str(), 1);
+        InstallBusProviders();
         usb::ResetProcessBusForTesting();
     }
 

@@ -3,6 +3,7 @@
 
 #include "channel_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "usb/device.h"
@@ -41,10 +42,14 @@ void ChannelFixture::Search() {
 }
 
 TUSBreader& ChannelFixture::Channel(int n) {
-    TUSBRdrLst* list = CurrentChannels();
-    if (list == nullptr || list->ChannelAt(n) == nullptr)
+    const auto list = CurrentChannels();
+    std::shared_ptr<TUSBreader> channel = list != nullptr ? list->LeaseAt(n) : nullptr;
+    if (channel == nullptr)
         throw std::out_of_range("no such channel");
-    return *list->ChannelAt(n);
+    // The test holds its channel as a call would, until the fixture ends.
+    if (std::find(leases_.begin(), leases_.end(), channel) == leases_.end())
+        leases_.push_back(channel);
+    return *channel;
 }
 
 TextBuffer::TextBuffer() {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "api/channel_registry.h"
 #include "api/tavoxlink.h"
@@ -35,6 +36,7 @@ class ChannelFixture : public ::testing::Test {
     Millis Now() { return clock_->Elapsed(); }
 
     ScopedVirtualClock clock_;
+    std::vector<std::shared_ptr<TUSBreader>> leases_;
     std::shared_ptr<ScriptedBus> bus_ = std::make_shared<ScriptedBus>();
 };
 

@@ -136,8 +136,8 @@ TEST_P(FaultTable, EveryStepUnpluggedOrSilent) {
             EXPECT_LE(took, CallBound(ordinal));
             EXPECT_TRUE(o.result == kUntouched || (o.result >= 0 && o.result < TAVOX_RESULT_COUNT))
                 << o;
-            if (const TUSBRdrLst* list = CurrentChannels(); list && list->ChannelCount() > 0) {
-                EXPECT_FALSE(list->ChannelAt(0)->Busy);
+            if (const auto list = CurrentChannels(); list && list->ChannelCount() > 0) {
+                EXPECT_FALSE(list->LeaseAt(0)->Busy);
             }
             seen[{fault, step}] = o;
         }

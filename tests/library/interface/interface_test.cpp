@@ -30,8 +30,8 @@ bool ValidOrUntouched(std::int32_t result) {
 class Interface : public InterfaceFixture {
   protected:
     bool ChannelIdle() {
-        const TUSBRdrLst* list = CurrentChannels();
-        return list != nullptr && list->ChannelCount() == 1 && !list->ChannelAt(0)->Busy;
+        const auto list = CurrentChannels();
+        return list != nullptr && list->ChannelCount() == 1 && !list->LeaseAt(0)->Busy;
     }
     std::uint8_t buffer_[512] = {};
 };

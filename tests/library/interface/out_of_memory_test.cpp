@@ -108,9 +108,9 @@ TEST_F(OutOfMemory, NoFunctionLetsAnExceptionOut) {
             if (f.ordinal != TAVOX_ORD_AbortAll) {
                 ASSERT_NE(std::memchr(text.data(), '\0', TAVOX_TEXT_MAX), nullptr) << f.name;
             }
-            const TUSBRdrLst* list = CurrentChannels();
+            const auto list = CurrentChannels();
             if (list != nullptr && list->ChannelCount() > 0) {
-                ASSERT_FALSE(list->ChannelAt(0)->Busy) << f.name << " at allocation " << n;
+                ASSERT_FALSE(list->LeaseAt(0)->Busy) << f.name << " at allocation " << n;
             }
             if (!failed)
                 break;

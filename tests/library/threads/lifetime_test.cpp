@@ -155,7 +155,7 @@ TEST_F(Lifetimes, AbortAllDuringADownloadEndsItAsOnAClosedDevice) {
     EXPECT_EQ(o.text, "filesize mismatch");
     ASSERT_NE(CurrentChannels(), nullptr);
     ASSERT_EQ(CurrentChannels()->ChannelCount(), 1) << "the search from the handler stands";
-    EXPECT_FALSE(CurrentChannels()->ChannelAt(0)->Busy);
+    EXPECT_FALSE(CurrentChannels()->LeaseAt(0)->Busy);
     const Outcome init = Call([](auto r, auto t) { InitChannel(0, r, t); });
     EXPECT_EQ(init.result, progFound);
 }
@@ -235,7 +235,7 @@ TEST_F(Lifetimes, ChannelsDrivenFromTheirOwnThreadsWhileAnotherThreadSearches) {
     EXPECT_EQ(invalid.load(), 0);
     ASSERT_EQ(CurrentChannels()->ChannelCount(), 2);
     for (int channel = 0; channel < 2; ++channel)
-        EXPECT_FALSE(CurrentChannels()->ChannelAt(channel)->Busy) << channel;
+        EXPECT_FALSE(CurrentChannels()->LeaseAt(channel)->Busy) << channel;
 }
 
 TEST_F(Lifetimes, TwoThreadsOnOneChannelNeverDriveItAtOnce) {
@@ -261,7 +261,7 @@ TEST_F(Lifetimes, TwoThreadsOnOneChannelNeverDriveItAtOnce) {
 
     EXPECT_EQ(census->overlappingWrites.load(), 0);
     EXPECT_GT(refused.load(), 0) << "the two calls met at least once";
-    EXPECT_FALSE(CurrentChannels()->ChannelAt(0)->Busy);
+    EXPECT_FALSE(CurrentChannels()->LeaseAt(0)->Busy);
 }
 
 TEST_F(Lifetimes, ClosingReleasesTheDeviceBeforeItReturns) {
