@@ -76,7 +76,7 @@ int grabFaults(const char* output, int unplugMs) {
     }
     station.select(8, QStringLiteral("DemoX128.PACK"));
     // "Program All" stays off after a card error before the last panel: its handler directly.
-    auto programAll = station.logic().ProgAllBtnClick();
+    auto programAll = station.logic().ProgramAll();
     wait.runUntil([&] { return programAll.isReady() && !station.logic().Timer1Enabled(); }, 60000);
     const bool saved = station.window().grab().save(QString::fromLocal8Bit(output));
     for (int ch = 0; ch < 8; ++ch) {
@@ -103,7 +103,7 @@ int grabDialogs(tavox::station::bench::StationDriver& station, const QString& fo
     window.parmListDialog()->okButton()->click();
     wait.runUntil([] { return false; }, 500);
 
-    station.logic().FileList0ContextPopup(0);
+    station.logic().OpenChannelMenu(0);
     wait.runUntil([&] { return window.popMenu()->isVisible(); }, 2000);
     window.popMenu()->grab().save(folder + QStringLiteral("/menu.png"));
     window.popMenu()->close();

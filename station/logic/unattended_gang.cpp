@@ -193,10 +193,10 @@ QCoro::Task<> UnattendedGang::Probe(int ch) {
         co_await board_.Lib(ch, [&library, ch, selfPowered, &project]() {
             if (selfPowered) {
                 const ValueReply volts = library.GetTargVolt(ch);
-                unattended::ProbeRead read =
+                unattended::ProbeRead supply =
                     unattended::ReadSupplyAnswer(volts.result.code, volts.value, volts.result.text);
-                if (read.presence != unattended::Presence::Absent) {
-                    return read;
+                if (supply.presence != unattended::Presence::Absent) {
+                    return supply;
                 }
                 // A programmer that does not answer reads as 0 V too: an empty socket is one
                 // whose programmer still holds the project open.

@@ -122,7 +122,7 @@ TEST_F(Unattended, SwitchArmsEveryReadyPanelWithAProjectAndHoldsItsOperations) {
     EXPECT_TRUE(view_.unattendedSwitch);
 
     // The operator's own operations and the search keep off the armed panels.
-    Run(main_->ProgFlashClick(0));
+    Run(main_->StartProgramming(0));
     EXPECT_EQ(view_.status, "Tavo 1 busy");
     EXPECT_EQ(sockets_.starts[0], 0);
 
@@ -187,7 +187,7 @@ TEST_F(Unattended, ClosingTheStationWritesTheRecordsOfBoardsStillIn) {
     SwitchOn();
     sockets_.boardIn[0] = true;
     RunUntil(0, UnattendedState::Passed);
-    EXPECT_TRUE(main_->FormCloseQuery());
+    EXPECT_TRUE(main_->PrepareToClose());
     const auto records = Records();
     ASSERT_EQ(records.size(), 1U);
     EXPECT_TRUE(records[0].passed);
@@ -286,7 +286,7 @@ TEST_F(Unattended, SwitchingOffLetsTheRunningCycleEndAndArmsNoMore) {
     RunFor(2s);
     EXPECT_EQ(sockets_.starts[1], 0);
     // The panel is the operator's again.
-    Run(main_->ProgFlashClick(1));
+    Run(main_->StartProgramming(1));
     EXPECT_EQ(sockets_.starts[1], 1);
 }
 
