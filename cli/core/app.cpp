@@ -23,6 +23,7 @@
 #include "gang.h"
 #include "library_call.h"
 #include "production_record.h"
+#include "programmer_list.h"
 #include "progress_view.h"
 #include "record_log.h"
 #include "record_store.h"
@@ -337,40 +338,6 @@ store::SeriesDefinition SeriesFor(const Options& o) {
     return wanted;
 }
 
-int ChannelCount() {
-    int count = 0;
-    while (count < TAVOX_MAX_CHANNELS && CallLibrary(count, "ClosePort", [&](auto r, auto t) {
-                                             ClosePort(count, r, t);
-                                         }).code == resNone)
-        ++count;
-    return count;
-}
-
-std::vector<std::string> SerialTexts(int channelCount) {
-    std::int32_t count = 0;
-    std::array<char, TAVOX_TEXT_MAX + 1> text{};
-    GetProgIDs(&count, text.data());
-    std::vector<std::string> lines;
-    std::string all(text.data());
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t end = std::min(all.find("\r\n", at), all.size());
-        lines.push_back(all.substr(at, end - at));
-        at = end + 2;
-    }
-    if (static_cast<int>(lines.size()) == channelCount)
-        return lines;
-    // A programmer without a serial number has no line: ask each channel instead.
-    lines.assign(static_cast<std::size_t>(channelCount), "");
-    for (int ch = 0; ch < channelCount; ++ch) {
-        const Outcome check =
-            CallLibrary(ch, "CheckProgrammer", [&](auto r, auto t) { CheckProgrammer(ch, r, t); });
-        const std::string_view marker = "at Port ";
-        if (const std::size_t at = check.text.rfind(marker); at != std::string::npos)
-            lines[static_cast<std::size_t>(ch)] = check.text.substr(at + marker.size());
-    }
-    return lines;
-}
-
 // tavox -v: every library call on stderr; repeats of an unchanged status poll are left out.
 class CallPrinter {
   public:
@@ -467,19 +434,16 @@ class Session {
             series = records->OpenSeries(SeriesFor(o_));
 
         AbortAll();
-        const int count = ChannelCount();
+        const int count = CountChannels();
         if (count == 0) {
             err_ << "tavox: no programmer found\n";
             return kNoProgrammer;
         }
-        const std::vector<std::string> serials = SerialTexts(count);
-        std::vector<Device> devices;
-        if (!wanted.empty()) {
-            if (!ChooseByProgrammer(wanted, serials, devices))
-                return kNoProgrammer;
-        } else if (!ChooseByChannel(count, serials, devices)) {
+        const std::optional<std::vector<Device>> chosen =
+            ChooseDevices(wanted, o_.channels, ProgrammerSerials(count), err_);
+        if (!chosen)
             return kNoProgrammer;
-        }
+        const std::vector<Device>& devices = *chosen;
         CheckImageNames(devices);
         CheckProjects(devices.front());
 
@@ -546,46 +510,6 @@ class Session {
     }
 
   private:
-    bool ChooseByChannel(int count, const std::vector<std::string>& serials,
-                         std::vector<Device>& devices) const {
-        for (const int ch : ParseChannels(o_.channels, count)) {
-            if (ch >= count) {
-                err_ << fmt::format(
-                    "tavox: no programmer on channel {}: {} found (channels 0 to {})\n", ch, count,
-                    count - 1);
-                return false;
-            }
-            devices.push_back({ch, serials[static_cast<std::size_t>(ch)]});
-        }
-        return true;
-    }
-
-    bool ChooseByProgrammer(const std::vector<std::string>& wanted,
-                            const std::vector<std::string>& serials,
-                            std::vector<Device>& devices) const {
-        std::vector<std::string> missing;
-        for (const std::string& serial : wanted) {
-            const auto at = std::find(serials.begin(), serials.end(), serial);
-            if (at == serials.end())
-                missing.push_back(serial);
-            else
-                devices.push_back({static_cast<int>(at - serials.begin()), serial});
-        }
-        if (missing.empty())
-            return true;
-        std::string found;
-        for (std::size_t ch = 0; ch < serials.size(); ++ch) {
-            found +=
-                fmt::format("{}{} (ch {})", found.empty() ? "" : ", ",
-                            serials[ch].empty() ? "no serial number" : Printable(serials[ch]), ch);
-        }
-        std::string list;
-        for (const std::string& m : missing)
-            list += (list.empty() ? "" : ", ") + m;
-        err_ << fmt::format("tavox: no programmer with serial number {}; found: {}\n", list, found);
-        return false;
-    }
-
     // Every device's read-back needs a file of its own, in a place that takes it.
     void CheckImageNames(const std::vector<Device>& devices) const {
         for (const Step& step : steps_) {

@@ -14,6 +14,7 @@
 #include "channel_selection.h"
 #include "library_call.h"
 #include "locked_record_store.h"
+#include "programmer_list.h"
 #include "progress_view.h"
 #include "record_text.h"
 #include "store_error.h"
@@ -55,31 +56,6 @@ class StopSignals {
     void (*previousInt_)(int) = SIG_DFL;
     void (*previousTerm_)(int) = SIG_DFL;
 };
-
-int CountChannels() {
-    int count = 0;
-    while (count < TAVOX_MAX_CHANNELS && CallLibrary(count, "ClosePort", [&](auto r, auto t) {
-                                             ClosePort(count, r, t);
-                                         }).code == resNone)
-        ++count;
-    return count;
-}
-
-// The programmers' serial numbers by channel (GetProgIDs' lines); empty where unknown.
-std::vector<std::string> ProgrammerSerials(int count) {
-    std::int32_t listed = 0;
-    std::vector<char> text(TAVOX_TEXT_MAX + 1, '\0');
-    GetProgIDs(&listed, text.data());
-    std::vector<std::string> lines;
-    const std::string all(text.data());
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t end = std::min(all.find("\r\n", at), all.size());
-        lines.push_back(all.substr(at, end - at));
-        at = end + 2;
-    }
-    lines.resize(static_cast<std::size_t>(count));
-    return lines;
-}
 
 nlohmann::ordered_json BoardDoneFields(const Happening& h) {
     return {{"passed", h.passed},
@@ -288,26 +264,11 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
         err << "tavox: no programmer found\n";
         return kNoProgrammer;
     }
-    const std::vector<std::string> serials = ProgrammerSerials(count);
-    std::vector<Device> devices;
-    if (!wanted.empty()) {
-        for (const std::string& serial : wanted) {
-            const auto at = std::find(serials.begin(), serials.end(), serial);
-            if (at == serials.end()) {
-                err << fmt::format("tavox: no programmer with serial number {}\n", serial);
-                return kNoProgrammer;
-            }
-            devices.push_back({static_cast<int>(at - serials.begin()), serial});
-        }
-    } else {
-        for (const int ch : ParseChannels(request.channels, count)) {
-            if (ch >= count) {
-                err << fmt::format("tavox: no programmer on channel {}: {} found\n", ch, count);
-                return kNoProgrammer;
-            }
-            devices.push_back({ch, serials[static_cast<std::size_t>(ch)]});
-        }
-    }
+    const std::optional<std::vector<Device>> chosen =
+        ChooseDevices(wanted, request.channels, ProgrammerSerials(count), err);
+    if (!chosen)
+        return kNoProgrammer;
+    const std::vector<Device>& devices = *chosen;
     const std::string& file = request.steps.front().file;
     const Outcome params = CallLibrary(
         devices.front().channel, "GetProjParams",

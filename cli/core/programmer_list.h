@@ -1,0 +1,32 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The programmers the last search found, and the ones a command works on.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "step.h"
+
+namespace tavox::cli {
+
+// How many channels the last AbortAll found.
+int CountChannels();
+
+// Each channel's programmer serial number (GetProgIDs' lines, or the channel's own answer where
+// a programmer without one leaves the list short); empty where none is known.
+std::vector<std::string> ProgrammerSerials(int channelCount);
+
+// The devices a command works on: the programmers named by serial number (`wanted`, in that
+// order) or else the channels of the list ("all", "0,2-3"). Nothing, after saying why on `err`,
+// when one of them is not there.
+std::optional<std::vector<Device>> ChooseDevices(const std::vector<std::string>& wanted,
+                                                 std::string_view channels,
+                                                 const std::vector<std::string>& serials,
+                                                 std::ostream& err);
+
+}  // namespace tavox::cli
