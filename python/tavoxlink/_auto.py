@@ -149,11 +149,13 @@ class Channel:
 
     def __init__(self, target: Target, *, serials: Optional[SerialSeries],
                  on_board: Optional[OnBoard], on_state: Optional[OnState],
+                 on_done: Optional[OnBoard] = None,
                  clock: Callable[[], float] = time.monotonic) -> None:
         self.target = target
         self.summary = ChannelSummary(target.channel, target.programmer)
         self._serials = serials
         self._on_board = on_board
+        self._on_done = on_done
         self._on_state = on_state
         self._clock = clock
         self._presence = Debouncer()
@@ -201,6 +203,11 @@ class Channel:
             lost = error.code in _CHANNEL_OUT
         done_at = self._clock()
         self._done = (serial, result, present_at, done_at)
+        if self._on_done is not None:
+            # Before the board is out: a record written here survives a program that dies with
+            # boards still in their sockets.
+            self._on_done(Board(self.target.channel, self.target.programmer, serial, result,
+                                done_at - present_at, None))
         if result.code == Code.progDone:
             self.summary.passed += 1
             self._set(State.PASSED, result.text)
@@ -318,6 +325,7 @@ def auto(
     *,
     on_board: Optional[OnBoard] = None,
     on_state: Optional[OnState] = None,
+    on_done: Optional[OnBoard] = None,
     serials: Optional[Iterable[Union[int, bytes]]] = None,
     serial_area: str = "eeprom",
     serial_address: int = 0,
@@ -334,13 +342,15 @@ def auto(
     Programmer.program writes one; a number is taken only when a board's cycle starts and shows in
     that board's callback whatever the outcome. `verify` names a card file to verify against
     after programming. `on_board(board)` is called on the channel's thread once per board, when
-    it has been taken out (or when the run ends with it inside); `on_state(channel, state, text)`
-    on each change of a channel's state."""
+    it has been taken out (or when the run ends with it inside); `on_done(board)` as soon as its
+    cycle has ended, without a gone time (the place for a record that must survive a crash of
+    the program while boards are still in); `on_state(channel, state, text)` on each change of a
+    channel's state."""
     series = None if serials is None else SerialSeries(serials)
     channels = [
         Channel(ProgrammerTarget(p, project, verify=verify, serial_area=serial_area,
                                  serial_address=serial_address),
-                serials=series, on_board=on_board, on_state=on_state)
+                serials=series, on_board=on_board, on_state=on_state, on_done=on_done)
         for p in sorted(programmers, key=lambda p: p.channel)
     ]
     run_channels(channels, poll=poll, stop=stop or threading.Event(), duration=duration)

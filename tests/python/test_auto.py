@@ -129,6 +129,20 @@ def test_board_still_inside_at_the_end_is_reported_without_gone_time() -> None:
     assert len(boards) == 1 and boards[0].passed and boards[0].gone_s is None
 
 
+def test_a_board_is_reported_done_at_its_cycle_end_before_it_is_taken_out() -> None:
+    target = ScriptedTarget("0111100")
+    done: list[tuple[Board, State]] = []
+    channel = Channel(target, serials=None, on_board=None, on_state=None, clock=target.clock,
+                      on_done=lambda board: done.append((board, channel.state)))
+    while target.reads:
+        channel.step()
+    assert len(done) == 1
+    board, state = done[0]
+    assert board.passed and board.gone_s is None
+    assert board.present_s == pytest.approx(2.25)
+    assert state is State.PROGRAMMING  # still in the socket, its cycle just ended
+
+
 @pytest.mark.parametrize(
     ("reads", "results", "reported", "text"),
     [
