@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/result_codes.h"
+#include "api/tavoxlink.h"
 #include "channels/channel_transport.h"
 #include "channels/commands.h"
 #include "usb/device.h"

@@ -14,13 +14,19 @@ import os
 import re
 import sys
 
-PUBLIC_HEADERS = {"library/api/tavoxlink.h", "library/api/tavoxlink.hpp"}
+PUBLIC_HEADERS = {
+    "library/api/tavoxlink.h",
+    "library/api/tavoxlink_functions.h",
+    "library/api/tavoxlink.hpp",
+}
 
-# What each part may include besides itself. "public" is the library's public headers.
+# What each part may include besides itself. "public" is the library's public headers: the
+# contract the whole library serves (result codes, the card-name rule), which include nothing of
+# it, so the layers that give those results may use them.
 ALLOWED = {
     "usb": set(),
-    "channels": {"usb"},
-    "protocol": {"usb", "channels"},
+    "channels": {"usb", "public"},
+    "protocol": {"usb", "channels", "public"},
     "api": {"usb", "channels", "protocol", "public"},
     "sim": {"usb"},
     "scripted-device": {"usb"},
@@ -39,11 +45,7 @@ JOINS = {
 
 # Known crossings in files that another branch is reshaping at the same time; each names who
 # removes it. Remove an entry once its file is clean.
-KNOWN_EXCEPTIONS = {
-    # The channel reader takes the result codes from the public header; the `protocol` branch
-    # splits usb_reader.* into transport and session and moves this include with it.
-    ("library/channels/usb_reader.h", "api/result_codes.h"),
-}
+KNOWN_EXCEPTIONS: set = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cpp", ".def", ".inc")

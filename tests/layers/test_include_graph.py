@@ -16,6 +16,7 @@ TREE = [
     "library/protocol/exchange.h",
     "library/api/channel_registry.h",
     "library/api/tavoxlink.h",
+    "library/api/tavoxlink_functions.h",
     "library/api/tavoxlink.hpp",
     "sim/sim_bus.h",
     "kit/ini/ini_document.h",
@@ -31,7 +32,9 @@ CASES = [
     ("library/usb/x.cpp", "channels/usb_reader.h", False),
     ("library/usb/x.cpp", "sim/sim_bus.h", False),
     ("library/protocol/x.cpp", "api/channel_registry.h", False),
-    ("library/channels/x.h", "api/tavoxlink.h", False),
+    # The public headers are the contract the library serves; its internals stay above.
+    ("library/channels/x.h", "api/tavoxlink.h", True),
+    ("library/channels/x.h", "api/channel_registry.h", False),
     ("library/api/x.cpp", "protocol/exchange.h", True),
     ("sim/x.cpp", "usb/device.h", True),
     ("sim/x.cpp", "channels/usb_reader.h", False),

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "api/channel_registry.h"
-#include "api/result_codes.h"
+#include "api/tavoxlink.h"
 #include "api/tavoxlink.h"
 #include "channels/message_pump.h"
 #include "quick_clock.h"
