@@ -47,6 +47,10 @@ class LockedRecordStore final : public RecordStore {
         std::scoped_lock lock(mutex_);
         inner_.Add(record);
     }
+    void AddDoneToGone(const ProductionRecord& record, std::int64_t doneToGoneMs) override {
+        std::scoped_lock lock(mutex_);
+        inner_.AddDoneToGone(record, doneToGoneMs);
+    }
     std::vector<ProductionRecord> Records(const ReportFilter& filter) override {
         std::scoped_lock lock(mutex_);
         return inner_.Records(filter);

@@ -137,6 +137,11 @@ class RecordStore {
                         const std::vector<std::uint64_t>& returned) = 0;
 
     virtual void Add(const ProductionRecord& record) = 0;
+    // Gives a record already added the time from the end of its cycle until the board was taken
+    // out. An unattended line adds each record when its cycle ends, so a crash loses none, and
+    // this time only once it is known. The record is the one with the same start, station,
+    // channel and programmer that has no such time yet; without one nothing changes.
+    virtual void AddDoneToGone(const ProductionRecord& record, std::int64_t doneToGoneMs) = 0;
     virtual std::vector<ProductionRecord> Records(const ReportFilter& filter) = 0;
     virtual Report MakeReport(const ReportFilter& filter) = 0;
 };

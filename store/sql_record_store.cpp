@@ -346,6 +346,14 @@ void SqlRecordStore::Add(const ProductionRecord& r) {
          OptionalMs(r.doneToGoneMs)});
 }
 
+void SqlRecordStore::AddDoneToGone(const ProductionRecord& r, std::int64_t doneToGoneMs) {
+    connection_->Exec(
+        "UPDATE records SET done_to_gone_ms = $1 WHERE started_at = $2 AND station = $3 AND "
+        "channel = $4 AND programmer = $5 AND done_to_gone_ms IS NULL",
+        {doneToGoneMs, r.started, Utf8Text(r.station), std::int64_t{r.channel},
+         Utf8Text(r.programmer)});
+}
+
 std::vector<ProductionRecord> SqlRecordStore::Records(const ReportFilter& filter) {
     Where where;
     where.Add("ended_at >=", filter.since);

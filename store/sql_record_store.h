@@ -27,6 +27,7 @@ class SqlRecordStore final : public RecordStore {
     void Import(const SeriesDefinition& wanted, std::uint64_t next,
                 const std::vector<std::uint64_t>& returned) override;
     void Add(const ProductionRecord& record) override;
+    void AddDoneToGone(const ProductionRecord& record, std::int64_t doneToGoneMs) override;
     std::vector<ProductionRecord> Records(const ReportFilter& filter) override;
     Report MakeReport(const ReportFilter& filter) override;
 

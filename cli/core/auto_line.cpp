@@ -108,8 +108,8 @@ void AutoLine::Run(const std::atomic<bool>& stop, bool threaded) {
 
 void AutoLine::Happened(const Device& device, const unattended::UnattendedChannel& channel,
                         const Happening& happening) {
+    std::optional<Pending> done;
     std::optional<Pending> gone;
-    std::optional<Pending> lost;
     {
         std::scoped_lock lock(mutex_);
         const int ch = device.channel;
@@ -118,7 +118,7 @@ void AutoLine::Happened(const Device& device, const unattended::UnattendedChanne
                 Pending board = std::move(cycling_[ch]);
                 cycling_.erase(ch);
                 board.presentToDoneMs = happening.presentToDone.count();
-                pending_[ch] = std::move(board);
+                done = std::move(board);
                 break;
             }
             case Happening::Kind::BoardOut:
@@ -130,20 +130,23 @@ void AutoLine::Happened(const Device& device, const unattended::UnattendedChanne
             case Happening::Kind::ChannelLost:
                 problems_.push_back(fmt::format("channel {} ({}) is out: {}", ch, device.programmer,
                                                 happening.text));
-                // No board will be taken out of a channel that is out: its records go now.
-                if (const auto at = pending_.find(ch); at != pending_.end()) {
-                    lost = std::move(at->second);
-                    pending_.erase(at);
-                }
+                // No board will be taken out of a channel that is out: its records stay as they
+                // were written, without a gone time.
+                pending_.erase(ch);
                 break;
             default:
                 break;
         }
     }
+    // Each board's records are written as its cycle ends, so a run that dies with boards still
+    // in loses none of them; the time until the board is out is added when it comes.
+    if (done) {
+        done->stored = Store(*done);
+        std::scoped_lock lock(mutex_);
+        pending_[device.channel] = std::move(*done);
+    }
     if (gone)
-        Store(*gone, happening.doneToGone.count());
-    if (lost)
-        Store(*lost, std::nullopt);
+        StoreGone(*gone, happening.doneToGone.count());
     if (output_.events != nullptr) {
         switch (happening.kind) {
             case Happening::Kind::BoardIn:
@@ -196,15 +199,16 @@ void AutoLine::Show(const Device& device, const unattended::UnattendedChannel& c
     output_.live->Update(line);
 }
 
-void AutoLine::Store(const Pending& board, std::optional<std::int64_t> doneToGoneMs) {
+std::vector<store::ProductionRecord> AutoLine::Store(const Pending& board) {
+    std::vector<store::ProductionRecord> stored;
     for (const DeviceRecord& record : board.records) {
-        store::ProductionRecord stored = ToProductionRecord(record, identity_, series_);
-        stored.presentToDoneMs = board.presentToDoneMs;
-        stored.doneToGoneMs = doneToGoneMs;
+        store::ProductionRecord row = ToProductionRecord(record, identity_, series_);
+        row.presentToDoneMs = board.presentToDoneMs;
         try {
             if (records_ == nullptr)
                 throw store::StoreError("no record store");
-            records_->Add(stored);
+            records_->Add(row);
+            stored.push_back(std::move(row));
         } catch (const std::exception& e) {
             std::scoped_lock lock(mutex_);
             ++unstored_;
@@ -212,16 +216,30 @@ void AutoLine::Store(const Pending& board, std::optional<std::int64_t> doneToGon
                                             e.what(), record.channel));
         }
     }
+    return stored;
+}
+
+void AutoLine::StoreGone(const Pending& board, std::int64_t doneToGoneMs) {
+    for (const store::ProductionRecord& row : board.stored) {
+        try {
+            records_->AddDoneToGone(row, doneToGoneMs);
+        } catch (const std::exception& e) {
+            // The record itself is in the store; only the operator time is missing.
+            std::scoped_lock lock(mutex_);
+            problems_.push_back(
+                fmt::format("{}: the gone time of a record of channel {} is "
+                            "missing from it",
+                            e.what(), row.channel));
+        }
+    }
 }
 
 void AutoLine::Finish() {
-    std::map<int, Pending> left;
     {
+        // Boards still in their sockets: their records are written, without a gone time.
         std::scoped_lock lock(mutex_);
-        left.swap(pending_);
+        pending_.clear();
     }
-    for (const auto& [channel, board] : left)
-        Store(board, std::nullopt);
     if (output_.live != nullptr)
         output_.live->Stop();
 }

@@ -71,8 +71,11 @@ class AutoLine final : public AutoListener {
     struct Pending {
         std::vector<DeviceRecord> records;
         std::int64_t presentToDoneMs = 0;
+        std::vector<store::ProductionRecord> stored;  // as written, for the gone time
     };
-    void Store(const Pending& board, std::optional<std::int64_t> doneToGoneMs);
+    // Writes the board's records; gives those the store took.
+    std::vector<store::ProductionRecord> Store(const Pending& board);
+    void StoreGone(const Pending& board, std::int64_t doneToGoneMs);
     void Show(const Device& device, const unattended::UnattendedChannel& channel);
 
     std::vector<std::unique_ptr<AutoChannel>> channels_;

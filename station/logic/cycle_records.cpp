@@ -94,10 +94,12 @@ void CycleRecords::End(int ch, std::int32_t code, const QString& text) {
 
 void CycleRecords::EndHeld(int ch, std::int32_t code, const QString& text,
                            std::chrono::milliseconds presentToDone) {
-    Gone(ch, std::nullopt);  // an earlier board's record is not held back any longer
+    Gone(ch, std::nullopt);  // an earlier board still waiting for its gone time goes without
     held_.at(ch) = Ended(ch, code, text);
     if (held_[ch]) {
         held_[ch]->presentToDoneMs = presentToDone.count();
+        // Written now: a station that dies with the board still in loses no record.
+        writer_->Add(*held_[ch]);
     }
 }
 
@@ -107,9 +109,8 @@ void CycleRecords::Gone(int ch, std::optional<std::chrono::milliseconds> doneToG
         return;
     }
     if (doneToGone) {
-        held->doneToGoneMs = doneToGone->count();
+        writer_->AddDoneToGone(std::move(*held), doneToGone->count());
     }
-    writer_->Add(std::move(*held));
     held.reset();
 }
 

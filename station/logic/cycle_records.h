@@ -38,11 +38,11 @@ class CycleRecords {
     // Ends the panel's operation with the library's result: one record. Nothing when no
     // operation began on the panel.
     void End(int ch, std::int32_t code, const QString& text);
-    // An unattended board's end: its record waits until the board is out (Gone), to carry the
-    // time from the board's arrival to the end and from the end until it was taken out.
+    // An unattended board's end: its record, with the time from the board's arrival to the end,
+    // is written now; Gone adds the time from the end until the board was taken out.
     void EndHeld(int ch, std::int32_t code, const QString& text,
                  std::chrono::milliseconds presentToDone);
-    // Writes the record EndHeld kept, with `doneToGone` when the board was seen go.
+    // Adds `doneToGone` to the record EndHeld wrote, when the board was seen go.
     void Gone(int ch, std::optional<std::chrono::milliseconds> doneToGone);
     // An operation that ended as it began: its start or the opening of its project refused.
     void Refused(int ch, std::string_view action, const QString& programmer, const QString& project,

@@ -30,7 +30,12 @@ struct RecordWriter::Shared {
     std::mutex mutex;
     std::condition_variable wake;  // a record is queued, or the writer is ending
     std::condition_variable idle;  // the queue is empty and no write runs
-    std::deque<store::ProductionRecord> queue;
+    // A record to add, or (with doneToGone) the gone time of one added before.
+    struct Entry {
+        store::ProductionRecord record;
+        std::optional<std::int64_t> doneToGone;
+    };
+    std::deque<Entry> queue;
     bool writing = false;
     bool stopping = false;
     bool abandoned = false;  // the drain bound passed: drop the rest
@@ -44,7 +49,7 @@ struct RecordWriter::Shared {
 
     void Run();
     // The failure's text, if the record was not written.
-    std::optional<QString> Write(const store::ProductionRecord& record);
+    std::optional<QString> Write(const Entry& entry);
     // With the mutex held.
     void Report(const QString& text);
 };
@@ -56,11 +61,11 @@ void RecordWriter::Shared::Run() {
         if (queue.empty() || abandoned) {
             return;
         }
-        const store::ProductionRecord record = std::move(queue.front());
+        const Entry entry = std::move(queue.front());
         queue.pop_front();
         writing = true;
         lock.unlock();
-        const std::optional<QString> failure = Write(record);
+        const std::optional<QString> failure = Write(entry);
         lock.lock();
         writing = false;
         if (failure) {
@@ -74,13 +79,17 @@ void RecordWriter::Shared::Run() {
     }
 }
 
-std::optional<QString> RecordWriter::Shared::Write(const store::ProductionRecord& record) {
+std::optional<QString> RecordWriter::Shared::Write(const Entry& entry) {
     try {
         if (!store) {
             store = open();
             qInfo("TavoStation: records go to %s", store->Location().c_str());
         }
-        store->Add(record);
+        if (entry.doneToGone) {
+            store->AddDoneToGone(entry.record, *entry.doneToGone);
+        } else {
+            store->Add(entry.record);
+        }
         return std::nullopt;
     } catch (const std::exception& e) {
         // A broken connection is opened afresh for the next record.
@@ -134,13 +143,21 @@ RecordWriter::~RecordWriter() {
 }
 
 void RecordWriter::Add(store::ProductionRecord record) {
+    Queue(std::move(record), std::nullopt);
+}
+
+void RecordWriter::AddDoneToGone(store::ProductionRecord record, std::int64_t doneToGoneMs) {
+    Queue(std::move(record), doneToGoneMs);
+}
+
+void RecordWriter::Queue(store::ProductionRecord record, std::optional<std::int64_t> doneToGone) {
     {
         const std::lock_guard lock(shared_->mutex);
         if (shared_->queue.size() >= kQueueBound) {
             shared_->Report(QStringLiteral("record store: does not keep up, records dropped"));
             return;
         }
-        shared_->queue.push_back(std::move(record));
+        shared_->queue.push_back({std::move(record), doneToGone});
     }
     shared_->wake.notify_one();
 }

@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <QString>
@@ -40,6 +42,8 @@ class RecordWriter {
 
     // Queues the record; never waits for the store.
     void Add(store::ProductionRecord record);
+    // Queues the gone time of a record added before (see RecordStore::AddDoneToGone).
+    void AddDoneToGone(store::ProductionRecord record, std::int64_t doneToGoneMs);
     // True when every queued record was handled (written or failed) within `bound`.
     bool WaitIdle(std::chrono::milliseconds bound);
 
@@ -49,6 +53,7 @@ class RecordWriter {
     static StoreOpener ChosenStore();
 
   private:
+    void Queue(store::ProductionRecord record, std::optional<std::int64_t> doneToGone);
     struct Shared;
     std::shared_ptr<Shared> shared_;
     std::thread thread_;

@@ -198,5 +198,19 @@ TEST_F(AutoRun, StoppingDuringCyclesLosesNoNumberAndWritesEveryRecord) {
     }
 }
 
+TEST_F(AutoRun, ABoardsRecordIsWrittenWhenItsCycleEndsNotWhenItIsTakenOut) {
+    UseBench("[" + Programmer(1, "{}") + "]");
+    const auto line = Line(1);
+    std::atomic<bool> stop{false};
+    ActiveClock().Schedule(std::chrono::milliseconds(800), [&stop] { stop.store(true); });
+    line->Run(stop, false);
+    // No Finish: the run dies here, as in a crash, with the board still in its socket.
+    const std::vector<store::ProductionRecord> programs = Programs();
+    ASSERT_EQ(programs.size(), 1u) << results_.str();
+    EXPECT_TRUE(programs[0].passed) << programs[0].text;
+    EXPECT_TRUE(programs[0].presentToDoneMs);
+    EXPECT_FALSE(programs[0].doneToGoneMs);
+}
+
 }  // namespace
 }  // namespace tavox::cli

@@ -291,6 +291,7 @@ class StoreThatCannotIssue final : public store::RecordStore {
     void Import(const store::SeriesDefinition&, std::uint64_t,
                 const std::vector<std::uint64_t>&) override {}
     void Add(const store::ProductionRecord&) override {}
+    void AddDoneToGone(const store::ProductionRecord&, std::int64_t) override {}
     std::vector<store::ProductionRecord> Records(const store::ReportFilter&) override { return {}; }
     store::Report MakeReport(const store::ReportFilter&) override { return {}; }
 

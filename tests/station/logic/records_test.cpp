@@ -45,6 +45,14 @@ class GatedStore final : public store::RecordStore {
         state_->records.push_back(record);
         state_->writers.push_back(std::this_thread::get_id());
     }
+    void AddDoneToGone(const store::ProductionRecord& record, std::int64_t doneToGoneMs) override {
+        std::scoped_lock lock(state_->mutex);
+        for (store::ProductionRecord& r : state_->records) {
+            if (r.started == record.started && r.channel == record.channel && !r.doneToGoneMs) {
+                r.doneToGoneMs = doneToGoneMs;
+            }
+        }
+    }
     store::Series OpenSeries(const store::SeriesDefinition&) override { throw Unused(); }
     std::optional<store::Series> FindSeries(std::string_view) override { throw Unused(); }
     std::vector<store::Series> ListSeries() override { throw Unused(); }
