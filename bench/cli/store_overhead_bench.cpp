@@ -46,6 +46,7 @@ class NoStore final : public tavox::store::RecordStore {
     void Import(const tavox::store::SeriesDefinition&, std::uint64_t,
                 const std::vector<std::uint64_t>&) override {}
     void Add(const tavox::store::ProductionRecord&) override {}
+    void AddDoneToGone(const tavox::store::ProductionRecord&, std::int64_t) override {}
     std::vector<tavox::store::ProductionRecord> Records(
         const tavox::store::ReportFilter&) override {
         return {};

@@ -287,6 +287,30 @@ TEST_P(RecordStoreContract, OperatorTimesOfAnUnattendedLineComeBackAsWritten) {
     EXPECT_EQ(back[2].presentToDoneMs, std::nullopt) << "a clicked run has no operator time";
 }
 
+TEST_P(RecordStoreContract, TheGoneTimeReachesOnlyItsOwnRecordAndOnlyOnce) {
+    ProductionRecord board = Record("A.PACK", "program", true, "2026-12-01T08:00:00.000Z");
+    board.presentToDoneMs = 2450;
+    store_->Add(board);
+    ProductionRecord otherChannel = board;
+    otherChannel.channel = 1;
+    store_->Add(otherChannel);
+    ProductionRecord laterBoard = Record("A.PACK", "program", true, "2026-12-01T08:00:09.000Z");
+    store_->Add(laterBoard);
+
+    store_->AddDoneToGone(board, 5120);
+    store_->AddDoneToGone(board, 9999);  // a second report of the same board changes nothing
+    ProductionRecord unknown = board;
+    unknown.station = "st2";
+    store_->AddDoneToGone(unknown, 1);  // no such record: nothing happens
+
+    const std::vector<ProductionRecord> back = store_->Records({});
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].doneToGoneMs, std::optional<std::int64_t>(5120));
+    EXPECT_EQ(back[0].presentToDoneMs, std::optional<std::int64_t>(2450));
+    EXPECT_EQ(back[1].doneToGoneMs, std::nullopt) << "another channel's board";
+    EXPECT_EQ(back[2].doneToGoneMs, std::nullopt) << "a later board";
+}
+
 TEST_P(RecordStoreContract, AStoreOfTheFirstVersionIsMigratedAndKeepsItsRecords) {
     // The store as the first version left it: no operator times.
     backend_->Execute("ALTER TABLE records DROP COLUMN present_to_done_ms");

@@ -163,7 +163,12 @@ TEST_F(Unattended, EachBoardIsProgrammedOnceAndTheChannelReArmsWhenItIsTakenOut)
     EXPECT_EQ(sockets_.starts[0], 2);
     EXPECT_EQ(Gang().PassedCount(0), 2);
 
-    EXPECT_EQ(Records().size(), 1U) << "the second board is still in: its record waits";
+    // The second board is still in, and its record is written already: a station that dies now
+    // loses none. Only the time until it is taken out is missing.
+    const auto whileIn = Records();
+    ASSERT_EQ(whileIn.size(), 2U);
+    EXPECT_TRUE(whileIn[1].presentToDoneMs.has_value());
+    EXPECT_FALSE(whileIn[1].doneToGoneMs.has_value());
     SwitchOff();
     const auto records = Records();
     ASSERT_EQ(records.size(), 2U);
