@@ -25,8 +25,7 @@ void PacketPipe::Push(std::vector<std::uint8_t> packet) {
 
 IoResult PacketPipe::Read(std::span<std::uint8_t> buffer) {
     {
-        // The previous packet, or failure, has been dealt with by the time the reader asks for
-        // the next one.
+        // The previous packet has been dealt with by the time the reader asks for the next one.
         std::scoped_lock lock(mutex_);
         handingOver_ = false;
     }
@@ -39,11 +38,13 @@ IoResult PacketPipe::Read(std::span<std::uint8_t> buffer) {
     if (interrupted_)
         return {IoStatus::Interrupted, 0, 0};
     if (failure_ != IoStatus::Ok) {
-        // News of a failure is handed over like a packet: the reader has to act on it (mark
-        // the channel gone) before virtual time moves on.
-        handingOver_ = failureUnseen_;
+        const IoStatus failure = failure_;
+        const bool news = failureUnseen_;
         failureUnseen_ = false;
-        return {failure_, 0, 0};
+        lock.unlock();
+        if (news)
+            clock_->ActivityEnded();
+        return {failure, 0, 0};
     }
     std::vector<std::uint8_t> packet = std::move(packets_.front());
     packets_.pop_front();
@@ -96,7 +97,7 @@ bool PacketPipe::Idle() const {
     if (interrupted_)
         return true;
     if (failure_ != IoStatus::Ok)
-        return !failureUnseen_ && !handingOver_;
+        return !failureUnseen_;
     return packets_.empty() && !handingOver_;
 }
 

@@ -41,8 +41,7 @@ class PacketPipe final : public ActivitySource {
     void Clear();
 
     // Idle while nothing waits to be read, the last packet read is back in the host's hands and
-    // a reader that was waiting when the pipe failed has dealt with the failure (it asks again,
-    // or its read is interrupted).
+    // a reader that was waiting when the pipe failed has taken the failure.
     bool Idle() const override;
 
   private:
