@@ -17,24 +17,12 @@
 #include "progress_view.h"
 #include "record_store.h"
 #include "sim/board_hook.h"
+#include "virtual_pacer.h"
 
 namespace tavox::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-class VirtualPacer final : public Pacer {
-  public:
-    explicit VirtualPacer(test::VirtualClock& clock) : clock_(clock) {}
-    void Sleep(std::chrono::milliseconds d) override { clock_.SleepFor(d); }
-    std::chrono::steady_clock::time_point Now() override {
-        return std::chrono::steady_clock::time_point(
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(clock_.Now()));
-    }
-
-  private:
-    test::VirtualClock& clock_;
-};
 
 // Demo328P (self-supplied target) programs in about 0.8 s at this pace.
 constexpr const char* kTiming =

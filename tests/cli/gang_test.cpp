@@ -15,25 +15,13 @@
 #include "sim/demo_projects.h"
 #include "store_error.h"
 #include "usage_error.h"
+#include "virtual_pacer.h"
 
 namespace tavox::cli {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-class VirtualPacer final : public Pacer {
-  public:
-    explicit VirtualPacer(test::VirtualClock& clock) : clock_(clock) {}
-    void Sleep(std::chrono::milliseconds d) override { clock_.SleepFor(d); }
-    std::chrono::steady_clock::time_point Now() override {
-        return std::chrono::steady_clock::time_point(
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(clock_.Now()));
-    }
-
-  private:
-    test::VirtualClock& clock_;
-};
 
 constexpr const char* kFast =
     R"("timing": {"erase_ms": 2, "flash_page_ms": 1, "verify_page_ms": 1, "eeprom_page_ms": 1,
