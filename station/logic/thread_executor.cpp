@@ -6,7 +6,6 @@
 #include <memory>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 #include <QFuture>
 #include <QPromise>
 
@@ -53,20 +52,20 @@ QCoro::Task<> ThreadExecutor::RunOn(QThreadPool& pool, std::function<void()> cal
 QCoro::Task<> ThreadExecutor::Run(int ch, std::function<void()> call) {
     // A call waiting to run alone goes first, so steady traffic cannot hold it off.
     while (alone_ || aloneWaiting_ > 0) {
-        co_await qCoro(this, &ThreadExecutor::released);
+        co_await waiting_.Wait();
     }
     ++inFlight_;
     co_await RunOn(PoolFor(ch), std::move(call));
     --inFlight_;
     if (inFlight_ == 0) {
-        emit released();
+        waiting_.WakeAll();
     }
 }
 
 QCoro::Task<> ThreadExecutor::RunAlone(std::function<void()> call) {
     ++aloneWaiting_;
     while (alone_ || inFlight_ > 0) {
-        co_await qCoro(this, &ThreadExecutor::released);
+        co_await waiting_.Wait();
     }
     --aloneWaiting_;
     alone_ = true;
@@ -76,7 +75,7 @@ QCoro::Task<> ThreadExecutor::RunAlone(std::function<void()> call) {
     }
     co_await RunOn(*alonePool_, std::move(call));
     alone_ = false;
-    emit released();
+    waiting_.WakeAll();
 }
 
 }  // namespace tavox::station

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include "channel_executor.h"
+#include "waiting_coroutines.h"
 
 namespace tavox::station {
 
@@ -18,8 +19,6 @@ namespace tavox::station {
 // called from that thread. The destructor waits for the calls already started and drops the
 // calls still queued.
 class ThreadExecutor final : public QObject, public ChannelExecutor {
-    Q_OBJECT
-
   public:
     static constexpr int kChannels = 16;
 
@@ -32,15 +31,14 @@ class ThreadExecutor final : public QObject, public ChannelExecutor {
     // Calls handed to workers and not yet resumed.
     int InFlight() const { return inFlight_; }
 
-  signals:
-    void released();
-
   private:
     QThreadPool& PoolFor(int ch);
     QCoro::Task<> RunOn(QThreadPool& pool, std::function<void()> call);
 
     std::array<std::unique_ptr<QThreadPool>, kChannels> pools_;
     std::unique_ptr<QThreadPool> alonePool_;
+    // Calls held back until no call of the other kind runs.
+    WaitingCoroutines waiting_{*this};
     int inFlight_ = 0;
     int aloneWaiting_ = 0;
     bool alone_ = false;
