@@ -25,26 +25,27 @@ void PacketPipe::Push(std::vector<std::uint8_t> packet) {
 
 IoResult PacketPipe::Read(std::span<std::uint8_t> buffer) {
     {
-        // The previous packet has been dealt with by the time the reader asks for the next one.
+        // The previous packet, or failure, has been dealt with by the time the reader asks for
+        // the next one. From here on the reader counts as waiting, so that a failure arriving
+        // before it sleeps is news it has to take.
         std::scoped_lock lock(mutex_);
         handingOver_ = false;
+        readerWaiting_ = true;
     }
     clock_->ActivityEnded();
     std::unique_lock lock(mutex_);
-    readerWaiting_ = true;
     changed_.wait(lock,
                   [this] { return interrupted_ || failure_ != IoStatus::Ok || !packets_.empty(); });
     readerWaiting_ = false;
     if (interrupted_)
         return {IoStatus::Interrupted, 0, 0};
     if (failure_ != IoStatus::Ok) {
-        const IoStatus failure = failure_;
-        const bool news = failureUnseen_;
+        // News of a failure is handed over like a packet: the reader that takes it first has
+        // to act on it (mark the channel gone) before virtual time moves on.
+        handingOver_ = !failureTaken_;
+        failureTaken_ = true;
         failureUnseen_ = false;
-        lock.unlock();
-        if (news)
-            clock_->ActivityEnded();
-        return {failure, 0, 0};
+        return {failure_, 0, 0};
     }
     std::vector<std::uint8_t> packet = std::move(packets_.front());
     packets_.pop_front();
@@ -97,7 +98,7 @@ bool PacketPipe::Idle() const {
     if (interrupted_)
         return true;
     if (failure_ != IoStatus::Ok)
-        return !failureUnseen_;
+        return !failureUnseen_ && !handingOver_;
     return packets_.empty() && !handingOver_;
 }
 

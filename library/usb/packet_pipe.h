@@ -40,8 +40,9 @@ class PacketPipe final : public ActivitySource {
     std::size_t Pending() const;
     void Clear();
 
-    // Idle while nothing waits to be read, the last packet read is back in the host's hands and
-    // a reader that was waiting when the pipe failed has taken the failure.
+    // Idle while nothing waits to be read, the last packet read is back in the host's hands, and
+    // after a failure once the reader that was waiting has taken it and dealt with it (it asks
+    // again, or its reads are interrupted). A host that stops reading after a failure interrupts.
     bool Idle() const override;
 
   private:
@@ -53,6 +54,7 @@ class PacketPipe final : public ActivitySource {
     bool handingOver_ = false;
     bool readerWaiting_ = false;
     bool failureUnseen_ = false;  // a failure that a waiting reader has not taken yet
+    bool failureTaken_ = false;   // a reader has been told of the failure
     Clock* clock_;
 };
 

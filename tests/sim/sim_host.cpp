@@ -23,9 +23,14 @@ void SimHost::ReadLoop() {
     while (true) {
         const usb::IoResult r = device_->Read(buffer);
         if (!r.ok()) {
-            std::scoped_lock lock(mutex_);
-            failed_ = true;
-            arrived_.notify_all();
+            {
+                std::scoped_lock lock(mutex_);
+                failed_ = true;
+                arrived_.notify_all();
+            }
+            // This host reads no more after a failure, and says so: an in-process device holds
+            // virtual time still until its reader has dealt with the failure.
+            device_->Interrupt();
             return;
         }
         std::scoped_lock lock(mutex_);

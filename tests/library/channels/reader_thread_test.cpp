@@ -11,6 +11,8 @@
 
 #include "channel_fixture.h"
 #include "channels/usb_reader.h"
+#include "usb/packet_pipe.h"
+#include "virtual_clock.h"
 
 namespace tavox::test {
 namespace {
@@ -59,6 +61,65 @@ class BlockingBus final : public usb::Bus {
 void WaitForRead(const BlockingBus& bus) {
     while (bus.reads.load() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A device on a packet pipe whose reader thread is slow to act on what a read gave it, as on a
+// loaded machine: each read returns some real time after the pipe handed its result over.
+class SlowReaderDevice final : public usb::Device {
+  public:
+    explicit SlowReaderDevice(std::shared_ptr<usb::PacketPipe> pipe) : pipe_(std::move(pipe)) {}
+
+    usb::IoResult Write(std::span<const std::uint8_t> d, Millis) override {
+        return {usb::IoStatus::Ok, d.size(), 0};
+    }
+    usb::IoResult Read(std::span<std::uint8_t> buffer) override {
+        ++reads;
+        const usb::IoResult r = pipe_->Read(buffer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return r;
+    }
+    void Interrupt() override { pipe_->Interrupt(); }
+    usb::IoResult ControlOut(std::uint8_t, std::uint8_t, std::uint16_t, std::uint16_t,
+                             Millis) override {
+        return {usb::IoStatus::Ok, 0, 0};
+    }
+
+    std::atomic<int> reads{0};
+
+  private:
+    std::shared_ptr<usb::PacketPipe> pipe_;
+};
+
+class OneDeviceBus final : public usb::Bus {
+  public:
+    explicit OneDeviceBus(std::shared_ptr<usb::Device> device) : device_(std::move(device)) {}
+    usb::OpenResult Open(int) override { return {device_, 0}; }
+    void SetEventHandler(std::function<void(usb::BusEvent)>) override {}
+
+  private:
+    std::shared_ptr<usb::Device> device_;
+};
+
+// The reader thread must have marked the channel gone before virtual time may pass the wait of
+// a receive: else a poll times out on a programmer that is no longer there and reads its last
+// phase as still running.
+TEST(ReaderThread, AnUnplugEndsAWaitingReceiveBeforeVirtualTimeMovesOn) {
+    ScopedVirtualClock clock;
+    auto pipe = std::make_shared<usb::PacketPipe>();
+    auto device = std::make_shared<SlowReaderDevice>(pipe);
+    TUSBreader reader(std::make_shared<OneDeviceBus>(device));
+    ASSERT_TRUE(reader.OpenDevice(0));
+    while (device->reads.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // now waiting inside the pipe
+
+    pipe->Fail(usb::IoStatus::NoDevice);
+    reader.SetReplyTimeout(Millis{50});
+    std::uint8_t b = 0;
+    EXPECT_FALSE(reader.ReceiveAck(b));
+    EXPECT_TRUE(reader.DeviceGone()) << "the receive ended on its time-out, not on the unplug";
+    EXPECT_EQ(clock->Elapsed(), Millis{0});
+    reader.Retire();
 }
 
 TEST(ReaderThread, FreeingAReaderWithAPendingReadEndsItsThreadPromptly) {
