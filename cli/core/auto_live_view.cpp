@@ -16,14 +16,16 @@ std::string LiveLineText(const ChannelLine& line) {
                                     unattended::ChannelPrompt(line.state));
     if (line.state == ChannelState::Armed || line.state == ChannelState::Programming)
         state = unattended::ChannelStateName(line.state);
+    std::string text = fmt::format(
+        "ch {:>2}  {:<8}  {:<30}  passed {}  failed {}  last serial {}", line.device.channel,
+        line.device.programmer.empty() ? "-" : Printable(line.device.programmer), state,
+        line.passed, line.failed,
+        line.lastSerial ? std::to_string(*line.lastSerial) : std::string("-"));
+    // The reason goes last, so that a long one does not push the counts out of their columns.
     if ((line.state == ChannelState::Failed || line.state == ChannelState::Lost) &&
         !line.reason.empty())
-        state += fmt::format(" ({})", Printable(line.reason));
-    return fmt::format("ch {:>2}  {:<8}  {:<40}  passed {}  failed {}  last serial {}",
-                       line.device.channel,
-                       line.device.programmer.empty() ? "-" : Printable(line.device.programmer),
-                       state, line.passed, line.failed,
-                       line.lastSerial ? std::to_string(*line.lastSerial) : std::string("-"));
+        text += fmt::format("  ({})", Printable(line.reason));
+    return text;
 }
 
 AutoLiveView::AutoLiveView(std::ostream& err, bool terminal, const std::vector<Device>& devices)

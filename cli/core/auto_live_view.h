@@ -27,7 +27,8 @@ struct ChannelLine {
     std::string reason;  // why the last board failed, or why the channel is out
 };
 
-// "ch 0  5A170001  armed: put a board in   passed 3  failed 0  last serial 1002"
+// "ch  0  5A170001  armed                           passed 3  failed 0  last serial 1002", and
+// after a failure its reason at the end: "... last serial 1003  (Verify error)".
 std::string LiveLineText(const ChannelLine& line);
 
 class AutoLiveView {

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "auto_live_view.h"
 #include "end_to_end_fixture.h"
 #include "progress_view.h"
 #include "record_store.h"
@@ -198,6 +199,31 @@ TEST_F(AutoRun, ABoardsRecordIsWrittenWhenItsCycleEndsNotWhenItIsTakenOut) {
     EXPECT_TRUE(programs[0].passed) << programs[0].text;
     EXPECT_TRUE(programs[0].presentToDoneMs);
     EXPECT_FALSE(programs[0].doneToGoneMs);
+}
+
+// Every channel's counts stand in the same columns whatever its state says, and the reason of a
+// failure, however long, comes last.
+TEST(AutoLiveLine, CountsKeepTheirColumnsAndAFailuresReasonComesLast) {
+    using unattended::ChannelState;
+    const Device device{3, "5A170004"};
+    const std::vector<ChannelLine> lines{
+        {device, ChannelState::Armed, 0, 0, std::nullopt, ""},
+        {device, ChannelState::Programming, 1, 0, 1001, ""},
+        {device, ChannelState::Passed, 2, 0, 1002, ""},
+        {device, ChannelState::Failed, 2, 1, 1003, "Verify error"},
+        {device, ChannelState::Lost, 2, 1, 1003,
+         "communication error: the programmer does not answer any more"},
+    };
+    const std::size_t column = LiveLineText(lines.front()).find("passed ");
+    ASSERT_NE(column, std::string::npos);
+    for (const ChannelLine& line : lines) {
+        const std::string text = LiveLineText(line);
+        EXPECT_EQ(text.find("passed "), column) << text;
+        if (!line.reason.empty()) {
+            EXPECT_TRUE(text.ends_with("  (" + line.reason + ")")) << text;
+        }
+    }
+    EXPECT_TRUE(LiveLineText(lines[3]).starts_with("ch  3  5A170004  failed: take the board out"));
 }
 
 }  // namespace
