@@ -3,6 +3,11 @@
 
 #include "auto_live_view.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "device_record.h"
@@ -28,8 +33,33 @@ std::string LiveLineText(const ChannelLine& line) {
     return text;
 }
 
-AutoLiveView::AutoLiveView(std::ostream& err, bool terminal, const std::vector<Device>& devices)
-    : err_(err), terminal_(terminal) {
+std::string FitToColumns(std::string line, int columns) {
+    if (columns <= 0)
+        return line;
+    // Characters start at every byte that is not a UTF-8 continuation byte. One column is kept
+    // free: some terminals wrap as soon as the last one is written.
+    int characters = 0;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if ((static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
+            continue;
+        if (++characters == columns) {
+            line.resize(at);
+            break;
+        }
+    }
+    return line;
+}
+
+int StderrColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+AutoLiveView::AutoLiveView(std::ostream& err, bool terminal, const std::vector<Device>& devices,
+                           std::function<int()> columns)
+    : err_(err), terminal_(terminal), columns_(std::move(columns)) {
     for (const Device& device : devices)
         lines_.push_back(ChannelLine{device, ChannelState::Armed, 0, 0, std::nullopt, ""});
     std::scoped_lock lock(mutex_);
@@ -59,8 +89,9 @@ void AutoLiveView::Draw() {
     std::string text;
     if (drawn_ && terminal_)
         text += fmt::format("\x1b[{}A", lines_.size());
+    const int columns = terminal_ && columns_ ? columns_() : 0;
     for (const ChannelLine& line : lines_)
-        text += "\r\x1b[K" + LiveLineText(line) + "\n";
+        text += "\r\x1b[K" + FitToColumns(LiveLineText(line), columns) + "\n";
     if (!terminal_) {
         text.clear();
         for (const ChannelLine& line : lines_)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -31,9 +32,18 @@ struct ChannelLine {
 // after a failure its reason at the end: "... last serial 1003  (Verify error)".
 std::string LiveLineText(const ChannelLine& line);
 
+// The line cut to `columns` characters (UTF-8 counted by characters), so that a redraw in place
+// never meets a line the terminal has wrapped. 0: as it is.
+std::string FitToColumns(std::string line, int columns);
+
+// The width of the terminal on stderr now, 0 when it cannot be told.
+int StderrColumns();
+
 class AutoLiveView {
   public:
-    AutoLiveView(std::ostream& err, bool terminal, const std::vector<Device>& devices);
+    // `columns` is asked before each redraw on a terminal (the window may have been resized).
+    AutoLiveView(std::ostream& err, bool terminal, const std::vector<Device>& devices,
+                 std::function<int()> columns = StderrColumns);
     // Called from the channels' threads.
     void Update(const ChannelLine& line);
     // Leaves the lines as they are and the cursor below them.
@@ -44,6 +54,7 @@ class AutoLiveView {
 
     std::ostream& err_;
     bool terminal_;
+    std::function<int()> columns_;
     std::mutex mutex_;
     std::vector<ChannelLine> lines_;
     bool drawn_ = false;

@@ -226,5 +226,41 @@ TEST(AutoLiveLine, CountsKeepTheirColumnsAndAFailuresReasonComesLast) {
     EXPECT_TRUE(LiveLineText(lines[3]).starts_with("ch  3  5A170004  failed: take the board out"));
 }
 
+TEST(AutoLiveLine, ALineIsCutShortOfTheTerminalsWidthAtACharacter) {
+    const struct {
+        std::string line;
+        int columns;
+        std::string shown;
+    } cases[] = {
+        {"ch  0  armed", 0, "ch  0  armed"},  // width unknown
+        {"ch  0  armed", 80, "ch  0  armed"},       {"ch  0  armed", 13, "ch  0  armed"},
+        {"ch  0  armed", 12, "ch  0  arme"},  // the last column stays free
+        {"ch  0  (Prüffehler)", 12, "ch  0  (Prü"}, {"ch  0  (Prüffehler)", 11, "ch  0  (Pr"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitToColumns(c.line, c.columns), c.shown) << c.line << " in " << c.columns;
+}
+
+// Redrawn in place, every line fits the terminal, so moving up one row per channel lands on the
+// first line again.
+TEST(AutoLiveLine, RedrawnLinesFitANarrowTerminal) {
+    std::ostringstream err;
+    const std::vector<Device> devices{{0, "5A170001"}, {1, "5A170002"}};
+    AutoLiveView live(err, true, devices, [] { return 40; });
+    live.Update({devices[1], unattended::ChannelState::Failed, 0, 1, 1003, "Verify error"});
+    live.Stop();
+    std::istringstream drawn(err.str());
+    std::string row;
+    int rows = 0;
+    while (std::getline(drawn, row)) {
+        const std::size_t start = row.rfind("\x1b[K");
+        ASSERT_NE(start, std::string::npos) << row;
+        EXPECT_LE(row.size() - (start + 3), 39U) << row;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 6);  // three draws of two lines
+    EXPECT_NE(err.str().find("\x1b[2A"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavox::cli
