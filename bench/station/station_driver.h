@@ -21,7 +21,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "bench/station/event_timing.h"
+#include "event_timing.h"
 #include "logic/library.h"
 #include "logic/prog_main.h"
 #include "logic/settings.h"
