@@ -3,6 +3,8 @@
 
 #include "auto_line.h"
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -182,8 +184,12 @@ void AutoLine::BoardRecords(const Device& device, const GangResult& result) {
             problems_.push_back(problem);
     }
     if (output_.events == nullptr) {
-        for (const DeviceRecord& record : result.records)
-            output_.results << RecordText(record) << std::flush;
+        for (const DeviceRecord& record : result.records) {
+            if (output_.live != nullptr)
+                output_.live->WriteAbove(output_.results, RecordText(record));
+            else
+                output_.results << RecordText(record) << std::flush;
+        }
     }
 }
 
@@ -308,7 +314,9 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
     } else {
         progress = std::make_unique<SilentProgress>();
     }
-    AutoLiveView live(err, terminal && !request.plain, devices);
+    // On a terminal the record lines on stdout usually share the screen with the live lines.
+    AutoLiveView live(err, terminal && !request.plain, devices, StderrColumns,
+                      ::isatty(STDOUT_FILENO) != 0);
     SystemPacer pacer;
     StepContext context{pacer, *progress, request.follow, &out};
     const RunIdentity identity = CurrentIdentity(TAVOX_VERSION);

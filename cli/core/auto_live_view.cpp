@@ -58,8 +58,11 @@ int StderrColumns() {
 }
 
 AutoLiveView::AutoLiveView(std::ostream& err, bool terminal, const std::vector<Device>& devices,
-                           std::function<int()> columns)
-    : err_(err), terminal_(terminal), columns_(std::move(columns)) {
+                           std::function<int()> columns, bool resultsOnScreen)
+    : err_(err),
+      terminal_(terminal),
+      columns_(std::move(columns)),
+      resultsOnScreen_(terminal && resultsOnScreen) {
     for (const Device& device : devices)
         lines_.push_back(ChannelLine{device, ChannelState::Armed, 0, 0, std::nullopt, ""});
     std::scoped_lock lock(mutex_);
@@ -77,6 +80,20 @@ void AutoLiveView::Update(const ChannelLine& line) {
         else
             err_ << LiveLineText(shown) << "\n" << std::flush;
     }
+}
+
+void AutoLiveView::WriteAbove(std::ostream& results, const std::string& text) {
+    std::scoped_lock lock(mutex_);
+    if (!resultsOnScreen_ || !drawn_) {
+        results << text << std::flush;
+        return;
+    }
+    // Up to the first live line, clear from there to the end of the screen, write the text where
+    // the lines were and draw them again below it.
+    err_ << fmt::format("\x1b[{}A\r\x1b[J", lines_.size()) << std::flush;
+    results << text << std::flush;
+    drawn_ = false;
+    Draw();
 }
 
 void AutoLiveView::Stop() {

@@ -42,10 +42,15 @@ int StderrColumns();
 class AutoLiveView {
   public:
     // `columns` is asked before each redraw on a terminal (the window may have been resized).
+    // `resultsOnScreen`: the results go to the same terminal, so they are written above the
+    // lines, never across them.
     AutoLiveView(std::ostream& err, bool terminal, const std::vector<Device>& devices,
-                 std::function<int()> columns = StderrColumns);
+                 std::function<int()> columns = StderrColumns, bool resultsOnScreen = false);
     // Called from the channels' threads.
     void Update(const ChannelLine& line);
+    // Writes `text` (whole lines) to `results`; on a shared screen the live lines make way for
+    // it and are drawn again below it.
+    void WriteAbove(std::ostream& results, const std::string& text);
     // Leaves the lines as they are and the cursor below them.
     void Stop();
 
@@ -55,6 +60,7 @@ class AutoLiveView {
     std::ostream& err_;
     bool terminal_;
     std::function<int()> columns_;
+    bool resultsOnScreen_;
     std::mutex mutex_;
     std::vector<ChannelLine> lines_;
     bool drawn_ = false;

@@ -262,5 +262,76 @@ TEST(AutoLiveLine, RedrawnLinesFitANarrowTerminal) {
     EXPECT_NE(err.str().find("\x1b[2A"), std::string::npos);
 }
 
+// What a terminal shows after `written`: enough of a terminal for the live lines (text, CR, LF,
+// cursor up, erase to the end of the line and of the screen).
+std::vector<std::string> Screen(const std::string& written) {
+    std::vector<std::string> rows(1);
+    std::size_t row = 0;
+    std::size_t column = 0;
+    for (std::size_t at = 0; at < written.size(); ++at) {
+        const char c = written[at];
+        if (c == '\x1b') {
+            const std::size_t end = written.find_first_of("AJK", at);
+            const std::string count = written.substr(at + 2, end - at - 2);
+            if (written[end] == 'A')
+                row -=
+                    std::min(row, static_cast<std::size_t>(count.empty() ? 1 : std::stoi(count)));
+            if (written[end] == 'J')
+                rows.resize(row + 1);
+            if (written[end] == 'J' || written[end] == 'K')
+                rows[row].resize(std::min(rows[row].size(), column));
+            at = end;
+        } else if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            if (++row == rows.size())
+                rows.emplace_back();
+            column = 0;
+        } else {
+            if (rows[row].size() <= column)
+                rows[row].resize(column + 1, ' ');
+            rows[row][column++] = c;
+        }
+    }
+    if (rows.back().empty())
+        rows.pop_back();
+    return rows;
+}
+
+// The record lines on stdout and the live lines on stderr share one terminal: every record line
+// stays on the screen, above the live lines, which show once each.
+TEST(AutoLiveLine, RecordLinesOnTheSameTerminalGoAboveTheLiveLines) {
+    std::ostringstream screen;  // stdout and stderr on one terminal
+    const std::vector<Device> devices{{0, "5A170001"}, {1, "5A170002"}};
+    AutoLiveView live(
+        screen, true, devices, [] { return 0; }, true);
+    live.Update({devices[0], unattended::ChannelState::Programming, 0, 0, 1000, ""});
+    live.WriteAbove(screen, "ch  0  5A170001  program  PASS\n      note: verified\n");
+    live.Update({devices[0], unattended::ChannelState::Passed, 1, 0, 1000, ""});
+    live.WriteAbove(screen, "ch  1  5A170002  program  FAIL\n");
+    live.Stop();
+
+    const std::vector<std::string> shown = Screen(screen.str());
+    ASSERT_EQ(shown.size(), 5U) << screen.str();
+    EXPECT_EQ(shown[0], "ch  0  5A170001  program  PASS");
+    EXPECT_EQ(shown[1], "      note: verified");
+    EXPECT_EQ(shown[2], "ch  1  5A170002  program  FAIL");
+    EXPECT_TRUE(shown[3].starts_with("ch  0  5A170001  passed: take the board out")) << shown[3];
+    EXPECT_TRUE(shown[4].starts_with("ch  1  5A170002  armed")) << shown[4];
+}
+
+// Results written to a file or a pipe leave the live lines where they are.
+TEST(AutoLiveLine, RecordLinesElsewhereLeaveTheLiveLinesAlone) {
+    std::ostringstream err;
+    std::ostringstream results;
+    const std::vector<Device> devices{{0, "5A170001"}};
+    AutoLiveView live(
+        err, true, devices, [] { return 0; }, false);
+    const std::string drawn = err.str();
+    live.WriteAbove(results, "ch  0  5A170001  program  PASS\n");
+    EXPECT_EQ(err.str(), drawn);
+    EXPECT_EQ(results.str(), "ch  0  5A170001  program  PASS\n");
+}
+
 }  // namespace
 }  // namespace tavox::cli
