@@ -30,9 +30,21 @@ boards=$(awk '{print $2 + $4}' <<<"$summary")
 series=$("$tavox" --json series show board)
 echo "$series"
 grep -q '"issued":0,' <<<"$series" || { echo "a number is left issued"; exit 1; }
-grep -q "\"used\":$boards," <<<"$series" || { echo "used numbers are not the boards: $boards"; exit 1; }
 records=$(grep -c ' program   Demo328P.PACK  serial ' "$dir/out")
 [ "$records" -eq "$boards" ] || { echo "$records record lines for $boards boards"; exit 1; }
+# A board pulled before its number reached the chip gives the number back and the next board takes
+# it, so the numbers are checked against the records themselves.
+db() { sqlite3 "$dir/line.db" "$1"; }
+[ "$(db 'SELECT COUNT(*) FROM records')" -eq "$boards" ] || { echo "the store lacks records"; exit 1; }
+twice=$(db 'SELECT serial FROM records WHERE passed = 1 GROUP BY serial HAVING COUNT(*) > 1')
+[ -z "$twice" ] || { echo "passed boards share the numbers $twice"; exit 1; }
+unused=$(db "SELECT r.serial FROM records r JOIN serial_numbers n ON n.number = r.serial
+             WHERE r.passed = 1 AND n.state <> 'used'")
+[ -z "$unused" ] || { echo "numbers of passed boards are not used: $unused"; exit 1; }
+lost=$(db 'SELECT number FROM serial_numbers WHERE number NOT IN (SELECT serial FROM records)')
+[ -z "$lost" ] || { echo "numbers taken without a board: $lost"; exit 1; }
+next=$(db "SELECT next_number - start_number FROM series WHERE name = 'board'")
+[ "$(db 'SELECT COUNT(*) FROM serial_numbers')" -eq "$next" ] || { echo "numbers skipped"; exit 1; }
 report=$("$tavox" --json report)
 grep -q "\"programming\":\[{\"project\":\"Demo328P.PACK\"" <<<"$report" || { echo "$report"; exit 1; }
 echo "auto interrupt check passed"
