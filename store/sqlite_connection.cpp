@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <thread>
 
 #include "store_error.h"
 
@@ -45,8 +46,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& path,
     sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout.count()));
     try {
         // Reading the mode also reads the file: a damaged or unreadable one fails here.
-        const std::vector<SqlRow> mode = Query("PRAGMA journal_mode=WAL", {});
-        if (mode.empty() || !mode.front().front() || *mode.front().front() != "wal")
+        if (SwitchToWal(busyTimeout) != "wal")
             throw StoreError(fmt::format("the record store {} cannot use WAL mode", path_));
         Exec("PRAGMA synchronous=NORMAL", {});
         Exec("PRAGMA foreign_keys=ON", {});
@@ -59,6 +59,27 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& path,
 
 SqliteConnection::~SqliteConnection() {
     sqlite3_close(db_);
+}
+
+std::string SqliteConnection::SwitchToWal(std::chrono::milliseconds busyTimeout) {
+    // Stations that open a new file at the same moment race to switch it, and SQLite's busy
+    // handler does not wait for that: the loser is told "locked" at once. It tries again here,
+    // within the same bound as any other wait for the file.
+    const auto giveUp = std::chrono::steady_clock::now() + busyTimeout;
+    for (;;) {
+        sqlite3_stmt* raw = nullptr;
+        int step = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &raw, nullptr);
+        const Statement statement(raw);
+        if (step == SQLITE_OK)
+            step = sqlite3_step(raw);
+        if (step == SQLITE_ROW) {
+            const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+            return mode != nullptr ? mode : "";
+        }
+        if ((step & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= giveUp)
+            Fail("cannot switch to WAL mode");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void SqliteConnection::Fail(std::string_view what) const {

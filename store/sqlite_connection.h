@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "sql_connection.h"
 
@@ -33,6 +34,8 @@ class SqliteConnection final : public SqlConnection {
     bool HasTable(std::string_view name) override;
 
   private:
+    // Returns the journal mode the file has afterwards.
+    std::string SwitchToWal(std::chrono::milliseconds busyTimeout);
     [[noreturn]] void Fail(std::string_view what) const;
 
     sqlite3* db_ = nullptr;

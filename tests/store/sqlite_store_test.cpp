@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <mutex>
+#include <thread>
 
 #include "sqlite_connection.h"
 #include "store_contract.h"
@@ -95,6 +98,33 @@ TEST_F(SqliteFile, WriterHoldingTheLockMakesTheNextWaitNotFail) {
     });
     EXPECT_EQ(OpenStore(At(path))->Issue("default", One()), (Numbers{1}));
     release.join();
+}
+
+// A line's stations started together on a store nobody has opened yet: each of them gets it.
+TEST_F(SqliteFile, StationsOpeningANewFileAtOnceAllGetIt) {
+    constexpr int kRounds = 30;
+    constexpr int kStations = 6;
+    std::vector<std::string> errors;
+    std::mutex errorsLock;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path path = folder_ / ("line" + std::to_string(round) + ".db");
+        std::latch start(kStations);
+        std::vector<std::thread> stations;
+        for (int s = 0; s < kStations; ++s) {
+            stations.emplace_back([&] {
+                start.arrive_and_wait();
+                try {
+                    OpenStore(At(path))->OpenSeries({"default", 1, 1, {}});
+                } catch (const std::exception& e) {
+                    const std::lock_guard hold(errorsLock);
+                    errors.emplace_back(e.what());
+                }
+            });
+        }
+        for (std::thread& station : stations)
+            station.join();
+    }
+    EXPECT_THAT(errors, testing::IsEmpty());
 }
 
 }  // namespace
