@@ -50,7 +50,8 @@ def main() -> int:
                 out.flush()
 
         def state_changed(channel: int, state: tavoxlink.State, text: str) -> None:
-            print(f"ch {channel}: {state.value} {text}".rstrip(), file=sys.stderr)
+            with lock:  # one channel's line at a time, never two run together
+                print(f"ch {channel}: {state.value} {text}".rstrip(), file=sys.stderr)
 
         print(f"{len(programmers)} programmers armed; Ctrl+C ends the line", file=sys.stderr)
         summary = tavoxlink.auto(programmers, PROJECT, on_board=board_done,
