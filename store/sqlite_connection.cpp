@@ -67,17 +67,15 @@ std::string SqliteConnection::SwitchToWal(std::chrono::milliseconds busyTimeout)
     // within the same bound as any other wait for the file.
     const auto giveUp = std::chrono::steady_clock::now() + busyTimeout;
     for (;;) {
-        sqlite3_stmt* raw = nullptr;
-        int step = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &raw, nullptr);
-        const Statement statement(raw);
-        if (step == SQLITE_OK)
-            step = sqlite3_step(raw);
-        if (step == SQLITE_ROW) {
-            const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-            return mode != nullptr ? mode : "";
+        try {
+            const std::vector<SqlRow> mode = Query("PRAGMA journal_mode=WAL", {});
+            return mode.empty() ? "" : mode.front().front().value_or("");
+        } catch (const StoreError&) {
+            // The failed statement's code stays the connection's until its next call.
+            if ((sqlite3_errcode(db_) & 0xff) != SQLITE_BUSY ||
+                std::chrono::steady_clock::now() >= giveUp)
+                throw;
         }
-        if ((step & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= giveUp)
-            Fail("cannot switch to WAL mode");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
