@@ -4,6 +4,7 @@
 // Programmers plugged in or pulled while the station runs: the status bar says so and that a
 // new search takes the change in, and a panel whose programmer was pulled shows it at once.
 #include <chrono>
+#include <utility>
 
 #include "device_watch.h"
 #include "tavoxlink.h"
@@ -23,11 +24,25 @@ void DeviceWatch::Arrived() {
 
 QCoro::Task<> DeviceWatch::Removed() {
     board_.SetStatus(text::kTavoRemoved);
+    if (board_.searching) {
+        removedDuringSearch_ = true;
+        co_return;
+    }
+    co_await ShowGonePanels();
+}
+
+QCoro::Task<> DeviceWatch::SearchEnded() {
+    if (std::exchange(removedDuringSearch_, false)) {
+        co_await ShowGonePanels();
+    }
+}
+
+QCoro::Task<> DeviceWatch::ShowGonePanels() {
     const int generation = board_.searchGeneration;
     for (int look = 0; look < kGoneLooks; ++look) {
         bool found = false;
         for (int ch = 0; ch < kPanelCount; ++ch) {
-            // A search builds the panels anew; an operation in flight ends on its own.
+            // A new search builds the panels anew; an operation in flight ends on its own.
             if (board_.searching || generation != board_.searchGeneration)
                 co_return;
             if (board_.panels[ch].State == TPanelState::psNone || board_.panels[ch].InFlight)

@@ -17,9 +17,16 @@ class DeviceWatch {
 
     void Arrived();
     QCoro::Task<> Removed();
+    // After a search: a programmer pulled while it ran may have answered it before it went, so
+    // the panels it built are looked at now.
+    QCoro::Task<> SearchEnded();
 
   private:
+    // Shows the panels whose programmer is gone; a moment, for the library to see it too.
+    QCoro::Task<> ShowGonePanels();
+
     PanelBoard& board_;
+    bool removedDuringSearch_ = false;
 };
 
 }  // namespace tavox::station

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Construction, start-up and shutdown, and the hint setting.
+// Construction, start-up and shutdown, the hint setting, and the search with its device news.
 #include "prog_main.h"
 
 #include "texts.h"
@@ -31,6 +31,11 @@ bool TProgMain::PrepareToClose() {
     settings_.Write(showHint_);
     unattended_.Close();
     return true;
+}
+
+QCoro::Task<> TProgMain::SearchProgrammers() {
+    co_await search_.Run();
+    co_await devices_.SearchEnded();
 }
 
 void TProgMain::SaveOnExit() {

@@ -69,7 +69,7 @@ class TProgMain {
     void EndTasks() { board_.tasks.EndAll(); }
 
     // ---- search, poll, blink ----
-    QCoro::Task<> SearchProgrammers() { return search_.Run(); }
+    QCoro::Task<> SearchProgrammers();
     QCoro::Task<> PollCycles() { return poll_.Tick(); }
     void BlinkLeds(bool blinkHigh) { poll_.Blink(blinkHigh); }
 

@@ -5,6 +5,7 @@
 #include "station_fixture.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace tavox::station::test {
@@ -45,6 +46,26 @@ TEST_F(DeviceChange, AnIdlePanelWhoseProgrammerWasPulledShowsItAtOnce) {
     EXPECT_EQ(view_.status, QStringLiteral("Tavo 2 removed - Search for Tavo takes it out"));
     EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
     EXPECT_NE(Shown(0).status, QStringLiteral("communication error"));
+}
+
+// Pulled after it answered the search, before the search had ended: the news comes while the
+// search runs, and the panel the search builds for it must not stay "Tavo found".
+TEST_F(DeviceChange, AProgrammerPulledDuringTheSearchShowsWhenTheSearchEnds) {
+    const std::string file = Pack({.file = "Alpha.pack", .flash = 60000});
+    Start("[" + Programmer({file}) + "," + Programmer({file}, R"("unplug_at_ms":10000)") + "]");
+    std::optional<QCoro::Task<>> news;
+    library_.afterFileNames[1] = [&] {
+        Pull();
+        ASSERT_TRUE(main_->Searching());
+        news = main_->DeviceRemoved();
+    };
+    Search();
+    ASSERT_TRUE(news && news->isReady());
+    EXPECT_EQ(Panel(1).State, TPanelState::psNone);
+    EXPECT_EQ(Shown(1).status, QStringLiteral("communication error"));
+    EXPECT_EQ(Shown(1).buttons, (std::array<bool, 3>{}));
+    EXPECT_EQ(view_.status, QStringLiteral("Tavo 2 removed - Search for Tavo takes it out"));
+    EXPECT_EQ(Panel(0).State, TPanelState::psIdle);
 }
 
 TEST_F(DeviceChange, ACycleWhoseProgrammerWasPulledEnds) {

@@ -28,7 +28,11 @@ Reply TestLibrary::GetFileNames(int ch) {
     if (failFileNames.contains(ch)) {
         return Reply{progTimeOutErr, "time out"};
     }
-    return Library::GetFileNames(ch);
+    Reply names = Library::GetFileNames(ch);
+    if (const auto after = afterFileNames.extract(ch)) {
+        after.mapped()();
+    }
+    return names;
 }
 
 StationTest::StationTest()

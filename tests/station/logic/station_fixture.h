@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ class TestLibrary : public Library {
     Reply GetFileNames(int ch) override;
     std::map<int, int> busyInits;  // channel -> answers still to give
     std::set<int> failFileNames;   // channels whose file list cannot be read
+    // Run once, right after the channel's file list has been read.
+    std::map<int, std::function<void()>> afterFileNames;
     std::optional<Reply> download;
 };
 
