@@ -37,9 +37,13 @@ std::string ReceiveName(TUSBreader& ch, bool& came) {
     return ShortStringAt(packet, 0, kMaxShortString);
 }
 
-// The name of one slot of the list; empty when no packet came in ten tries.
+// The name of one slot of the list; empty when no packet came in ten tries. A programmer that
+// is gone sends nothing more: once what it sent before is taken, its slots are empty at once,
+// as a silent one's are after all their tries.
 std::string ReceiveSlotName(TUSBreader& ch) {
     for (int attempt = 0; attempt < kTriesPerSlot; ++attempt) {
+        if (ch.DeviceGone() && ch.PendingPackets() == 0)
+            return {};
         TUSBreader::Pause(kNameTryPause);
         bool came = false;
         std::string name = ReceiveName(ch, came);

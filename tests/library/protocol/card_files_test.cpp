@@ -117,6 +117,21 @@ TEST_F(CardFiles, GetFileNamesTriesTenTimesPerSlotAndStillGivesFifteenLines) {
     EXPECT_EQ(out.took.count(), 560 + 3 * 100 + missingSlots * 10 * 2100 + missingSlots * 2000);
 }
 
+TEST_F(CardFiles, GetFileNamesOfAProgrammerPulledDuringTheListEndsAtOnceWithTheSlotsThatCame) {
+    // Three names come, then the programmer is pulled: the list is the one a silent programmer
+    // gives, without its tries for the twelve slots that cannot come any more.
+    Script(Device(),
+           {{1, Each({4})},
+            {4, NameAnswers({NamePacket("A.PACK"), NamePacket("B.PACK"), NamePacket("C.PACK")})}});
+    clock_->Schedule(Millis{900}, [this] { Device().Unplug(); });
+    const Outcome out = Call([](auto r, auto t) { GetFileNames(0, r, t); });
+    EXPECT_EQ(out.result, resOk);
+    EXPECT_EQ(out.text, Lines({"A.PACK", "B.PACK", "C.PACK", "", "", "", "", "", "", "", "", "", "",
+                               "", ""}));
+    EXPECT_LE(out.took, Millis{1000});
+    EXPECT_FALSE(Ch().Busy);
+}
+
 TEST_F(CardFiles, GetFileNamesTakesANameThatComesOnTheThirdTry) {
     // Two tries of 100 + 2000 ms pass empty; the name lands during the third try's pause.
     Script(Device(),
