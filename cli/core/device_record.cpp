@@ -3,9 +3,6 @@
 
 #include "device_record.h"
 
-#include <fmt/chrono.h>
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -68,14 +65,6 @@ std::string PrintableLines(std::string_view text) {
         at = end + 1;
     }
     return out;
-}
-
-std::string IsoTime(std::chrono::system_clock::time_point time) {
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() %
-        1000;
-    return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03}Z",
-                       std::chrono::floor<std::chrono::seconds>(time), millis);
 }
 
 std::string RecordJson(const DeviceRecord& r) {

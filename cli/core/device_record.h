@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "record_time.h"
 #include "tavoxlink.hpp"
 
 namespace tavox::cli {
@@ -50,7 +51,7 @@ std::string Printable(std::string_view text);
 // The same for a message of several lines: the line ends stay.
 std::string PrintableLines(std::string_view text);
 
-// "2026-12-14T16:05:05.123Z"
-std::string IsoTime(std::chrono::system_clock::time_point time);
+// "2026-12-14T16:05:05.123Z", as the record store keeps times.
+using store::IsoTime;
 
 }  // namespace tavox::cli

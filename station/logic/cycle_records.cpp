@@ -5,26 +5,14 @@
 
 #include <utility>
 
-#include <fmt/chrono.h>
-#include <fmt/format.h>
-
 #include "host_identity.h"
+#include "record_time.h"
 #include "record_writer.h"
 #include "tavoxlink.h"
 
 namespace tavox::station {
 
-namespace {
-
-std::string IsoTime(std::chrono::system_clock::time_point time) {
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() %
-        1000;
-    return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03}Z",
-                       std::chrono::floor<std::chrono::seconds>(time), millis);
-}
-
-}  // namespace
+using store::IsoTime;
 
 CycleRecords::CycleRecords(const StationClock& clock, RecordWriter* writer)
     : clock_(clock),
