@@ -523,7 +523,8 @@ void CheckProgrammer(int32_t channel, int32_t* result, char* text);
  *   FileErr "MMC check failed": the card is not usable; the status becomes FileErr.
  *   noProg "Tavo not found": no programmer.
  * About two seconds on a programmer; one that falls silent holds the call for minutes (up to
- * ten reply time-outs for each slot).
+ * ten reply time-outs for each slot). One unplugged while it lists ends the call at once: the
+ * slots it had not sent are empty lines, as a silent one's are in the end.
  */
 void GetFileNames(int32_t channel, int32_t* result, char* text);
 /*
