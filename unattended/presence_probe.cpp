@@ -17,6 +17,26 @@ bool StartsWith(std::string_view line, std::string_view prefix) {
 // The fuse byte the signature probe reads: fuse byte 0, which every part has.
 constexpr std::uint32_t kProbeSelector = 'F';
 
+ProbeRead ReadSocket(std::int32_t channel, TargetSupply supply) {
+    std::int32_t value = 0;
+    std::int32_t result = resNone;
+    std::vector<char> text(TAVOX_TEXT_MAX + 1, '\0');
+    if (supply == TargetSupply::Itself) {
+        GetTargVolt(channel, &value, &result, text.data());
+        ProbeRead read = ReadSupplyAnswer(result, value, text.data());
+        if (read.presence != Presence::Absent)
+            return read;
+        // A programmer that does not answer reads as 0 V too: an empty socket is one whose
+        // programmer still holds the project open.
+        GetFileState(channel, &result, text.data());
+        if (result != resOk)
+            return {Presence::Unknown, true, result, text.data()};
+        return read;
+    }
+    GetFuses(channel, kProbeSelector, &value, &result, text.data());
+    return ReadSignatureAnswer(result, text.data());
+}
+
 }  // namespace
 
 std::optional<TargetSupply> TargetSupplyOf(std::string_view parameterText) {
@@ -88,24 +108,22 @@ ProbeRead ReadSignatureAnswer(std::int32_t result, std::string text) {
     return read;
 }
 
+ProbeRead NameTheLoss(ProbeRead lost, std::int32_t statusResult, std::string statusText) {
+    if (lost.programmerLost && statusResult == progTimeOutErr) {
+        lost.result = statusResult;
+        lost.text = std::move(statusText);
+    }
+    return lost;
+}
+
 ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply) {
-    std::int32_t value = 0;
+    ProbeRead read = ReadSocket(channel, supply);
+    if (!read.programmerLost)
+        return read;
     std::int32_t result = resNone;
     std::vector<char> text(TAVOX_TEXT_MAX + 1, '\0');
-    if (supply == TargetSupply::Itself) {
-        GetTargVolt(channel, &value, &result, text.data());
-        ProbeRead read = ReadSupplyAnswer(result, value, text.data());
-        if (read.presence != Presence::Absent)
-            return read;
-        // A programmer that does not answer reads as 0 V too: an empty socket is one whose
-        // programmer still holds the project open.
-        GetFileState(channel, &result, text.data());
-        if (result != resOk)
-            return {Presence::Unknown, true, result, text.data()};
-        return read;
-    }
-    GetFuses(channel, kProbeSelector, &value, &result, text.data());
-    return ReadSignatureAnswer(result, text.data());
+    GetProgStatus(channel, &result, text.data());
+    return NameTheLoss(std::move(read), result, text.data());
 }
 
 CycleEnd ReadCycleEnd(std::int32_t result, std::string text) {

@@ -41,10 +41,17 @@ ProbeRead ReadSignatureAnswer(std::int32_t result, std::string text);
 
 // One probe of `channel`'s socket, with the call the project's supply asks for. The project
 // must be open on the programmer. A voltage of 0 is checked against the open project, since a
-// programmer that is gone reads 0 V as well: without its project the channel is out. Call it only
-// while no cycle runs on the channel: the probe's command takes the programmer's queued status
+// programmer that is gone reads 0 V as well: without its project the channel is out. A read that
+// takes the channel out asks the status poll whether the programmer is gone (NameTheLoss). Call it
+// only while no cycle runs on the channel: the probe's command takes the programmer's queued status
 // bytes.
 ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply);
+
+// A programmer that is gone answers like one whose card or project fails (the file closed, a file
+// error), and reads 0 V. The status poll tells it apart: it answers progTimeOutErr
+// "communication error" once the channel has seen its device go. With that answer `lost` names
+// the programmer as its reason instead of blaming the file; otherwise it stays as it is.
+ProbeRead NameTheLoss(ProbeRead lost, std::int32_t statusResult, std::string statusText);
 
 // How the end of a board's cycle reads, from the library's final result (progDone after a
 // cycle that ran, or the start's refusal): passed; failed (the board's fault); or the channel

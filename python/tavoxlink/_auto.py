@@ -58,6 +58,11 @@ _SIGNATURE_ABSENT = frozenset({Code.PwrDownErr, Code.progTimeOutErr})
 Presence = Optional[bool]
 
 
+class ChannelOut(TavoxError):
+    """A presence read that takes its channel out: the programmer, its card or the project is
+    gone."""
+
+
 @dataclass(frozen=True)
 class Board:
     """One board's outcome, handed to the callback when the board has been taken out."""
@@ -171,7 +176,7 @@ class Channel:
         try:
             read = self.target.present()
         except TavoxError as error:
-            if error.code in _CHANNEL_OUT:
+            if isinstance(error, ChannelOut) or error.code in _CHANNEL_OUT:
                 self._lose(error.text)
                 return
             read = None  # an answer that is no presence answer
@@ -263,17 +268,39 @@ class ProgrammerTarget:
 
     def present(self) -> Presence:
         if self.self_powered:
-            volts = self._p.voltage()
-            return True if volts >= PRESENT_VOLTS else False if volts < ABSENT_VOLTS else None
+            try:
+                volts = self._p.voltage()
+            except TavoxError as error:
+                if error.code in _CHANNEL_OUT:
+                    raise self._out(error.result, "GetTargVolt") from error
+                raise
+            if volts >= PRESENT_VOLTS:
+                return True
+            if volts >= ABSENT_VOLTS:
+                return None
+            # A programmer that does not answer reads as 0 V too: an empty socket is one whose
+            # programmer still holds the project open.
+            state = self._p.call("GetFileState")
+            if state.code != Code.resOk:
+                raise self._out(state, "GetFileState")
+            return False
         value = ctypes.c_int32(255)
         read = self._p.call("GetFuses", ord("L"), ctypes.byref(value))
         if read.code == Code.FileNotFound:  # no open project: the open reads the target too
             read = self._p.call("OpenAfile", self._project.encode("latin-1"))
         if read.code in _CHANNEL_OUT:
-            raise TavoxError(read, self.channel, "GetFuses")
+            raise self._out(read, "GetFuses")
         if read.code in _SIGNATURE_PRESENT:
             return True
         return False if read.code in _SIGNATURE_ABSENT else None
+
+    def _out(self, read: Result, operation: str) -> ChannelOut:
+        """The channel is out. A programmer that is gone answers like a failing card or file;
+        the status poll names it ("communication error") instead."""
+        status = self._p.status()
+        if status.code == Code.progTimeOutErr:
+            return ChannelOut(status, self.channel, "GetProgStatus")
+        return ChannelOut(read, self.channel, operation)
 
     def program(self, serial: Union[int, bytes, None]) -> Result:
         result = self._p.program(self._project, serial=serial, serial_area=self._serial_area,

@@ -28,6 +28,34 @@ std::string Std(const QString& text) {
     return text.toStdString();
 }
 
+// One read of a socket on the library seam, as the unattended core's probe reads it: self-powered
+// targets show by their supply; a target the programmer supplies answers a lock-bit read on the
+// open project, or the open itself when the project is not open.
+unattended::ProbeRead ReadSocket(Library& library, int ch, bool selfPowered,
+                                 const QString& project) {
+    if (selfPowered) {
+        const ValueReply volts = library.GetTargVolt(ch);
+        unattended::ProbeRead supply =
+            unattended::ReadSupplyAnswer(volts.result.code, volts.value, volts.result.text);
+        if (supply.presence != unattended::Presence::Absent) {
+            return supply;
+        }
+        // A programmer that does not answer reads as 0 V too: an empty socket is one whose
+        // programmer still holds the project open.
+        const Reply state = library.GetFileState(ch);
+        if (state.code != resOk) {
+            return unattended::ProbeRead{unattended::Presence::Unknown, true, state.code,
+                                         state.text};
+        }
+        return supply;
+    }
+    Reply lock = library.GetFuses(ch, 'L').result;
+    if (lock.code == FileNotFound) {
+        lock = library.OpenAfile(ch, project);
+    }
+    return unattended::ReadSignatureAnswer(lock.code, lock.text);
+}
+
 }  // namespace
 
 UnattendedState UnattendedGang::State(int ch) const {
@@ -187,31 +215,15 @@ QCoro::Task<> UnattendedGang::Probe(int ch) {
     Library& library = board_.library;
     const bool selfPowered = c.selfPowered;
     const QString project = c.project;
-    // Self-powered targets show by their supply; a target the programmer supplies answers a
-    // lock-bit read on the open project, or the open itself when the project is not open.
+    // A read that takes the channel out asks the status poll whether the programmer is gone.
     const unattended::ProbeRead read =
         co_await board_.Lib(ch, [&library, ch, selfPowered, &project]() {
-            if (selfPowered) {
-                const ValueReply volts = library.GetTargVolt(ch);
-                unattended::ProbeRead supply =
-                    unattended::ReadSupplyAnswer(volts.result.code, volts.value, volts.result.text);
-                if (supply.presence != unattended::Presence::Absent) {
-                    return supply;
-                }
-                // A programmer that does not answer reads as 0 V too: an empty socket is one
-                // whose programmer still holds the project open.
-                const Reply state = library.GetFileState(ch);
-                if (state.code != resOk) {
-                    return unattended::ProbeRead{unattended::Presence::Unknown, true, state.code,
-                                                 state.text};
-                }
-                return supply;
+            const unattended::ProbeRead socket = ReadSocket(library, ch, selfPowered, project);
+            if (!socket.programmerLost) {
+                return socket;
             }
-            Reply lock = library.GetFuses(ch, 'L').result;
-            if (lock.code == FileNotFound) {
-                lock = library.OpenAfile(ch, project);
-            }
-            return unattended::ReadSignatureAnswer(lock.code, lock.text);
+            const Reply status = library.GetProgStatus(ch);
+            return unattended::NameTheLoss(socket, status.code, status.text);
         });
     c.busy = false;
     if (!c.owned || c.machine.State() == ChannelState::Lost) {

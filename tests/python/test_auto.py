@@ -255,3 +255,15 @@ def test_auto_on_virtual_programmers_programs_each_board_once() -> None:
         assert board.gone_s is not None and 0 < board.gone_s < 2.5
         assert 0 < board.present_s < 2.0
     assert {b.result.name for b in boards if not b.passed} == {"SignatureErr"}
+
+
+@on_sim({"programmers": [programmer(unplug_at_ms=3000, board={"present": False}),
+                         programmer(board={"present": False})]})
+@pytest.mark.parametrize("project", ["Demo328P.PACK", "DemoX128.PACK"])  # own supply, the Tavo's
+def test_auto_takes_an_unplugged_programmer_out_for_its_programmer(project: str) -> None:
+    states: list[tuple[int, State, str]] = []
+    summary = tavoxlink.auto(tavoxlink.search(), project, poll=0.1, duration=5.0,
+                             on_state=lambda channel, state, text: states.append(
+                                 (channel, state, text)))
+    assert [(s.channel, s.state) for s in summary] == [(0, State.LOST), (1, State.ARMED)]
+    assert states == [(0, State.LOST, "communication error")]

@@ -105,7 +105,19 @@ TEST_F(ProbeOnProgrammer, AProgrammerThatIsGoneTakesTheChannelOut) {
         const ProbeRead read = ProbeSocket(0, supply);
         EXPECT_NE(read.presence, Presence::Present);
         EXPECT_TRUE(read.programmerLost) << TPrgResultName(read.result) << " " << read.text;
+        // The programmer is named as the reason, not a file it no longer answers about.
+        EXPECT_EQ(read.result, progTimeOutErr) << read.text;
+        EXPECT_EQ(read.text, "communication error");
     }
+}
+
+TEST_F(ProbeOnProgrammer, AProjectClosedUnderTheProbeTakesTheChannelOutWithItsOwnReason) {
+    Open("Demo328P.PACK");
+    ASSERT_TRUE(sim::SetBoardPresent(kSerial, false));
+    ASSERT_EQ(Call([](auto r, auto t) { CloseAfile(0, r, t); }).text, "file closed");
+    const ProbeRead read = ProbeSocket(0, TargetSupply::Itself);
+    EXPECT_TRUE(read.programmerLost);
+    EXPECT_EQ(read.text, "file closed");
 }
 
 }  // namespace

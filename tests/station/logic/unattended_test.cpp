@@ -269,6 +269,14 @@ TEST_F(Unattended, ALostProgrammerTakesOnlyItsPanelOut) {
     EXPECT_TRUE(Gang().On());
 }
 
+TEST_F(Unattended, AProgrammerUnpluggedWhileArmedIsOutForItsProgrammerNotItsFile) {
+    StartLine(2, -1, R"("unplug_at_ms":10000)");
+    SwitchOn();
+    RunUntil(0, UnattendedState::Lost);
+    EXPECT_EQ(Shown(0).status, "communication error");
+    EXPECT_EQ(Gang().State(1), UnattendedState::Armed);
+}
+
 TEST_F(Unattended, SwitchingOffLetsTheRunningCycleEndAndArmsNoMore) {
     StartLine(2);
     SwitchOn();
