@@ -32,12 +32,11 @@ void QueryProtection(TUSBreader& ch) {
     ch.ProtectionByte = (flags == NAK || flags == kNoProtection) ? 0 : flags;
 }
 
-}  // namespace
-
-void GetProjParams(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
+// The parameter request for `fileName`: its answers, then the record into `record`. False with
+// `result` and `text` set when the programmer refuses or leaves an answer out.
+bool RequestRecord(TUSBreader& ch, const std::string& fileName,
+                   std::array<std::uint8_t, kRecordRoom>& record, std::int32_t& result,
                    std::string& text) {
-    QueryProtection(ch);
-
     ch.FlushQueue();
     ch.SendCommand(Command::ProjectParameters);
     TUSBreader::Pause(kRequestPause);
@@ -49,33 +48,48 @@ void GetProjParams(TUSBreader& ch, const std::string& fileName, std::int32_t& re
     if (answer == NAK) {
         text = "File not found";
         result = FileNotFound;
-        return;
+        return false;
     }
     ch.ReceiveAck(answer);
     if (answer == NAK) {
         text = "File check error";
         result = invFile;
-        return;
+        return false;
     }
     ch.ReceiveAck(answer);
     if (answer == NAK) {
         text = "communication error";
         result = progTimeOutErr;
-        return;
+        return false;
     }
     std::uint8_t announced = 0;
     ch.ReceiveAck(announced);
 
     TUSBreader::Pause(kRecordPause);
-    std::array<std::uint8_t, kRecordRoom> record{};
     static_assert(kRecordRoom >= 255 + 1 && kRecordRoom >= 21 + 1 + 255);
     std::uint16_t received = announced;
     ch.ReceiveFrame(record.data(), received);
     if (received != announced) {
         text = "communication error";
         result = progTimeOutErr;
-        return;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void GetProjParams(TUSBreader& ch, const std::string& fileName, std::int32_t& result,
+                   std::string& text) {
+    // The protection query names no file: the programmer answers it for the card file named
+    // last. Asked first, as the programmer expects, it describes the file named before this
+    // call; so once the request has named this file, it is asked again, and the text shows
+    // this file's protection, not the one of the file checked or opened before.
+    QueryProtection(ch);
+    std::array<std::uint8_t, kRecordRoom> record{};
+    if (!RequestRecord(ch, fileName, record, result, text))
+        return;
+    QueryProtection(ch);
     text = ParamText(record, ch.ProtectionByte, LocalNow());
     result = resOk;
 }

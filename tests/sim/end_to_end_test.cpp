@@ -227,6 +227,24 @@ TEST_F(Workday, FileBlocksAndTheEncryptedProject) {
     EXPECT_EQ(Lines(params.text).at(10), "AES+PWD");
 }
 
+// The protection query names no file; whatever file was checked or opened before, a file's
+// parameters show its own protection.
+TEST_F(Workday, ParametersShowTheProtectionOfTheFileAskedAbout) {
+    UseSetting("1");
+    AbortAll();
+    const auto encryption = [this](const char* file) {
+        return Lines(Call([file](auto r, auto t) { GetProjParams(0, file, r, t); }).text).at(10);
+    };
+    EXPECT_EQ(Call([](auto r, auto t) { OpenAfile(0, "DemoSecu.ENU", r, t); }),
+              (Outcome{resOk, "file open"}));
+    EXPECT_EQ(encryption("Demo328P.PACK"), "none");
+    EXPECT_EQ(encryption("DemoSecu.ENU"), "AES+PWD");
+    EXPECT_EQ(encryption("DemoX128.PACK"), "none");
+    EXPECT_EQ(Call([](auto r, auto t) { OpenAfile(0, "Demo328P.PACK", r, t); }),
+              (Outcome{resOk, "file open"}));
+    EXPECT_EQ(encryption("DemoSecu.ENU"), "AES+PWD");
+}
+
 TEST_F(Workday, EraseBlankCheckAndDirectBlocks) {
     UseSetting("1");
     AbortAll();

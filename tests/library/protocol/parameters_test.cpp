@@ -234,21 +234,70 @@ const Record kBoard = Record()
                           .I32(40, 7372800)
                           .U16(189, 0x09F4);
 
-std::vector<Bytes> ParamPackets(const std::string& name) {
-    return Join({{2, 'a'}, {2, 'A'}}, ShortStringPackets(name));
+// The packets of a parameter request: the protection query, the request naming the file and,
+// when the record came, the protection query again.
+std::vector<Bytes> ParamPackets(const std::string& name, bool recordCame = false) {
+    std::vector<Bytes> packets = Join({{2, 'a'}, {2, 'A'}}, ShortStringPackets(name));
+    if (recordCame)
+        packets.push_back({2, 'a'});
+    return packets;
 }
 
-TEST_F(Parameters, TheRecordIsReadAfterTheProtectionQueryWithItsPauses) {
+// The protection query's answers, for the file named before the request and for the file the
+// request names.
+const std::vector<Bytes> kUnprotected = {{0}, {0, 0}};
+
+TEST_F(Parameters, TheRecordIsReadBetweenTheProtectionQueriesWithItsPauses) {
     Ch().StatusCode = noProg;  // no guard
-    Script(Device(),
-           {{1, {{3}, {0x34, 0x12}}}, {4, Join(Each({ACK, ACK, ACK, 191}), {kBoard.bytes()})}});
+    Script(Device(), {{1, {{3}, {0x34, 0x12}}},
+                      {4, Join(Each({ACK, ACK, ACK, 191}), {kBoard.bytes()})},
+                      {5, {{3}, {0x34, 0x12}}}});
     const Outcome out = Call([](auto r, auto t) { GetProjParams(0, " \tBOARD1.PACK \r\n", r, t); });
     EXPECT_EQ(out.result, resOk);
     EXPECT_EQ(out.text, ParamText(kBoard.bytes(), 3, kNow));
     EXPECT_EQ(Ch().ProtectionByte, 3);
-    EXPECT_EQ(Sent(), ParamPackets("BOARD1.PACK"));
-    EXPECT_EQ(SentAt(), (std::vector<std::int64_t>{0, 0, 10, 10}));
+    EXPECT_EQ(Sent(), ParamPackets("BOARD1.PACK", true));
+    EXPECT_EQ(SentAt(), (std::vector<std::int64_t>{0, 0, 10, 10, 30}));
     EXPECT_EQ(out.took, Millis{30});
+    EXPECT_EQ(Ch().ReplyTimeout, kDefaultReplyTimeout);
+}
+
+// The protection query names no file, and the programmer answers it for the card file named
+// last: before the request that is the file checked or opened before, so only the answer after
+// the request belongs to the file asked about.
+TEST_F(Parameters, TheEncryptionLineIsTheProtectionOfTheFileAskedAbout) {
+    const struct {
+        const char* what;
+        std::uint8_t before;
+        std::uint8_t after;
+        const char* line;
+    } cases[] = {
+        {"a plain file after an encrypted one", 3, 0, "none"},
+        {"an encrypted file after a plain one", 0, 3, "AES+PWD"},
+        {"an encrypted file after a missing one", '?', 7, "AES+PWD+QNT"},
+        {"a plain file after a missing one", '?', '?', "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script(Device(), {{1, {{c.before}, {0, 0}}},
+                          {4, Join(Each({ACK, ACK, ACK, 191}), {kBoard.bytes()})},
+                          {5, {{c.after}, {0x64, 0}}}});
+        const Outcome out = Call([](auto r, auto t) { GetProjParams(0, "Demo328P.PACK", r, t); });
+        EXPECT_EQ(out.result, resOk);
+        EXPECT_EQ(out.text.substr(0, out.text.find("\r\n")), "Board1");
+        const std::size_t line11 = out.text.find("\r\n" + std::string(c.line) + "\r\nTavo");
+        EXPECT_NE(line11, std::string::npos) << out.text;
+        EXPECT_EQ(out.text, ParamText(kBoard.bytes(), c.after == '?' ? 0 : c.after, kNow));
+        EXPECT_EQ(Sent(), ParamPackets("Demo328P.PACK", true));
+    }
+}
+
+TEST_F(Parameters, AnUnansweredSecondQueryShowsNoProtection) {
+    Script(Device(), {{1, {{3}, {0, 0}}}, {4, Join(Each({ACK, ACK, ACK, 191}), {kBoard.bytes()})}});
+    const Outcome out = Call([](auto r, auto t) { GetProjParams(0, "Demo328P.PACK", r, t); });
+    EXPECT_EQ(out.result, resOk);
+    EXPECT_EQ(out.text, ParamText(kBoard.bytes(), 0, kNow));
+    EXPECT_EQ(out.took, Millis{30 + 2000 + 2000}) << "the query's own reply time-outs";
     EXPECT_EQ(Ch().ReplyTimeout, kDefaultReplyTimeout);
 }
 
@@ -295,7 +344,7 @@ TEST_F(Parameters, EachMissingAnswerEndsTheRequestWithItsOwnText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ch().SetReplyTimeout(Millis{123});
-        Script(Device(), {{1, {{0}, {0, 0}}}, {4, c.answers}});
+        Script(Device(), {{1, kUnprotected}, {4, c.answers}, {5, kUnprotected}});
         const Outcome out = Call([](auto r, auto t) { GetProjParams(0, "A.PACK", r, t); });
         EXPECT_EQ(out.result, c.result);
         if (c.text != nullptr) {
@@ -303,7 +352,8 @@ TEST_F(Parameters, EachMissingAnswerEndsTheRequestWithItsOwnText) {
         }
         EXPECT_EQ(out.took, c.took);
         EXPECT_EQ(Ch().ReplyTimeout, kDefaultReplyTimeout);
-        EXPECT_EQ(Sent(), ParamPackets("A.PACK"));
+        EXPECT_EQ(Sent(), ParamPackets("A.PACK", c.result == resOk))
+            << "a failed request asks nothing after it";
     }
 }
 
@@ -316,7 +366,7 @@ TEST_F(Parameters, ANoAnswerProgrammerTakesEightSecondsAndFindsNoFile) {
 }
 
 TEST_F(Parameters, AnnouncedLengthZeroGivesTheAllZeroText) {
-    Script(Device(), {{1, {{0}, {0, 0}}}, {4, Each({ACK, ACK, ACK, 0})}});
+    Script(Device(), {{1, kUnprotected}, {4, Each({ACK, ACK, ACK, 0})}, {5, kUnprotected}});
     const std::tm before = protocol::LocalNow();
     const Outcome out = Call([](auto r, auto t) { GetProjParams(0, "EMPTY.PAC", r, t); });
     const std::tm after = protocol::LocalNow();
@@ -328,14 +378,15 @@ TEST_F(Parameters, AnnouncedLengthZeroGivesTheAllZeroText) {
 
 TEST_F(Parameters, TheLongestAnnouncedRecordStaysInItsBuffer) {
     Bytes record(255, 0xFF);
-    Script(Device(), {{1, {{0}, {0, 0}}}, {4, Join(Each({ACK, ACK, ACK, 255}), {record})}});
+    Script(Device(),
+           {{1, kUnprotected}, {4, Join(Each({ACK, ACK, ACK, 255}), {record})}, {5, kUnprotected}});
     const Outcome out = Call([](auto r, auto t) { GetProjParams(0, "FULL.PAC", r, t); });
     EXPECT_EQ(out.result, resOk);
     EXPECT_EQ(out.text.substr(0, 252), std::string(252, '\xFF'));
 }
 
 TEST_F(Parameters, HostileAnswersKeepTheRequestInBoundsAndInTime) {
-    const Millis bound{2000 + 2000 + 10 + 4 * 4000 + 20 + 4000};
+    const Millis bound{2000 + 2000 + 10 + 4 * 4000 + 20 + 4000 + 2000 + 2000};
     for (const std::size_t size : kHostileSizes) {
         for (const std::uint8_t fill : kHostileFills) {
             for (const std::size_t count : {std::size_t{1}, std::size_t{8}}) {
