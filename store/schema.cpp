@@ -92,10 +92,16 @@ void AddPresenceTimes(SqlConnection& c) {
     c.Exec("ALTER TABLE records ADD COLUMN done_to_gone_ms BIGINT");
 }
 
+// Version 2 to 3: whether a record was made on virtual programmers. Rows from before are not.
+void AddSimulatedFlag(SqlConnection& c) {
+    c.Exec("ALTER TABLE records ADD COLUMN simulated SMALLINT NOT NULL DEFAULT 0");
+}
+
 // migrations[i] brings a database from version i to i + 1.
 const std::array<std::function<void(SqlConnection&)>, kSchemaVersion> kMigrations = {
     CreateFirstTables,
     AddPresenceTimes,
+    AddSimulatedFlag,
 };
 
 }  // namespace
