@@ -3,6 +3,7 @@
 
 // The single-channel cycles and jobs of the menu, and program EEprom and user row.
 #include "channel_operations.h"
+#include "shown_text.h"
 #include "tavoxlink.h"
 #include "texts.h"
 
@@ -39,20 +40,21 @@ QCoro::Task<> ChannelOperations::RunJob(int ch, Job op) {
     }
     const QString& name = operation->File();
     auto& panel = board_.panels[ch];
+    Reply opened;
     if (op == Job::ProgramFlash) {
-        co_await board_.EnsureFileOpen(ch, name);
+        opened = co_await board_.EnsureFileOpen(ch, name);
     }
     board_.SetChannelStatus(ch, QLatin1String(row.suffix));
     board_.SetProgStatus(ch, QLatin1String(row.label));
     panel.State = row.working;
     if (op != Job::ProgramFlash) {
-        co_await board_.EnsureFileOpen(ch, name);
+        opened = co_await board_.EnsureFileOpen(ch, name);
     }
     if (!row.cycle) {
         // A job ends with its call; a cycle's record begins once its start is answered.
         board_.records.Begin(ch, row.action, panel.ProgSerNum, name);
     }
-    const Reply reply = co_await board_.Lib(ch, [this, ch, op] {
+    const Reply answer = co_await board_.Lib(ch, [this, ch, op] {
         switch (op) {
             case Job::Verify:
                 return board_.library.VerifyDevice(ch);
@@ -71,6 +73,7 @@ QCoro::Task<> ChannelOperations::RunJob(int ch, Job op) {
         }
         return board_.library.CheckDevice(ch);
     });
+    const Reply reply = row.cycle ? StartOutcome(answer, opened.code == resOk) : answer;
     board_.SetProgStatus(ch, Text(reply));
     if (op == Job::Check && (reply.code == resOk || reply.code == SignatureErr ||
                              reply.code == ProtectedErr || reply.code == NotEmptyErr)) {
@@ -101,21 +104,23 @@ QCoro::Task<> ChannelOperations::ProgramArea(int ch, Area area) {
         co_return;
     }
     const bool eeprom = area == Area::EEprom;
-    co_await board_.Lib(ch, [this, ch, &name] { return board_.library.OpenAfile(ch, name); });
+    const Reply opened =
+        co_await board_.Lib(ch, [this, ch, &name] { return board_.library.OpenAfile(ch, name); });
     board_.SetFName(ch, name);
+    const bool open = opened.code == resOk;
     auto& panel = board_.panels[ch];
     if (eeprom) {
         board_.SetChannelStatus(ch, QStringLiteral(" programming"));
         board_.SetProgStatus(ch, text::kProgramming);
         panel.State = TPanelState::psProgram;
-        const Reply start =
-            co_await board_.Lib(ch, [this, ch] { return board_.library.ProgEEprom(ch); });
+        const Reply start = StartOutcome(
+            co_await board_.Lib(ch, [this, ch] { return board_.library.ProgEEprom(ch); }), open);
         board_.SetProgStatus(ch, Text(start));
         board_.FollowStart(ch, start, TPanelState::psProgram, "program eeprom");
         co_return;
     }
-    const Reply start =
-        co_await board_.Lib(ch, [this, ch] { return board_.library.ProgUsrRow(ch); });
+    const Reply start = StartOutcome(
+        co_await board_.Lib(ch, [this, ch] { return board_.library.ProgUsrRow(ch); }), open);
     if (start.code == resOk) {
         board_.SetChannelStatus(ch, QStringLiteral(" programming"));
         board_.SetProgStatus(ch, text::kProgramming);

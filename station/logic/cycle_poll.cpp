@@ -2,14 +2,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The 100 ms status poll of the running cycles, and the LED blinking.
+#include <array>
+#include <deque>
 #include <utility>
 #include <vector>
 
 #include "cycle_poll.h"
+#include "shown_text.h"
 #include "tavoxlink.h"
 #include "texts.h"
 
 namespace tavox::station {
+namespace {
+
+// A programmer that sent nothing but changes of phase would otherwise hold the tick for ever.
+constexpr int kMostAsksAtOnce = 64;
+
+}  // namespace
 
 // ---- status poll ----
 
@@ -28,7 +37,7 @@ QCoro::Task<> CyclePoll::Tick() {
     // not asked any more: it ends here.
     int idle = 0;
     std::vector<int> overdue;
-    std::vector<std::pair<int, QCoro::Task<Reply>>> asks;
+    std::deque<std::pair<int, QCoro::Task<Reply>>> asks;  // grows while it is read (below)
     const std::chrono::milliseconds now = board_.clock.Now();
     for (int ch = 0; ch < kPanelCount; ++ch) {
         const auto& panel = board_.panels[ch];
@@ -51,10 +60,27 @@ QCoro::Task<> CyclePoll::Tick() {
         ++idle;
     }
     bool changed = false;
-    for (auto& [ch, ask] : asks) {
-        const Reply reply = co_await std::move(ask);
+    // Each answer takes one change of phase. A channel whose answer showed a new phase is asked
+    // again at once, since a fast chip may have gone on or ended meanwhile, until an answer shows
+    // nothing new; such an answer leaves the panel alone (the gauge moves once a tick).
+    const std::size_t firstAsks = asks.size();
+    std::array<int, kPanelCount> askedAgain{};
+    for (std::size_t next = 0; next < asks.size(); ++next) {
+        auto& [ch, ask] = asks[next];
+        const Reply reply = AsShown(co_await std::move(ask));
         if (generation != board_.searchGeneration || !IsRunning(board_.panels[ch].State)) {
             continue;
+        }
+        const bool running = reply.code == progBusy || tavoxlink::CycleRunning(reply.code);
+        const bool newPhase = !Text(reply).isEmpty() && Text(reply) != board_.panels[ch].ProgStatus;
+        if (next >= firstAsks && running && !newPhase) {
+            continue;
+        }
+        if (newPhase && running && reply.code != progBusy && ++askedAgain[ch] < kMostAsksAtOnce) {
+            const int again = ch;
+            asks.emplace_back(again, board_.Lib(again, [this, again] {
+                return board_.library.GetProgStatus(again);
+            }));
         }
         if (!Text(reply).isEmpty()) {
             changed = Text(reply) != board_.panels[ch].ProgStatus;

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Program All: every ready panel starts at once; the outcomes are shown in panel order.
-#include <array>
-#include <memory>
+// Program All: every ready panel starts at once; each takes its own answer as it comes.
+#include <utility>
 #include <vector>
 
 #include "gang_programming.h"
+#include "shown_text.h"
 #include "tavoxlink.h"
 #include "texts.h"
 
@@ -15,19 +15,10 @@ namespace tavox::station {
 QCoro::Task<> GangProgramming::Run() {
     board_.SetTimer1(false);
 
-    // What one channel's start did on the programmer.
-    struct Start {
-        int ch = 0;
-        QString name;
-        PanelBoard::FileOpening open;
-        Reply start;
-    };
-    // The panels allowed to start run their library steps at once; the outcomes are shown in
-    // panel order.
-    std::array<std::unique_ptr<PanelBoard::PanelHold>, kPanelCount> holds;
-    std::vector<QCoro::Task<Start>> starts;
+    // The panels allowed to start, in panel order.
+    std::vector<std::pair<int, QString>> planned;
     for (int ch = 0; ch < kPanelCount; ++ch) {
-        const QString name = board_.SelectedFile(ch);
+        QString name = board_.SelectedFile(ch);
         if (name.isEmpty()) {
             continue;
         }
@@ -47,81 +38,106 @@ QCoro::Task<> GangProgramming::Run() {
         if (state != TPanelState::psIdle) {
             continue;
         }
-        holds.at(static_cast<std::size_t>(ch)) =
-            std::make_unique<PanelBoard::PanelHold>(board_, ch);
-        Start plan{ch, name, {}, {}};
-        starts.push_back(board_.Lib(ch, [this, plan]() mutable {
-            const int c = plan.ch;
-            // The panel's selected project, whatever another operation left open.
-            plan.open = board_.OpenSelectedFile(board_.library, c, plan.name, true);
-            if (plan.open.opened && plan.open.result.code != resOk) {
-                board_.library.CloseAfile(c);
-                return plan;
-            }
-            plan.start = board_.library.ProgDevice(c);
-            if (plan.start.code != resOk) {
-                board_.library.CloseAfile(c);
-            }
-            return plan;
-        }));
+        planned.emplace_back(ch, std::move(name));
     }
 
-    // Each outcome is applied as it comes in, in panel order, and a started cycle is followed
-    // at once: a programmer slow to answer (or gone) does not keep the others unwatched. Open
-    // failures are shown in boxes once every start is in: a box waiting for the operator must
-    // not hold the other panels' cycles either.
-    QStringList boxes;
-    bool started = false;
+    // Every start runs at once and is shown when its own answer comes: a cycle that runs is
+    // followed by the poll at once, whatever another panel's programmer still keeps waiting.
+    // Open failures are shown in boxes once every start is in: a box waiting for the operator
+    // must not hold the other panels' cycles either.
+    Launch launch;
     board_.startingAll = true;
-    for (auto& task : starts) {
-        const Start done = co_await std::move(task);
-        const int ch = done.ch;
-        holds.at(static_cast<std::size_t>(ch)).reset();
-        if (done.open.named) {
-            board_.SetFName(ch, done.name);
-        }
-        if (done.open.opened && done.open.result.code != resOk) {
-            board_.SetFName(ch, QStringLiteral("?"));
-            board_.SetProgStatus(ch, Text(done.open.result));
-            board_.records.Refused(ch, "program", board_.panels[ch].ProgSerNum, done.name,
-                                   done.open.result.code, Text(done.open.result));
-            board_.view.Beep();
-            boxes.append(done.name + QStringLiteral(": ") + Text(done.open.result));
-            continue;
-        }
-        board_.SetProgStatus(ch, Text(done.start));
-        // Any start the programmer did not accept leaves the panel idle with its text.
-        if (done.start.code != resOk) {
-            board_.records.Refused(ch, "program", board_.panels[ch].ProgSerNum, done.name,
-                                   done.start.code, Text(done.start));
-            board_.SetFName(ch, QStringLiteral("?"));
-            continue;
-        }
-        board_.SetChannelStatus(ch, QStringLiteral(" programming"));
-        board_.SetProgStatus(ch, text::kProgramming);
-        board_.panels[ch].State = TPanelState::psProgram;
-        board_.panels[ch].CycleStart = board_.clock.Now();
-        board_.records.Begin(ch, "program", board_.panels[ch].ProgSerNum, done.name);
-        if (!started) {
-            started = true;
-            board_.SetBusy(true);
-            board_.SetTimer1(true);
-            board_.SetMainButton(MainButton::ProgAllBtn, false);
-            board_.SetMainButton(MainButton::SearchBtn, false);
-            board_.SetMainButton(MainButton::LdPackFileBtn, false);
+    std::vector<QCoro::Task<bool>> starts;
+    starts.reserve(planned.size());
+    for (auto& [ch, name] : planned) {
+        starts.push_back(StartPanel(ch, name, launch));
+    }
+    int lastStarted = -1;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (co_await std::move(starts[i])) {
+            lastStarted = planned[i].first;
         }
     }
     board_.startingAll = false;
+    // The status bar as a start one panel after the other would leave it.
+    if (lastStarted >= 0) {
+        board_.SetChannelStatus(lastStarted, QStringLiteral(" programming"));
+    }
 
-    if (!started && board_.AnyCycleRunning()) {
+    if (!launch.started && board_.AnyCycleRunning()) {
         // Cycles started before keep being followed.
         board_.SetTimer1(true);
-    } else if (!started && !boxes.isEmpty()) {
+    } else if (!launch.started && !launch.boxes.isEmpty()) {
         board_.SetBusy(false);
     }
-    for (const QString& box : boxes) {
+    for (const QString& box : launch.boxes) {
         co_await board_.view.ShowErrorBox(box);
     }
+}
+
+QCoro::Task<bool> GangProgramming::StartPanel(int ch, QString name, Launch& launch) {
+    // What the start did on the programmer.
+    struct Start {
+        PanelBoard::FileOpening open;
+        Reply start;
+    } done;
+    const PanelBoard::PanelHold hold(board_, ch);
+    // The record's time is the start's own: it is taken before the start is sent.
+    board_.records.Begin(ch, "program", board_.panels[ch].ProgSerNum, name);
+    done = co_await board_.Lib(ch, [this, ch, &name]() {
+        Start s;
+        // The panel's selected project, whatever another operation left open.
+        s.open = board_.OpenSelectedFile(board_.library, ch, name, true);
+        if (s.open.opened && s.open.result.code != resOk) {
+            board_.library.CloseAfile(ch);
+            return s;
+        }
+        s.start = board_.library.ProgDevice(ch);
+        if (s.start.code != resOk) {
+            board_.library.CloseAfile(ch);
+        }
+        return s;
+    });
+    if (done.open.named) {
+        board_.SetFName(ch, name);
+    }
+    if (done.open.opened && done.open.result.code != resOk) {
+        const QString why = ShownText(done.open.result);
+        board_.SetFName(ch, QStringLiteral("?"));
+        board_.SetProgStatus(ch, why);
+        board_.records.Refused(ch, "program", board_.panels[ch].ProgSerNum, name,
+                               done.open.result.code, why);
+        board_.view.Beep();
+        launch.boxes.append(
+            AboutPanel(ch, board_.panels[ch].ProgSerNum, name + QStringLiteral(": ") + why));
+        co_return false;
+    }
+    // The project was open when the start went out.
+    const Reply start = StartOutcome(done.start, done.open.result.code == resOk);
+    board_.SetProgStatus(ch, ShownText(start));
+    // Any start the programmer did not accept leaves the panel idle with its text.
+    if (start.code != resOk) {
+        board_.records.End(ch, start.code, ShownText(start));
+        board_.SetFName(ch, QStringLiteral("?"));
+        co_return false;
+    }
+    board_.SetChannelStatus(ch, QStringLiteral(" programming"));
+    board_.SetProgStatus(ch, text::kProgramming);
+    board_.panels[ch].State = TPanelState::psProgram;
+    board_.panels[ch].CycleStart = board_.clock.Now();
+    CycleStarted(launch);
+    co_return true;
+}
+
+void GangProgramming::CycleStarted(Launch& launch) {
+    if (std::exchange(launch.started, true)) {
+        return;
+    }
+    board_.SetBusy(true);
+    board_.SetTimer1(true);
+    board_.SetMainButton(MainButton::ProgAllBtn, false);
+    board_.SetMainButton(MainButton::SearchBtn, false);
+    board_.SetMainButton(MainButton::LdPackFileBtn, false);
 }
 
 }  // namespace tavox::station

@@ -4,6 +4,8 @@
 // The panel output and the shared steps of every operation.
 #include "panel_board.h"
 
+#include "shown_text.h"
+
 #include "tavoxlink.h"
 #include "texts.h"
 
@@ -383,7 +385,8 @@ QCoro::Task<> PanelBoard::OpenFailed(int ch, QString name, QString libraryText) 
     SetBusy(false);
     SetProgStatus(ch, text::kError);
     view.Beep();
-    co_await view.ShowErrorBox(name + QStringLiteral(": ") + libraryText);
+    co_await view.ShowErrorBox(
+        AboutPanel(ch, panels.at(ch).ProgSerNum, name + QStringLiteral(": ") + libraryText));
 }
 
 QCoro::Task<> PanelBoard::ParamUploadFailed(QString name) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "channel_operations.h"
+#include "shown_text.h"
 #include "tavoxlink.h"
 #include "texts.h"
 
@@ -55,7 +56,8 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
         board_.records.Refused(ch, "program", panel.ProgSerNum, name, opening.result.code,
                                Text(opening.result));
         board_.view.Beep();
-        co_await board_.view.ShowErrorBox(name + QStringLiteral(": ") + Text(opening.result));
+        co_await board_.view.ShowErrorBox(AboutPanel(
+            ch, panel.ProgSerNum, name + QStringLiteral(": ") + ShownText(opening.result)));
         co_return;
     }
 
@@ -82,8 +84,9 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
     board_.SetChannelStatus(ch, QStringLiteral(" programming"));
     board_.SetProgStatus(ch, text::kProgramming);
     panel.State = TPanelState::psProgram;
-    const Reply start =
-        co_await board_.Lib(ch, [this, ch] { return board_.library.ProgDevice(ch); });
+    // The project is open: the open above answered.
+    const Reply start = StartOutcome(
+        co_await board_.Lib(ch, [this, ch] { return board_.library.ProgDevice(ch); }), true);
     if (start.code == resOk) {
         board_.SetTimer1(true);
         board_.SetProgStatus(ch, Text(start));

@@ -153,15 +153,16 @@ QCoro::Task<> ProgrammerSearch::Run() {
             board_.SetSerial(ch, serials[static_cast<std::size_t>(ch)]);
         }
     }
-    bool allReady = true;
     for (int ch = 0; ch < kPanelCount; ++ch) {
         board_.SetEncrypted(ch, false);
         Probe& probe = probes[static_cast<std::size_t>(ch)];
         if (!probe.exists) {
             break;
         }
-        co_await ApplyProbe(ch, std::move(probe), allReady);
+        co_await ApplyProbe(ch, std::move(probe));
     }
+    // Program All goes by the ready panels, wherever a card error sits among them.
+    board_.SetMainButton(MainButton::ProgAllBtn, board_.readyCount > 0);
 
     board_.SetBusy(false);
     board_.SetMainButton(MainButton::SearchBtn, true);
@@ -206,7 +207,7 @@ QCoro::Task<ProgrammerSearch::Probe> ProgrammerSearch::ProbeChannel(int ch) {
     co_return co_await board_.Lib(ch, [this, ch] { return RunProbe(board_.library, ch, false); });
 }
 
-QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe, bool& allReady) {
+QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe) {
     Reply init = probe.init;
     if (init.code == noProg) {
         board_.SetStatus(QStringLiteral("no Tavo found"));
@@ -239,7 +240,6 @@ QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe, bool& allReady) 
             board_.SetPanelButton(ch, PanelButton::ProgBtn, false);
             board_.SetProgStatus(ch, QLatin1String(row->label));
             board_.SetChannelStatus(ch, QLatin1String(row->suffix));
-            allReady = false;
         } else if (card == MMCok) {
             board_.view.Beep();
             board_.panels[ch].State = TPanelState::psIdle;
@@ -268,9 +268,6 @@ QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe, bool& allReady) 
             board_.panels[ch].State = TPanelState::psNone;
             board_.SetChannelStatus(ch, QStringLiteral(" not found"));
         }
-    }
-    if (allReady) {
-        board_.SetMainButton(MainButton::ProgAllBtn, true);
     }
 }
 

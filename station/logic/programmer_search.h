@@ -37,7 +37,7 @@ class ProgrammerSearch {
     QCoro::Task<Probe> ProbeChannel(int ch);
     static std::array<QString, kPanelCount> PanelSerials(const QStringList& lines,
                                                          const std::vector<Probe>& probes);
-    QCoro::Task<> ApplyProbe(int ch, Probe probe, bool& allReady);
+    QCoro::Task<> ApplyProbe(int ch, Probe probe);
     void FillFileList(int ch, const QString& text);
 
     PanelBoard& board_;

@@ -5,6 +5,7 @@
 
 #include "panel_board.h"
 #include "presence_probe.h"
+#include "shown_text.h"
 #include "tavoxlink.h"
 #include "texts.h"
 
@@ -143,12 +144,19 @@ QCoro::Task<> UnattendedGang::Switch(bool on) {
 
 QCoro::Task<> UnattendedGang::Arm(int ch, QString project) {
     Channel& c = channels_[ch];
+    // A board passed or failed before the switch went off is still that board until it is
+    // seen go: its channel keeps where it stood.
+    const bool resume = c.boardHeld && c.heldBy == board_.panels[ch].ProgSerNum;
+    const unattended::UnattendedChannel kept = resume ? c.machine : unattended::UnattendedChannel{};
     c = Channel{};
+    c.machine = kept;
     c.owned = true;
     c.busy = true;
     c.project = project;
     board_.panels[ch].InFlight = true;
-    board_.SetGaugeValue(ch, 0);
+    if (!resume) {
+        board_.SetGaugeValue(ch, 0);
+    }
     // The selected project is opened afresh and its supply tells how to look for a target.
     struct Opening {
         Reply params;
@@ -266,17 +274,18 @@ QCoro::Task<> UnattendedGang::StartCycle(int ch) {
         return s;
     });
     c.busy = false;
-    const Reply& refused =
-        done.open.opened && done.open.result.code != resOk ? done.open.result : done.start;
+    const bool openFailed = done.open.opened && done.open.result.code != resOk;
+    const Reply refused =
+        openFailed ? done.open.result : StartOutcome(done.start, done.open.result.code == resOk);
     if (refused.code != resOk) {
-        CycleEnded(ch, refused.code, Text(refused));
+        CycleEnded(ch, refused.code, ShownText(refused));
         co_return;
     }
     board_.SetProgStatus(ch, Text(done.start));
     board_.panels[ch].CycleStart = board_.clock.Now();
 }
 
-QCoro::Task<> UnattendedGang::Follow(int ch) {
+QCoro::Task<> UnattendedGang::Follow(int ch, bool again) {
     Channel& c = channels_[ch];
     if (board_.clock.Now() - board_.panels[ch].CycleStart >= PanelBoard::kCycleBound) {
         CycleEnded(ch, progTimeOutErr, QStringLiteral("cycle time-out"));
@@ -285,13 +294,17 @@ QCoro::Task<> UnattendedGang::Follow(int ch) {
     c.busy = true;
     Library& library = board_.library;
     const Reply reply =
-        co_await board_.Lib(ch, [&library, ch] { return library.GetProgStatus(ch); });
+        AsShown(co_await board_.Lib(ch, [&library, ch] { return library.GetProgStatus(ch); }));
     c.busy = false;
     if (c.machine.State() != ChannelState::Programming) {
         co_return;
     }
     const QString text = Text(reply);
-    if (!text.isEmpty() && text != board_.panels[ch].ProgStatus) {
+    const bool newPhase = !text.isEmpty() && text != board_.panels[ch].ProgStatus;
+    if (again && !newPhase && (reply.code == progBusy || tavoxlink::CycleRunning(reply.code))) {
+        co_return;
+    }
+    if (newPhase) {
         board_.SetProgStatus(ch, text);
     }
     board_.records.Phase(ch, text);
@@ -305,6 +318,11 @@ QCoro::Task<> UnattendedGang::Follow(int ch) {
     // The gauge runs round while the cycle goes on; at its end it shows the outcome.
     const TChannelPanel& panel = board_.panels[ch];
     board_.SetGaugeValue(ch, panel.GaugeValue >= panel.GaugeMax ? 0 : panel.GaugeValue + 1);
+    // Each answer takes one change of phase: after a new one the programmer may have gone on,
+    // or ended, meanwhile. The cycle's bound ends a programmer that never stops changing.
+    if (newPhase && reply.code != progBusy) {
+        board_.tasks.Adopt(Follow(ch, true));
+    }
 }
 
 void UnattendedGang::CycleEnded(int ch, std::int32_t code, const QString& text) {
@@ -397,8 +415,13 @@ void UnattendedGang::Release(int ch) {
     TChannelPanel& panel = board_.panels[ch];
     panel.InFlight = false;
     panel.State = TPanelState::psIdle;
-    board_.SetProgStatus(ch, text::kReady);
-    board_.SetGaugeValue(ch, 0);
+    // A board that passed or failed is still in its socket: the panel keeps saying so.
+    c.boardHeld = state == UnattendedState::Passed || state == UnattendedState::Failed;
+    c.heldBy = panel.ProgSerNum;
+    if (!c.boardHeld) {
+        board_.SetProgStatus(ch, text::kReady);
+        board_.SetGaugeValue(ch, 0);
+    }
 }
 
 void UnattendedGang::EndWhenDone() {

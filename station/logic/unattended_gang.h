@@ -43,7 +43,9 @@ class UnattendedGang {
     explicit UnattendedGang(PanelBoard& board) : board_(board) {}
 
     // The operator's switch. On: every ready panel with a selected project arms itself (refused
-    // while another operation runs). Off: no new cycle starts; running ones end first.
+    // while another operation runs); a panel given back with a board still to be taken out
+    // waits for that board to go first. Off: no new cycle starts; running ones end first, and
+    // a panel keeps showing its last board's pass or fail.
     QCoro::Task<> Switch(bool on);
     bool On() const { return on_; }
     // On, or off with cycles still running.
@@ -67,12 +69,18 @@ class UnattendedGang {
         bool selfPowered = false;
         QString project;
         std::chrono::milliseconds lastProbe{0};
+        // Given back to the operator with its board still to be taken out: switched on again,
+        // the panel goes on waiting for that board to go, and never programs it a second time.
+        bool boardHeld = false;
+        QString heldBy;  // the programmer that had the board
     };
 
     QCoro::Task<> Arm(int ch, QString project);
     QCoro::Task<> Probe(int ch);
     QCoro::Task<> StartCycle(int ch);
-    QCoro::Task<> Follow(int ch);
+    // One status poll of a running cycle; `again`: asked at once after a new phase, so an
+    // answer with nothing new leaves the panel alone.
+    QCoro::Task<> Follow(int ch, bool again = false);
     void CycleEnded(int ch, std::int32_t code, const QString& text);
     // Shows what the core made of an input; true when a cycle is to start now.
     bool Apply(int ch, const std::vector<unattended::Happening>& happenings);

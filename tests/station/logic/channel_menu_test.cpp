@@ -153,7 +153,8 @@ TEST_F(ChannelMenu, ProgramAllWithTheMiddleChannelRefusing) {
         const char* box;    // the error box, if any
     } cases[] = {
         // The wrong signature already refuses the open: error box, file closed.
-        {R"("faults":{"wrong_signature":true})", "wrong device ID", "Alpha.pack: wrong device ID"},
+        {R"("faults":{"wrong_signature":true})", "wrong device ID",
+         "Tavo 2 (5A170002): Alpha.pack: wrong device ID"},
         // The start itself is refused (no answer in time): file closed, no box.
         {R"("faults":{"start":"never"})", nullptr, nullptr},
     };

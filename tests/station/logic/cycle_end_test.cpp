@@ -152,7 +152,8 @@ TEST_F(CycleEnd, AnErrorBoxDoesNotHoldTheOtherPanelsCycles) {
     view_.holdBoxes = true;
     auto programAll = main_->ProgramAll();
     ASSERT_EQ(view_.HeldBoxes(), 1u);
-    EXPECT_EQ(view_.errorBoxes, QStringList{QStringLiteral("Alpha.pack: wrong device ID")});
+    EXPECT_EQ(view_.errorBoxes,
+              QStringList{QStringLiteral("Tavo 2 (5A170002): Alpha.pack: wrong device ID")});
 
     // While the box waits, panels 0 and 2 are followed to their end.
     EXPECT_TRUE(PollFor(200));

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The search, the status poll and the LEDs.
+#include <set>
+
 #include "station_fixture.h"
 
 namespace tavox::station::test {
@@ -82,7 +84,7 @@ TEST_F(SearchPoll, NoCardOnTheFirstPanelAndAReadyOneOnTheSecond) {
     EXPECT_TRUE(view_.log.contains(QStringLiteral("status: Tavo 1 found, but no SD card")));
     EXPECT_EQ(Panel(1).State, TPanelState::psIdle);
     EXPECT_EQ(main_->ReadyCount(), 1);
-    EXPECT_FALSE(view_.Main(MainButton::ProgAllBtn));
+    EXPECT_TRUE(view_.Main(MainButton::ProgAllBtn)) << "a panel is ready";
 
     // The card error blinks, the ready panel is lit, the empty ones are dark.
     main_->BlinkLeds(true);
@@ -92,6 +94,26 @@ TEST_F(SearchPoll, NoCardOnTheFirstPanelAndAReadyOneOnTheSecond) {
     main_->BlinkLeds(false);
     EXPECT_FALSE(Shown(0).led);
     EXPECT_TRUE(Shown(1).led);
+}
+
+// Program All is there whenever a panel is ready, wherever the card errors sit among eight.
+TEST_F(SearchPoll, ProgramAllGoesByTheReadyPanelsNotByWhereACardIsMissing) {
+    const struct {
+        std::set<int> noCard;
+        bool enabled;
+    } cases[] = {{{0}, true}, {{7}, true}, {{0, 3, 7}, true}, {{0, 1, 2, 3, 4, 5, 6, 7}, false}};
+    for (const auto& c : cases) {
+        std::string list;
+        for (int ch = 0; ch < kPanelCount; ++ch) {
+            list += (ch == 0 ? "" : ",") +
+                    Programmer(ThreeFiles(),
+                               c.noCard.contains(ch) ? R"("card":{"state":"missing"})" : "");
+        }
+        Start("[" + list + "]");
+        Search();
+        EXPECT_EQ(view_.Main(MainButton::ProgAllBtn), c.enabled) << *c.noCard.begin();
+        EXPECT_EQ(main_->ReadyCount(), kPanelCount - static_cast<int>(c.noCard.size()));
+    }
 }
 
 TEST_F(SearchPoll, CardErrorsOfTheCheck) {

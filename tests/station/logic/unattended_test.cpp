@@ -289,6 +289,7 @@ TEST_F(Unattended, SwitchingOffLetsTheRunningCycleEndAndArmsNoMore) {
     EXPECT_FALSE(view_.Main(MainButton::ProgAllBtn));
 
     RunUntil(0, UnattendedState::Off);
+    EXPECT_EQ(Shown(0).status, "passed: take the board out") << "the cycle's result, not ready";
     EXPECT_EQ(Records().size(), 1U);
     EXPECT_TRUE(Records()[0].passed);
     EXPECT_FALSE(main_->Timer1Enabled());
@@ -301,6 +302,39 @@ TEST_F(Unattended, SwitchingOffLetsTheRunningCycleEndAndArmsNoMore) {
     // The panel is the operator's again.
     Run(main_->StartProgramming(1));
     EXPECT_EQ(sockets_.starts[1], 1);
+}
+
+// Off and on again with the boards still in: the failed board is not retried, the passed one is
+// not programmed again, and both panels keep saying what to do with their board meanwhile.
+TEST_F(Unattended, OffAndOnAgainWithBoardsInProgramsNoBoardTwice) {
+    StartLine(2, -1, R"("faults":{"wrong_signature":true})");
+    SwitchOn();
+    sockets_.boardIn = {true, true};
+    RunUntil(0, UnattendedState::Failed);
+    RunUntil(1, UnattendedState::Passed);
+
+    SwitchOff();
+    EXPECT_FALSE(Gang().Active());
+    EXPECT_EQ(Shown(0).status, "failed: take the board out");
+    EXPECT_EQ(Shown(1).status, "passed: take the board out");
+    RunFor(2s);
+    SwitchOn();
+    RunFor(10s);
+    EXPECT_EQ(sockets_.starts[0], 1) << "a failed board is not retried";
+    EXPECT_EQ(sockets_.starts[1], 1) << "a passed board is not programmed again";
+    EXPECT_EQ(Gang().State(0), UnattendedState::Failed);
+    EXPECT_EQ(Gang().State(1), UnattendedState::Passed);
+    EXPECT_EQ(Shown(1).status, "passed: take the board out");
+
+    // Taken out and a new one put in: that one is programmed.
+    sockets_.boardIn[1] = false;
+    RunUntil(1, UnattendedState::Armed);
+    sockets_.boardIn[1] = true;
+    RunUntil(1, UnattendedState::Passed);
+    EXPECT_EQ(sockets_.starts[1], 2);
+    SwitchOff();
+    RunUntil(1, UnattendedState::Off);
+    EXPECT_EQ(Records().size(), 3U);
 }
 
 }  // namespace

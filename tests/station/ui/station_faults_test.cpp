@@ -87,8 +87,9 @@ TEST_F(StationFaultsTest, AFaultyGangNeverLocksTheWindow) {
     EXPECT_EQ(panel(3)->status()->text(), QStringLiteral("Tavo no Media"));
     EXPECT_EQ(panel(6)->status()->text(), QStringLiteral("Tavo found memory error"));
     EXPECT_EQ(panel(7)->status()->text(), QStringLiteral("Tavo found"));
-    // "Program All" stays off after a card error before the last panel; the logic's handler
-    // is what the button runs.
+    // "Program All" is there with card errors among the ready panels; the logic's handler is
+    // what the button runs.
+    EXPECT_TRUE(window().programAllButton()->isEnabled());
     auto programAll = station.logic().ProgramAll();
     ASSERT_TRUE(waitUntil([&] { return box != nullptr && box->isVisible(); }, 10000));
     // With the box still open, the other cycles are followed to their end.
@@ -100,13 +101,13 @@ TEST_F(StationFaultsTest, AFaultyGangNeverLocksTheWindow) {
     }
     EXPECT_EQ(panel(2)->status()->text(), QStringLiteral("wrong device ID"));
     EXPECT_EQ(panel(4)->status()->text(), QStringLiteral("communication error"));
-    EXPECT_EQ(panel(5)->status()->text(), QStringLiteral("progTimeOutError"));
+    EXPECT_EQ(panel(5)->status()->text(), QStringLiteral("communication error"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(window().searchButton()->isEnabled());
 
     auto* message = qobject_cast<QMessageBox*>(box.data());
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), QStringLiteral("Demo328P.PACK: wrong device ID"));
+    EXPECT_EQ(message->text(), QStringLiteral("Tavo 3 (00B00003): Demo328P.PACK: wrong device ID"));
     message->button(QMessageBox::Ok)->click();
     ASSERT_TRUE(waitUntil([&] { return programAll.isReady(); }, 5000));
     for (int ch = 0; ch < 8; ++ch) {
