@@ -36,16 +36,51 @@ std::vector<std::string> ProgrammerSerials(int channelCount) {
     }
     if (static_cast<int>(lines.size()) == channelCount)
         return lines;
-    // A programmer without a serial number has no line: ask each channel instead.
-    lines.assign(static_cast<std::size_t>(channelCount), "");
+    // A programmer without a serial number has no line: ask each channel which one it is.
+    std::vector<std::optional<std::string>> checked(static_cast<std::size_t>(channelCount));
     for (int ch = 0; ch < channelCount; ++ch) {
         const Outcome check =
             CallLibrary(ch, "CheckProgrammer", [&](auto r, auto t) { CheckProgrammer(ch, r, t); });
         const std::string_view marker = "at Port ";
         if (const std::size_t at = check.text.rfind(marker); at != std::string::npos)
-            lines[static_cast<std::size_t>(ch)] = check.text.substr(at + marker.size());
+            checked[static_cast<std::size_t>(ch)] = check.text.substr(at + marker.size());
     }
-    return lines;
+    return AlignSerials(lines, checked);
+}
+
+std::vector<std::string> AlignSerials(const std::vector<std::string>& lines,
+                                      const std::vector<std::optional<std::string>>& checked) {
+    std::vector<std::string> serials(checked.size());
+    std::vector<std::size_t> unnamed;  // channels since the last named one
+    std::size_t next = 0;              // the first line not yet given to a channel
+    const auto settle = [&](std::size_t end) {
+        if (end - next == unnamed.size()) {
+            for (std::size_t i = 0; i < unnamed.size(); ++i)
+                serials[unnamed[i]] = lines[next + i];
+        }
+        unnamed.clear();
+    };
+    for (std::size_t ch = 0; ch < checked.size(); ++ch) {
+        if (!checked[ch]) {
+            unnamed.push_back(ch);
+            continue;
+        }
+        serials[ch] = *checked[ch];
+        if (checked[ch]->empty())
+            continue;  // no line of its own
+        const auto own =
+            std::find(lines.begin() + static_cast<std::ptrdiff_t>(next), lines.end(), *checked[ch]);
+        if (own == lines.end()) {
+            // Not in the list (a list from before a change): nothing before it can be placed.
+            unnamed.clear();
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(own - lines.begin());
+        settle(at);
+        next = at + 1;
+    }
+    settle(lines.size());
+    return serials;
 }
 
 namespace {

@@ -21,6 +21,14 @@ int CountChannels();
 // a programmer without one leaves the list short); empty where none is known.
 std::vector<std::string> ProgrammerSerials(int channelCount);
 
+// Each channel's serial number from GetProgIDs' lines (in channel order, none for a programmer
+// without a serial number) and what each channel's own check tells: its serial number ("" when
+// it has none), or nothing where the check does not name it (a card fault). The lines between
+// two channels of known serial number belong to the unnamed channels between them, in order,
+// when there are as many; else those channels stay empty rather than take a guess.
+std::vector<std::string> AlignSerials(const std::vector<std::string>& lines,
+                                      const std::vector<std::optional<std::string>>& checked);
+
 // The devices a command works on: the programmers named by serial number (`wanted`, in that
 // order) or else the channels of the list ("all", "0,2-3"). Nothing, after saying why on `err`,
 // when one of them is not there.

@@ -28,13 +28,43 @@ def _serials(count: int) -> list[str]:
     lines = [line for line in decode(text.value).split("\r\n") if line]
     if len(lines) == count:
         return lines
-    # A programmer without a serial number has no line: ask each channel instead.
-    serials = []
+    # A programmer without a serial number has no line: ask each channel which one it is.
+    checked: list[str | None] = []
     for channel in range(count):
         check = call(lib.CheckProgrammer, channel).text
         marker = "at Port "
         at = check.rfind(marker)
-        serials.append(check[at + len(marker):] if at >= 0 else "")
+        checked.append(check[at + len(marker):] if at >= 0 else None)
+    return _aligned(lines, checked)
+
+
+def _aligned(lines: list[str], checked: list[str | None]) -> list[str]:
+    """Each channel's serial number from the list's lines (none for a programmer without one)
+    and each channel's own check: its serial number, or None where the check does not name it
+    (a card fault). The lines between two channels of known serial number go to the unnamed
+    channels between them, in order, when there are as many; else those stay empty."""
+    serials = [serial or "" for serial in checked]
+    unnamed: list[int] = []
+    first_free = 0
+
+    def settle(end: int) -> None:
+        if end - first_free == len(unnamed):
+            for offset, channel in enumerate(unnamed):
+                serials[channel] = lines[first_free + offset]
+        unnamed.clear()
+
+    for channel, serial in enumerate(checked):
+        if serial is None:
+            unnamed.append(channel)
+        elif serial:
+            try:
+                own = lines.index(serial, first_free)
+            except ValueError:  # not in the list: nothing before it can be placed
+                unnamed.clear()
+                continue
+            settle(own)
+            first_free = own + 1
+    settle(len(lines))
     return serials
 
 

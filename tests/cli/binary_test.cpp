@@ -458,6 +458,24 @@ TEST_F(TavoxBinary, ProgrammersChosenBySerialNumberInTheOrderGiven) {
     EXPECT_EQ(unknown.out, "");
 }
 
+// Beside a programmer without a serial number, a card-less one is still known by its own.
+TEST_F(TavoxBinary, ACardLessProgrammerKeepsItsSerialNumberBesideOneWithout) {
+    const std::string bench =
+        Bench(4, {{1, R"("serial": 0)"}, {2, R"("card": {"state": "missing"})"}});
+    const Finished list = Tavox(bench, {"--json", "list"});
+    const json records = JsonLines(list.out).at(0)["records"];
+    ASSERT_EQ(records.size(), 4u) << list.out;
+    EXPECT_EQ(records[1]["programmer"], "");
+    EXPECT_EQ(records[2]["programmer"], "5A170003");
+    EXPECT_EQ(records[3]["programmer"], "5A170004");
+
+    const Finished chosen = Tavox(bench, {"--json", "-p", "5A170003", "voltage"});
+    ASSERT_EQ(chosen.exit, 0) << chosen.err;
+    const json voltage = JsonLines(chosen.out).at(0)["records"];
+    ASSERT_EQ(voltage.size(), 1u);
+    EXPECT_EQ(voltage[0]["channel"], 2);
+    EXPECT_EQ(voltage[0]["programmer"], "5A170003");
+}
 TEST_F(TavoxBinary, NoControlCharacterReachesTheTerminal) {
     sim::Project project = DemoProject("Demo328P.PACK");
     project.params.name =

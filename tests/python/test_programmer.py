@@ -135,3 +135,11 @@ def test_a_new_search_retires_the_programmers_of_the_last() -> None:
     assert caught.value.code == Code.noProg
     assert "new search" in caught.value.text
     assert len(new.files()) == 3
+
+
+@on_sim({"programmers": [programmer(serial="00B00001"), programmer(serial=0),
+                         programmer(serial="00B00003", card={"state": "missing"}),
+                         programmer(serial="00B00004")]})
+def test_a_card_less_programmer_keeps_its_serial_beside_one_without() -> None:
+    found = tavoxlink.search()
+    assert [p.serial for p in found] == ["00B00001", "", "00B00003", "00B00004"]
