@@ -20,7 +20,8 @@
  *     OpenAfile(0, "BOARD.PACK", &result, text);
  *     ProgDevice(0, &result, text);      resOk: the programmer started programming
  *     do {                               then follow the cycle, e.g. every 100 ms
- *         wait 100 ms (the caller's own timer or sleep)
+ *         wait 100 ms (the caller's own timer or sleep; no wait when the
+ *                      last call showed a new phase)
  *         GetProgStatus(0, &result, text);
  *     } while (TavoxLinkCycleRunning(result));
  *     progDone: the chip is programmed; anything else names the error
@@ -327,9 +328,14 @@ void ReadBackChipF(int32_t channel, uint8_t* data, int32_t address, int32_t* res
  */
 
 /*
- * GetProgStatus: the channel's status, after reading the status bytes the programmer sent
- * since the last call (waiting at most 50 ms for one). Call it every 100 to 150 ms while a
- * cycle runs; pass the result to TavoxLinkCycleRunning.
+ * GetProgStatus: the channel's status, after one read of the programmer's status bytes: the
+ * call takes the next status byte (waiting at most 50 ms when none has come), passes over
+ * repeats of the byte it took last while more are queued, and takes the first byte that differs
+ * (after a verify error it also drops up to 20 bytes still queued). So each call reports at most
+ * one change of phase, and bytes queued behind it wait for the next calls. Call it every 100 to
+ * 150 ms while a cycle runs, and again at once after a call that showed a new phase (a fast chip
+ * goes through several phases, or to its end, within one period); pass the result to
+ * TavoxLinkCycleRunning.
  * Results, as the last status byte read gives them (each code with its text):
  *   resOk: the cycle started, no phase reported yet (text of the last status).
  *   eraChip "erase Chip"; prgFlash "prog Flash", prgEEp "prog EEprom", prgUsrRow "prog UsrRow"
