@@ -87,8 +87,8 @@ TEST_P(FollowingAFastCycle, StatusBytesAlreadyQueuedAreReadWithoutAPause) {
 
     EXPECT_EQ(end.last.code, progDone) << end.last.text;
     EXPECT_EQ(end.phases, GetParam().phases);
-    EXPECT_EQ(shown, std::vector<std::string>(GetParam().phases.begin(),
-                                              GetParam().phases.end() - 1));
+    EXPECT_EQ(shown,
+              std::vector<std::string>(GetParam().phases.begin(), GetParam().phases.end() - 1));
     EXPECT_LT(pacer_.Now() - began, settings_.poll);
 }
 
