@@ -3,17 +3,22 @@
 
 #include "record_time.h"
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 namespace tavox::store {
 
 std::string IsoTime(std::chrono::system_clock::time_point time) {
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() %
-        1000;
-    return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03}Z",
-                       std::chrono::floor<std::chrono::seconds>(time), millis);
+    // Calendar arithmetic on the clock's own count, which is UTC: the process's time zone
+    // (fmt's chrono formatting of a time_point reads it) has no say.
+    using namespace std::chrono;
+    const auto millis = floor<milliseconds>(time);
+    const auto day = floor<days>(millis);
+    const year_month_day date{day};
+    const hh_mm_ss<milliseconds> clock{millis - day};
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", static_cast<int>(date.year()),
+                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                       clock.hours().count(), clock.minutes().count(), clock.seconds().count(),
+                       clock.subseconds().count());
 }
 
 }  // namespace tavox::store

@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 
+#include "record_time.h"
 #include "schema.h"
 #include "store_error.h"
 #include "utf8_text.h"
@@ -85,12 +86,7 @@ struct Where {
 }  // namespace
 
 std::string UtcNow() {
-    const auto now = std::chrono::system_clock::now();
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03}Z", std::chrono::floor<std::chrono::seconds>(now),
-                       millis);
+    return IsoTime(std::chrono::system_clock::now());
 }
 
 SqlRecordStore::SqlRecordStore(std::unique_ptr<SqlConnection> connection, std::string location)

@@ -30,9 +30,19 @@ struct DeviceRecord {
     std::string action;
     std::string project;
     std::optional<std::uint64_t> serial;  // the number written into the device
-    // The number provably never reached the chip (the project did not open, the overwrite block
-    // or the start was refused), so it may go to another device.
-    bool serialUnwritten = false;
+    // How far the number may have come, which settles it in its series.
+    enum class SerialReach {
+        // Provably never reached a chip (the project did not open, the overwrite block or the
+        // start was refused): it may go to another device.
+        never,
+        // The device passed, or the chip ended the cycle with a failure, after the block may
+        // have reached the programmer: the number is used.
+        chip,
+        // Nobody knows (a time-out, a late or missing start answer, a block answered with a
+        // communication error, a lost programmer): the number stays issued for good.
+        unknown,
+    };
+    SerialReach serialReach = SerialReach::unknown;
     std::vector<std::string> phases;  // status texts seen during a cycle, in order
     Outcome outcome;
     bool passed = false;

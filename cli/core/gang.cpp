@@ -125,13 +125,19 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
             std::vector<store::Settlement> settled;
             std::vector<std::uint64_t> settling;
             for (std::size_t i = 0; i < active.size(); ++i) {
-                const bool unwritten = records[i].serialUnwritten && !plan.burnOnFail;
+                using Reach = DeviceRecord::SerialReach;
+                const Reach reach = records[i].serialReach;
+                // A number whose outcome nobody knows stays issued: never handed out again.
+                if (reach == Reach::unknown)
+                    continue;
+                const bool unwritten = reach == Reach::never && !plan.burnOnFail;
                 settled.push_back({*numbers[i], unwritten ? store::NumberFate::returned
                                                           : store::NumberFate::used});
                 settling.push_back(*numbers[i]);
             }
             try {
-                serials->Settle(plan.serials.series, settled);
+                if (!settled.empty())
+                    serials->Settle(plan.serials.series, settled);
             } catch (const std::exception& e) {
                 // Numbers left issued are lost, never handed out twice.
                 result.problems.push_back(fmt::format("{}; the serial numbers {} stay issued",

@@ -20,6 +20,7 @@ namespace tavox::cli {
 namespace {
 
 using std::chrono::steady_clock;
+using Reach = DeviceRecord::SerialReach;
 
 std::string Trimmed(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
@@ -59,10 +60,18 @@ bool BlockSurelyRefused(std::int32_t code) {
 }
 
 // Start answers that the programmer gives before it touches the chip. A missing answer reads
-// as FileErr, so that one does not count.
+// as FileErr (and a late one: the programmer may run the cycle all the same), so that one does
+// not count.
 bool StartSurelyRefused(std::int32_t code) {
     return code == PwrDownErr || code == SignatureErr || code == ProtectedErr ||
            code == NotEmptyErr || code == noProg || code == progBusy;
+}
+
+// Ends of a cycle that the programmer reports from the chip. A time-out, a communication error
+// or a lost programmer tell nothing of what the chip holds.
+bool CycleEndFromTheChip(std::int32_t code) {
+    return code == progDone || code == VerifyErr || code == PwrDownErr || code == PwrSupplyErr ||
+           code == SignatureErr || code == ProtectedErr || code == NotEmptyErr || code == limitExc;
 }
 
 Outcome WriteSerial(int ch, const SerialInjection& where, std::uint64_t number) {
@@ -247,10 +256,9 @@ class StepRun {
     }
 
     void Cycle(bool programming) {
-        const bool injecting = programming && step_.serial && record_.serial;
         const Outcome open = OpenProject(ch(), step_.file);
         if (open.code != resOk) {
-            record_.serialUnwritten = injecting;
+            record_.serialReach = Reach::never;
             Fail(open);
             return;
         }
@@ -268,7 +276,7 @@ class StepRun {
                     VerifyDevice(ch(), r, t);
             });
         if (start.code != resOk) {
-            record_.serialUnwritten = injecting && StartSurelyRefused(start.code);
+            record_.serialReach = StartSurelyRefused(start.code) ? Reach::never : Reach::unknown;
             Fail(start);
             return;
         }
@@ -276,6 +284,8 @@ class StepRun {
             ch(), context_.follow, context_.pacer,
             [&](const Outcome& s) { context_.progress.Phase(device_, s, PhaseFraction(s.code)); });
         record_.phases = end.phases;
+        record_.serialReach =
+            !end.timedOut && CycleEndFromTheChip(end.last.code) ? Reach::chip : Reach::unknown;
         Single(end.last, progDone);
     }
 
@@ -284,7 +294,7 @@ class StepRun {
             GetProjParams(ch(), step_.file.c_str(), r, t);
         });
         // Until the block is sent the number has reached nothing.
-        record_.serialUnwritten = true;
+        record_.serialReach = Reach::never;
         if (params.code != resOk)
             return Fail(params);
         if (const std::string problem =
@@ -292,7 +302,7 @@ class StepRun {
             !problem.empty())
             return Fail({ParmErr, problem});
         const Outcome written = WriteSerial(ch(), where, number);
-        record_.serialUnwritten = BlockSurelyRefused(written.code);
+        record_.serialReach = BlockSurelyRefused(written.code) ? Reach::never : Reach::unknown;
         return written.code == resOk || Fail(written);
     }
 

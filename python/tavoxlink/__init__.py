@@ -25,7 +25,7 @@ from ._cycle import Progress, is_running
 from ._device_change import DeviceChange, DeviceChangeCallback, on_device_change
 from ._gang import gang
 from ._library import MAX_CHANNELS, TEXT_MAX, lib
-from ._programmer import FUSE_SELECTORS, PARAMETER_LABELS, Area, Programmer
+from ._programmer import FUSE_SELECTORS, PARAMETER_LABELS, Area, Programmer, ProgrammerGone
 from ._results import Code, Result, TavoxError, code_name
 from ._search import search
 
@@ -40,6 +40,7 @@ __all__ = [
     "MAX_CHANNELS",
     "PARAMETER_LABELS",
     "Programmer",
+    "ProgrammerGone",
     "Progress",
     "Result",
     "State",

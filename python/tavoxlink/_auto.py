@@ -21,6 +21,8 @@ from dataclasses import dataclass
 from typing import (TYPE_CHECKING, Callable, Iterable, Iterator, Optional, Protocol, Sequence,
                     Union)
 
+from ._part_memory import check_range, project_memory
+from ._programmer import ProgrammerGone, _area
 from ._results import Code, Result, TavoxError
 
 if TYPE_CHECKING:
@@ -186,8 +188,10 @@ class Channel:
         if read and self.state is State.ARMED:
             self._program(self._presence.since)
         elif read is False and self._done is not None:
-            self._report(self._presence.since)
-            self._set(State.ARMED, "")
+            try:
+                self._report(self._presence.since)
+            finally:
+                self._set(State.ARMED, "")
 
     def finish(self) -> None:
         """The run ends: a board still inside gets its callback without a gone time."""
@@ -198,6 +202,7 @@ class Channel:
         self._set(State.PROGRAMMING, "")
         serial: Union[int, bytes, None] = None
         lost = False
+        fault: Optional[Exception] = None
         try:
             if self._serials is not None:
                 serial = self._serials.take()
@@ -206,13 +211,20 @@ class Channel:
         except TavoxError as error:
             result = error.result
             lost = error.code in _CHANNEL_OUT
+        except Exception as error:  # the script's own fault (a serial out of range, say)
+            result = Result(Code.ParmErr, f"{type(error).__name__}: {error}")
+            fault = error
         done_at = self._clock()
         self._done = (serial, result, present_at, done_at)
-        if self._on_done is not None:
-            # Before the board is out: a record written here survives a program that dies with
-            # boards still in their sockets.
-            self._on_done(Board(self.target.channel, self.target.programmer, serial, result,
-                                done_at - present_at, None))
+        try:
+            if self._on_done is not None:
+                # Before the board is out: a record written here survives a program that dies
+                # with boards still in their sockets.
+                self._on_done(Board(self.target.channel, self.target.programmer, serial, result,
+                                    done_at - present_at, None))
+        except Exception as error:
+            fault = fault or error
+        # The board's outcome shows whatever the callback did; a fault then stops the line.
         if result.code == Code.progDone:
             self.summary.passed += 1
             self._set(State.PASSED, result.text)
@@ -222,6 +234,8 @@ class Channel:
         if lost:
             self._report(None)
             self._lose(result.text)
+        if fault is not None:
+            raise fault
 
     def _report(self, gone_at: Optional[float]) -> None:
         assert self._done is not None
@@ -249,7 +263,7 @@ class ProgrammerTarget:
     itself, a lock-bit read on the open project when the programmer supplies it."""
 
     def __init__(self, programmer: "Programmer", project: str, *, verify: Optional[str],
-                 serial_area: str, serial_address: int) -> None:
+                 serial_area: str, serial_address: int, numbered: bool = False) -> None:
         self.channel = programmer.channel
         self.programmer = programmer.serial
         self._p = programmer
@@ -257,7 +271,13 @@ class ProgrammerTarget:
         self._verify = verify
         self._serial_area = serial_area
         self._serial_address = serial_address
-        supply = programmer.params(project)["Target powered by"]
+        params = programmer.params(project)
+        if numbered:
+            # Before any board: the place of the numbers lies inside the part (each number's
+            # own size is checked as its board's cycle starts).
+            check_range(project_memory(params), _area(serial_area).value, serial_address, 1,
+                        "auto: serial_address")
+        supply = params["Target powered by"]
         self.self_powered = not supply.startswith("Tavo ")
         # An empty socket may refuse the open; the probe opens the project again then.
         try:
@@ -270,6 +290,8 @@ class ProgrammerTarget:
         if self.self_powered:
             try:
                 volts = self._p.voltage()
+            except ProgrammerGone as error:
+                raise ChannelOut(error.result, self.channel, error.operation) from error
             except TavoxError as error:
                 if error.code in _CHANNEL_OUT:
                     raise self._out(error.result, "GetTargVolt") from error
@@ -306,7 +328,9 @@ class ProgrammerTarget:
         result = self._p.program(self._project, serial=serial, serial_area=self._serial_area,
                                  serial_address=self._serial_address)
         if self._verify is not None:
-            result = self._p.verify(self._verify)
+            # Against the image that was programmed: with this board's number in place.
+            result = self._p.verify(self._verify, serial=serial, serial_area=self._serial_area,
+                                    serial_address=self._serial_address)
         # The presence probe reads on the project again.
         self._p.reopen(self._project)
         return result
@@ -317,16 +341,30 @@ def run_channels(channels: Sequence[Channel], *, poll: float, stop: threading.Ev
     """Drives each channel on a thread of its own until `stop` is set, `duration` seconds have
     passed or every channel is lost; the running cycles end first."""
     deadline = None if duration is None else time.monotonic() + duration
+    # An exception of a callback, or of the script's own making, stops the whole line: no new
+    # cycle starts, the running ones end and report, and run_channels raises the first.
+    faults: list[tuple[int, BaseException]] = []
+    faults_lock = threading.Lock()
+    halt = threading.Event()
+
+    def fail(channel: Channel, error: BaseException) -> None:
+        with faults_lock:
+            faults.append((channel.target.channel, error))
+        halt.set()
 
     def drive(channel: Channel) -> None:
         try:
-            while not stop.is_set() and channel.state is not State.LOST:
+            while not stop.is_set() and not halt.is_set() and channel.state is not State.LOST:
                 channel.step()
                 if deadline is not None and time.monotonic() >= deadline:
                     break
                 stop.wait(poll)
-        finally:
+        except Exception as error:
+            fail(channel, error)
+        try:
             channel.finish()
+        except Exception as error:
+            fail(channel, error)
 
     threads = [
         threading.Thread(target=drive, args=(c,), name=f"tavoxlink-auto-{c.target.channel}",
@@ -344,6 +382,13 @@ def run_channels(channels: Sequence[Channel], *, poll: float, stop: threading.Ev
         stop.set()
         for thread in threads:
             thread.join()
+    if faults:
+        channel, first = faults[0]
+        note = getattr(first, "add_note", None)
+        if note is not None:
+            note(f"tavoxlink.auto: raised on channel {channel}; the line stopped"
+                 + (f" ({len(faults) - 1} more faults after it)" if len(faults) > 1 else ""))
+        raise first
 
 
 def auto(
@@ -372,11 +417,18 @@ def auto(
     it has been taken out (or when the run ends with it inside); `on_done(board)` as soon as its
     cycle has ended, without a gone time (the place for a record that must survive a crash of
     the program while boards are still in); `on_state(channel, state, text)` on each change of a
-    channel's state."""
+    channel's state.
+
+    An exception raised by a callback (a record that cannot be written, say), or by the script's
+    own arguments (a number of `serials` out of range), stops the whole line: its board still
+    counts, as passed or failed, no channel starts another cycle, the running cycles end and
+    report (boards still inside get `on_board` without a gone time), and auto raises that first
+    exception. A serial_area or serial_address outside the project's part is a ValueError
+    before any board."""
     series = None if serials is None else SerialSeries(serials)
     channels = [
         Channel(ProgrammerTarget(p, project, verify=verify, serial_area=serial_area,
-                                 serial_address=serial_address),
+                                 serial_address=serial_address, numbered=serials is not None),
                 serials=series, on_board=on_board, on_state=on_state, on_done=on_done)
         for p in sorted(programmers, key=lambda p: p.channel)
     ]

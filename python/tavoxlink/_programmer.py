@@ -14,6 +14,7 @@ from typing import Optional, Union
 from . import _session
 from ._cycle import Progress, follow
 from ._library import lib
+from ._part_memory import ANY_PART, PartMemory, check_range, project_memory
 from ._results import Code, Result, TavoxError, call
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
@@ -67,6 +68,37 @@ FUSE_SELECTORS = (
 _CHIP_BLOCK = 256  # what ReadBackChip reads of Flash and user row, at most of EEprom
 _OVERWRITE_MAX = 32
 _PAGE = 256
+_SERIAL_MAX = 2**32 - 1  # an int serial number is written as 32 bits
+
+Serial = Union[int, bytes, bytearray, memoryview]
+
+
+def serial_bytes(serial: Serial) -> bytes:
+    """The bytes a serial number puts into a project: an int from 0 to 2**32 - 1 as 32 bits
+    little-endian, bytes as they are (1 to 32)."""
+    if isinstance(serial, bool) or not isinstance(serial, (int, bytes, bytearray, memoryview)):
+        raise TypeError(f"serial: an int or bytes, not {type(serial).__name__}")
+    if isinstance(serial, int):
+        if not 0 <= serial <= _SERIAL_MAX:
+            raise ValueError(f"serial: {serial} does not fit 32 bits (0 to {_SERIAL_MAX})")
+        return struct.pack("<I", serial)
+    data = bytes(serial)
+    if not 1 <= len(data) <= _OVERWRITE_MAX:
+        raise ValueError(f"serial: 1 to {_OVERWRITE_MAX} bytes, not {len(data)}")
+    return data
+
+
+def _block_shape(address: int, data: bytes, what: str) -> None:
+    """An overwrite block's own limits: 1 to 32 bytes inside one 256-byte page."""
+    if not 1 <= len(data) <= _OVERWRITE_MAX or address < 0:
+        raise ValueError(f"{what}: 1 to 32 bytes at an address from 0")
+    if address // _PAGE != (address + len(data) - 1) // _PAGE:
+        raise ValueError(f"{what}: the block must not cross a 256-byte page")
+
+
+class ProgrammerGone(TavoxError):
+    """The programmer no longer answers (pulled, or its cable is gone): the status poll says
+    progTimeOutErr "communication error"."""
 
 
 def _area(area: AreaLike) -> Area:
@@ -98,6 +130,9 @@ class Programmer:
         self.channel = channel
         self.serial = serial
         self._generation = generation
+        # (card file, area, address, bytes) of the number the last program() wrote, which a
+        # verify of that file puts in place again.
+        self._last_serial: Optional[tuple[str, Area, int, bytes]] = None
 
     def __repr__(self) -> str:
         return f"Programmer(channel={self.channel}, serial={self.serial!r})"
@@ -121,15 +156,31 @@ class Programmer:
             )
         return call(getattr(lib, operation), self.channel, *arguments)
 
+    def _confirm_answering(self, operation: str) -> None:
+        """Raises ProgrammerGone when the programmer has stopped answering.
+
+        A programmer that does not answer reads as one with a ready card (CheckProgrammer) and
+        as 0 V (GetTargVolt): both set the channel's status, so a status poll right after tells
+        such a read from a true one."""
+        status = self.call("GetProgStatus")
+        if status.code == Code.progTimeOutErr:
+            raise ProgrammerGone(status, self.channel, operation)
+
     # -- programmer and card -------------------------------------------------------------
 
     def init(self) -> Result:
-        """Channel and firmware check (InitChannel)."""
-        return self._call("InitChannel", ok=Code.progFound)
+        """Channel and firmware check (InitChannel), and that the programmer answers."""
+        result = self._call("InitChannel", ok=Code.progFound)
+        # InitChannel asks the programmer nothing: a voltage read does.
+        self.call("GetTargVolt", ctypes.byref(ctypes.c_int32(0)))
+        self._confirm_answering("InitChannel")
+        return result
 
     def check(self) -> Result:
         """Programmer and memory card check (CheckProgrammer)."""
-        return self._call("CheckProgrammer", ok=Code.MMCok)
+        result = self._call("CheckProgrammer", ok=Code.MMCok)
+        self._confirm_answering("CheckProgrammer")
+        return result
 
     def files(self) -> list[str]:
         """The project files on the memory card."""
@@ -177,7 +228,7 @@ class Programmer:
         self,
         name: str,
         *,
-        serial: Union[int, bytes, None] = None,
+        serial: Optional[Serial] = None,
         serial_area: AreaLike = Area.EEPROM,
         serial_address: int = 0,
         progress: Optional[Progress] = None,
@@ -185,23 +236,58 @@ class Programmer:
     ) -> Result:
         """Programs the target from the card file `name` and follows the cycle to its end.
 
-        `serial`, when given, is written into the project before the cycle (an int as 32 bits
-        little-endian, bytes as they are; at most 32 bytes inside one 256-byte page) at
-        `serial_address` of `serial_area`. `progress(phase_text)` is called on each phase
-        change. Returns the final status (progDone); any other end, or no end within `timeout`
-        seconds (default: cycle_timeout), raises TavoxError."""
+        `serial`, when given, is written into the project before the cycle (an int from 0 to
+        2**32 - 1 as 32 bits little-endian, bytes as they are; at most 32 bytes inside one
+        256-byte page) at `serial_address` of `serial_area`; a number or address out of range
+        (the part's memory, from the project's CPU, bounds the address) is a ValueError before
+        anything is written. `progress(phase_text)` is called on each phase change. Returns the
+        final status (progDone); any other end, or no end within `timeout` seconds (default:
+        cycle_timeout), raises TavoxError."""
+        block = self._serial_block(name, serial, serial_area, serial_address, "program")
+        self._last_serial = None
         self.reopen(name)
-        if serial is not None:
-            data = struct.pack("<I", serial) if isinstance(serial, int) else bytes(serial)
-            self.write_block(serial_area, serial_address, data)
+        if block is not None:
+            self._overwrite(block[1], block[2], block[3])
+            self._last_serial = block
         return self._cycle("ProgDevice", progress, timeout)
 
     def verify(
-        self, name: str, *, progress: Optional[Progress] = None, timeout: Optional[float] = None
+        self,
+        name: str,
+        *,
+        serial: Optional[Serial] = None,
+        serial_area: AreaLike = Area.EEPROM,
+        serial_address: int = 0,
+        progress: Optional[Progress] = None,
+        timeout: Optional[float] = None,
     ) -> Result:
-        """Verifies the target against the card file `name`, following the cycle to its end."""
+        """Verifies the target against the card file `name`, following the cycle to its end.
+
+        The chip is compared with what was programmed: when the last program() on this
+        programmer wrote a serial number into the same card file, that number is put in place
+        again first. `serial` (with `serial_area` and `serial_address`, as for program) names
+        the number instead, for a board programmed earlier."""
+        block = self._serial_block(name, serial, serial_area, serial_address, "verify")
+        if block is None and self._last_serial is not None:
+            if self._last_serial[0].upper() == name.strip().upper():
+                block = self._last_serial
         self.reopen(name)
+        if block is not None:
+            self._overwrite(block[1], block[2], block[3])
         return self._cycle("VerifyDevice", progress, timeout)
+
+    def _serial_block(self, name: str, serial: Optional[Serial], area: AreaLike, address: int,
+                      what: str) -> Optional[tuple[str, Area, int, bytes]]:
+        """The checked overwrite block of a serial number; ValueError (TypeError for a wrong
+        type) before anything is written."""
+        if serial is None:
+            return None
+        kind = _area(area)
+        data = serial_bytes(serial)
+        _block_shape(address, data, f"{what}: the serial number")
+        check_range(project_memory(self.params(name)), kind.value, address, len(data),
+                    f"{what}: the serial number")
+        return (name.strip(), kind, address, data)
 
     def _cycle(self, start: str, progress: Optional[Progress], timeout: Optional[float]) -> Result:
         self._call(start)
@@ -242,6 +328,8 @@ class Programmer:
         """The target's supply voltage in volts."""
         value = ctypes.c_int32(0)
         self._call("GetTargVolt", ctypes.byref(value))
+        if value.value == 0:  # also what a programmer that does not answer reads as
+            self._confirm_answering("GetTargVolt")
         return value.value / 100
 
     def release(self) -> Result:
@@ -250,11 +338,23 @@ class Programmer:
 
     # -- blocks ------------------------------------------------------------------------------
 
+    def _open_memory(self) -> PartMemory:
+        """The part memory of the open project; without one, what no part exceeds (the block
+        calls then fail for want of a project)."""
+        name = self.open_file()
+        return ANY_PART if name is None else project_memory(self.params(name))
+
     def read_back(self, area: AreaLike, size: int, address: int = 0) -> bytes:
-        """Reads `size` bytes of the target's memory from `address`."""
+        """Reads `size` bytes of the target's memory from `address`, inside the open project's
+        part (ValueError otherwise, before anything is read)."""
         kind = _area(area)
         if size < 0 or address < 0:
             raise ValueError("read_back: size and address must not be negative")
+        if size == 0:
+            return b""
+        memory = self._open_memory()
+        check_range(memory, kind.value, address, size, "read_back")
+        available = memory.size(kind.value)
         out = bytearray()
         while len(out) < size:
             at = address + len(out)
@@ -262,34 +362,45 @@ class Programmer:
             block = ctypes.create_string_buffer(_CHIP_BLOCK)
             if kind is Area.EEPROM:
                 self._call("ReadBackChipE", block, at, want)
+                out += block.raw[:want]
             else:
-                self._call("ReadBackChip" + kind.suffix, block, at)
-            out += block.raw[:want]
+                # Flash and user row come in blocks of 256: the last one ends at the part's end
+                # instead of reaching past it.
+                start = min(at, max(0, available - _CHIP_BLOCK))
+                self._call("ReadBackChip" + kind.suffix, block, start)
+                out += block.raw[at - start:at - start + want]
         return bytes(out)
+
+    def _overwrite(self, kind: Area, address: int, data: bytes) -> Result:
+        buffer = ctypes.create_string_buffer(data, len(data))
+        return self._call("DownOverBlock" + kind.suffix, buffer, address, len(data))
 
     def write_block(self, area: AreaLike, address: int, data: bytes) -> Result:
         """Overwrites 1 to 32 bytes of the open project (not the card file) inside one 256-byte
-        page; the next cycle programs them. This is how a serial number gets into a device."""
+        page and inside the part's memory; the next cycle programs them. This is how a serial
+        number gets into a device."""
         kind = _area(area)
-        if not 1 <= len(data) <= _OVERWRITE_MAX or address < 0:
-            raise ValueError("write_block: 1 to 32 bytes at an address from 0")
-        if address // _PAGE != (address + len(data) - 1) // _PAGE:
-            raise ValueError("write_block: the block must not cross a 256-byte page")
-        buffer = ctypes.create_string_buffer(bytes(data), len(data))
-        return self._call("DownOverBlock" + kind.suffix, buffer, address, len(data))
+        data = bytes(data)
+        _block_shape(address, data, "write_block")
+        check_range(self._open_memory(), kind.value, address, len(data), "write_block")
+        return self._overwrite(kind, address, data)
 
     def program_block(self, area: AreaLike, address: int, data: bytes) -> Result:
-        """Programs a block straight into the target's memory: 256 bytes of Flash or user row,
-        1 to 256 bytes of EEprom."""
+        """Programs a block straight into the target's memory, inside the open project's part:
+        256 bytes of Flash or user row, 1 to 256 bytes of EEprom."""
         kind = _area(area)
+        data = bytes(data)
         if kind is Area.EEPROM:
             if not 1 <= len(data) <= _CHIP_BLOCK:
                 raise ValueError("program_block: 1 to 256 bytes of EEprom")
-            buffer = ctypes.create_string_buffer(bytes(data), len(data))
-            return self._call("DownProgBlockE", buffer, address, len(data))
-        if len(data) != _CHIP_BLOCK:
+        elif len(data) != _CHIP_BLOCK:
             raise ValueError(f"program_block: {kind.value} takes blocks of 256 bytes")
-        buffer = ctypes.create_string_buffer(bytes(data), _CHIP_BLOCK)
+        if address < 0:
+            raise ValueError("program_block: an address from 0")
+        check_range(self._open_memory(), kind.value, address, len(data), "program_block")
+        buffer = ctypes.create_string_buffer(data, len(data))
+        if kind is Area.EEPROM:
+            return self._call("DownProgBlockE", buffer, address, len(data))
         return self._call("DownProgBlock" + kind.suffix, buffer, address)
 
     def status(self) -> Result:

@@ -14,6 +14,7 @@ TAVOX_PACKAGES=(
   xvfb xauth
   libsqlite3-dev sqlite3 libpqxx-dev postgresql postgresql-common
   python3 python3-pytest reuse lintian
+  tzdata
 )
 
 tavox_root() { cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd; }

@@ -372,30 +372,44 @@ TEST_F(GangRun, AProgrammerPulledInTheCycleEndsAtOnceAndTheOthersGoOn) {
 namespace tavox::cli {
 namespace {
 
-// The ways a number can end: used whenever it may have reached the chip, returned only when
-// it provably did not.
-TEST_F(GangRun, ANumberComesBackOnlyWhenItProvablyNeverReachedTheChip) {
+// The ways a number can end: used when the chip ended the cycle after the block may have
+// reached the programmer, returned only when it provably never reached a chip, and issued for
+// good when nobody knows.
+TEST_F(GangRun, EachOutcomeSettlesTheNumberAsFarAsItIsKnown) {
+    enum class Fate { used, returned, issued };
     struct Case {
         const char* what;
         std::string programmer;
-        bool returned;
+        Fate fate;
     };
     const Case cases[] = {
-        {"passed", Programmer(), false},
+        {"passed", Programmer(), Fate::used},
         {"verify error after the cycle ran", Programmer(R"("faults": {"verify_error": true})"),
-         false},
+         Fate::used},
+        {"the chip lost its supply in the cycle", Programmer(R"("faults": {"cycle_error": 1})"),
+         Fate::used},
+        {"device limit reached", Programmer(R"("faults": {"limit_exceeded": true})"), Fate::used},
         {"start answer too late: the programmer may run the cycle",
-         Programmer(R"("faults": {"start": "late"})"), false},
-        {"start never answered", Programmer(R"("faults": {"start": "never"})"), false},
+         Programmer(R"("faults": {"start": "late"})"), Fate::issued},
+        {"start never answered", Programmer(R"("faults": {"start": "never"})"), Fate::issued},
+        {"start answered with a communication error",
+         Programmer(R"("faults": {"start_answer": 8})"), Fate::issued},
+        {"the programmer lost the target in the cycle",
+         Programmer(R"("faults": {"cycle_error": 8})"), Fate::issued},
         {"programmer unplugged in the cycle",
-         R"({"timing": {"erase_ms": 5000}, "faults": {"unplug_after_ms": 3000}})", false},
+         R"({"timing": {"erase_ms": 5000}, "faults": {"unplug_after_ms": 3000}})", Fate::issued},
         {"block answered with a communication error",
-         Programmer(R"("faults": {"checksum_errors": true})"), false},
+         Programmer(R"("faults": {"checksum_errors": true})"), Fate::issued},
         {"block refused before its data: no file access",
-         Programmer(R"("faults": {"block": "never"})"), true},
-        {"project missing on the card", Programmer(R"("card": {"demo_projects": false})"), true},
-        {"start refused: power down", Programmer(R"("faults": {"no_supply": true})"), true},
-        {"start refused: protected", Programmer(R"("faults": {"protected": true})"), true},
+         Programmer(R"("faults": {"block": "never"})"), Fate::returned},
+        {"project missing on the card", Programmer(R"("card": {"demo_projects": false})"),
+         Fate::returned},
+        {"start refused: power down", Programmer(R"("faults": {"no_supply": true})"),
+         Fate::returned},
+        {"start refused: protected", Programmer(R"("faults": {"protected": true})"),
+         Fate::returned},
+        {"start refused: wrong signature", Programmer(R"("faults": {"wrong_signature": true})"),
+         Fate::returned},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -405,12 +419,14 @@ TEST_F(GangRun, ANumberComesBackOnlyWhenItProvablyNeverReachedTheChip) {
         program.serial = SerialInjection{SerialArea::EEprom, 0x10, SerialFormat::u32le, 8};
         const GangResult result = Run(1, Plan({program}, numbers.get()));
         ASSERT_EQ(result.records.size(), 1u);
-        EXPECT_EQ(result.records[0].serial, 100u);
+        const DeviceRecord& r = result.records[0];
+        EXPECT_EQ(r.serial, 100u);
+        EXPECT_EQ(r.passed, std::string(c.what) == "passed") << r.outcome.text;
         const store::Series s = *numbers->FindSeries("board");
-        EXPECT_EQ(s.returned, c.returned ? 1u : 0u) << result.records[0].outcome.text;
-        EXPECT_EQ(s.used, c.returned ? 0u : 1u) << result.records[0].outcome.text;
-        EXPECT_FALSE(result.records[0].passed && c.returned);
-        EXPECT_EQ(NextNumber(*numbers), c.returned ? 100u : 101u);
+        EXPECT_EQ(s.used, c.fate == Fate::used ? 1u : 0u) << r.outcome.text;
+        EXPECT_EQ(s.returned, c.fate == Fate::returned ? 1u : 0u) << r.outcome.text;
+        EXPECT_EQ(s.issued, c.fate == Fate::issued ? 1u : 0u) << r.outcome.text;
+        EXPECT_EQ(NextNumber(*numbers), c.fate == Fate::returned ? 100u : 101u);
         // Whatever the programmer does next on its own must not meet the next test's bench.
         clock_->SleepFor(std::chrono::seconds(10));
         DropChannels();
@@ -438,8 +454,10 @@ TEST_F(GangRun, AChipThatFinishesAfterTheTimeOutKeepsItsNumber) {
     EXPECT_TRUE(second.records.at(0).passed) << second.records.at(0).outcome.text;
     EXPECT_EQ(second.records.at(0).serial, 7001u);
     EXPECT_EQ(ReadChip(0, SerialArea::EEprom, 0x10, 4), EncodeSerial(7001, SerialFormat::u32le, 8));
+    // The first number's outcome was unknown when the run ended: it stays issued.
     const store::Series s = *numbers->FindSeries("board");
-    EXPECT_EQ(s.used, 2u);
+    EXPECT_EQ(s.issued, 1u);
+    EXPECT_EQ(s.used, 1u);
     EXPECT_EQ(s.returned, 0u);
 }
 

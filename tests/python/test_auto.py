@@ -267,3 +267,142 @@ def test_auto_takes_an_unplugged_programmer_out_for_its_programmer(project: str)
                                  (channel, state, text)))
     assert [(s.channel, s.state) for s in summary] == [(0, State.LOST), (1, State.ARMED)]
     assert states == [(0, State.LOST, "communication error")]
+
+
+class Fault(Exception):
+    """What a test engineer's callback raises: a record that cannot be written, say."""
+
+
+def run_to_the_end(channels: list[Channel]) -> Optional[BaseException]:
+    """Runs the channels as auto does; the exception run_channels raised, if any."""
+    try:
+        run_channels(channels, poll=0.001, stop=threading.Event(), duration=10.0)
+    except Exception as error:  # noqa: BLE001 - the test looks at it
+        return error
+    return None
+
+
+class ScriptFaultTarget(ScriptedTarget):
+    """A socket whose cycle fails on the script's own argument, before anything is sent."""
+
+    def program(self, serial: Union[int, bytes, None]) -> Result:
+        self.cycles.append(serial)
+        raise ValueError("serial: 4294967296 does not fit 32 bits")
+
+
+def raise_fault(*arguments: object) -> None:
+    raise Fault(f"no record for {arguments}")
+
+
+@pytest.mark.parametrize(
+    ("where", "target_type", "reads", "raised", "state", "counts"),
+    [
+        # the record of a board cannot be written: the board still counts, the line stops
+        ("on_done", ScriptedTarget, "0111111", Fault, State.PASSED, (1, 0)),
+        ("on_board", ScriptedTarget, "01100111", Fault, State.ARMED, (1, 0)),
+        ("on_state", ScriptedTarget, "0111111", Fault, State.PROGRAMMING, (0, 0)),
+        # the script's own argument fails the board without a cycle
+        (None, ScriptFaultTarget, "0111111", ValueError, State.FAILED, (0, 1)),
+    ],
+)
+def test_an_exception_in_a_callback_stops_the_line_and_reaches_the_caller(
+        where: Optional[str], target_type: type, reads: str, raised: type, state: State,
+        counts: tuple[int, int]) -> None:
+    target = target_type(reads)
+    boards: list[Board] = []
+    callbacks = {"on_done": None, "on_board": boards.append, "on_state": None}
+    if where is not None:
+        callbacks[where] = raise_fault
+    channel = Channel(target, serials=SerialSeries(itertools.count(1000)), clock=target.clock,
+                      **callbacks)
+    error = run_to_the_end([channel])
+    assert isinstance(error, raised)
+    assert len(target.cycles) <= 1  # no board after the fault
+    assert target.reads, "the line ran on after the fault"
+    assert channel.state is state
+    assert (channel.summary.passed, channel.summary.failed) == counts
+    if where in ("on_done", None):
+        # The board still inside is handed over as the run ends, with its outcome.
+        assert [(b.serial, b.passed, b.gone_s) for b in boards] == [
+            (1000, where == "on_done", None)]
+        if where is None:
+            assert boards[0].result.code == Code.ParmErr
+            assert "32 bits" in boards[0].result.text
+
+
+def test_a_fault_on_one_channel_lets_the_running_cycles_of_the_others_end_and_report() -> None:
+    gate = threading.Event()
+    slow, quick = GatedTarget(0, gate), GatedTarget(1, None)
+    boards: list[Board] = []
+    lock = threading.Lock()
+    raised = threading.Event()
+
+    def record(board: Board) -> None:
+        with lock:
+            boards.append(board)
+
+    def store_down(board: Board) -> None:
+        assert slow.started.wait(10)
+        raised.set()
+        raise Fault("store unreachable")
+
+    channels = [Channel(slow, serials=None, on_board=record, on_state=None),
+                Channel(quick, serials=None, on_board=record, on_state=None,
+                        on_done=store_down)]
+    result: list[Optional[BaseException]] = []
+    runner = threading.Thread(target=lambda: result.append(run_to_the_end(channels)))
+    runner.start()
+    assert raised.wait(10)
+    gate.set()  # the slow cycle ends after the fault; the run waits for it and reports it
+    runner.join(10)
+    assert not runner.is_alive()
+    (error,) = result
+    assert isinstance(error, Fault) and str(error) == "store unreachable"
+    assert "raised on channel 1" in "".join(getattr(error, "__notes__", []))
+    assert [c.state for c in channels] == [State.PASSED, State.PASSED]
+    assert sorted((b.channel, b.passed, b.gone_s) for b in boards) == [(0, True, None),
+                                                                      (1, True, None)]
+
+
+ALWAYS_IN = {"present": True}
+
+
+@on_sim({"programmers": [programmer(board=ALWAYS_IN), programmer(board=ALWAYS_IN)]})
+def test_auto_verifies_each_board_with_its_own_number() -> None:
+    found = tavoxlink.search()
+    done: list[Board] = []
+    lock = threading.Lock()
+    stop = threading.Event()
+
+    def record(board: Board) -> None:
+        with lock:
+            done.append(board)
+            if len(done) == len(found):
+                stop.set()
+
+    summary = tavoxlink.auto(found, "Demo328P.PACK", on_done=record, serials=itertools.count(1000),
+                             serial_address=16, verify="Demo328P.PACK", poll=0.05, stop=stop,
+                             duration=60.0)
+    assert [(s.passed, s.failed) for s in summary] == [(1, 0), (1, 0)]
+    assert sorted((b.serial, b.result.name) for b in done) == [(1000, "progDone"),
+                                                               (1001, "progDone")]
+    for board in done:
+        programmed = found[board.channel].read_back("eeprom", 4, address=16)
+        assert programmed == board.serial.to_bytes(4, "little")
+
+
+@on_sim({"programmers": [programmer(board=ALWAYS_IN)]})
+def test_auto_refuses_numbers_outside_the_part() -> None:
+    found = tavoxlink.search()
+    # The place of the numbers is checked before any board.
+    for area, address in [("eeprom", 2**40 + 16), ("eeprom", 1024), ("userrow", 0)]:
+        with pytest.raises(ValueError):
+            tavoxlink.auto(found, "Demo328P.PACK", serials=itertools.count(1),
+                           serial_area=area, serial_address=address, duration=60.0)
+    # A number that does not fit fails its board without a cycle and stops the line.
+    boards: list[Board] = []
+    with pytest.raises(ValueError):
+        tavoxlink.auto(found, "Demo328P.PACK", serials=iter([2**32]), on_board=boards.append,
+                       poll=0.05, duration=60.0)
+    assert [(b.serial, b.result.name) for b in boards] == [(2**32, "ParmErr")]
+    assert found[0].blank_check().text == "empty"

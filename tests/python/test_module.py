@@ -48,6 +48,30 @@ def test_every_function_of_the_header_is_declared() -> None:
         assert getattr(tavoxlink.lib, name).argtypes is not None, name
 
 
+def test_part_memory_has_the_sizes_tavox_bounds_addresses_with() -> None:
+    from tavoxlink._part_memory import FAMILY_LARGEST, KNOWN_PARTS, part_memory
+
+    source = (HEADER.parents[2] / "cli" / "core" / "part_memory.cpp").read_text(encoding="utf-8")
+
+    def size(text: str) -> int:
+        number = re.fullmatch(r"(\d+)(?: \* KiB)?", text.strip())
+        assert number is not None, text
+        return int(number.group(1)) * (1024 if "KiB" in text else 1)
+
+    parts = {name: (size(f), size(e), size(u)) for name, f, e, u in re.findall(
+        r'KnownPart\{"(\w+)", ([^,]+), ([^,]+), ([^}]+)\}', source)}
+    assert len(parts) > 50
+    assert dict(KNOWN_PARTS) == parts
+    families = {mode: (size(f), size(e), size(u)) for modes, f, e, u in re.findall(
+        r'if \(([^)]+)\)\s*return \{std::string\(cpu\), ([^,]+), ([^,]+), ([^}]+)\}', source)
+        for mode in re.findall(r'"(\w+)"', modes)}
+    assert families == dict(FAMILY_LARGEST)
+    # Names are compared without regard to case; a project that programs more is right.
+    assert part_memory(" atmega328p ", "SPI").eeprom == 1024
+    assert part_memory("ATmega328P", "SPI", {"flash": 40000}).flash == 40000
+    assert part_memory("ATunknown", "TPI").flash == 4096
+
+
 def run_module(*arguments: str, **environment: str) -> subprocess.CompletedProcess[str]:
     env = {**os.environ, **environment}
     return subprocess.run([sys.executable, *arguments], env=env, capture_output=True,

@@ -6,6 +6,7 @@
 from __future__ import annotations
 
 import struct
+import threading
 
 import pytest
 
@@ -37,15 +38,18 @@ def test_program_writes_the_serial_and_follows_the_cycle() -> None:
     assert (end.code, end.name, end.text) == (Code.progDone, "progDone", "operation successful")
     assert phases == ["erase Chip", "prog Flash", "prog EEprom"]
     assert p.read_back("eeprom", 4, address=16) == struct.pack("<I", 0x12345678)
-    # The card file keeps its data: only the project's working copy had the serial.
     assert len(p.read_back("flash", 300)) == 300
-    # The verify compares with the card file, which has no serial number.
-    with pytest.raises(TavoxError) as caught:
-        p.verify("Demo328P.PACK")
-    assert caught.value.name == "VerifyErr"
-    p.program("Demo328P.PACK")
+    # The verify compares the chip with what was programmed: the number goes in place again.
     assert p.verify("Demo328P.PACK", progress=phases.append).code == Code.progDone
     assert phases[-2:] == ["verify Flash", "verify EEprom"]
+    # Another board's number, named, is a difference.
+    with pytest.raises(TavoxError) as caught:
+        p.verify("Demo328P.PACK", serial=0x12345679, serial_address=16)
+    assert caught.value.name == "VerifyErr"
+    # The card file kept its data: programmed without a number, the chip has none.
+    p.program("Demo328P.PACK")
+    assert p.read_back("eeprom", 4, address=16) != struct.pack("<I", 0x12345678)
+    assert p.verify("Demo328P.PACK").code == Code.progDone
 
 
 @on_sim({"programmers": [programmer()]})
@@ -111,6 +115,69 @@ def test_blocks_out_of_range_are_refused_before_the_call() -> None:
     assert p.write_block("flash", 224, bytes(32)).code == Code.resOk
     with pytest.raises(ValueError):
         p.program_block("flash", 0, bytes(255))
+
+
+# Demo328P.PACK is for an ATmega328P: 32 KiB of Flash, 1 KiB of EEprom, no user row.
+OUT_OF_RANGE = [
+    ("serial above 32 bits", lambda p: p.program("Demo328P.PACK", serial=2**32)),
+    ("negative serial", lambda p: p.program("Demo328P.PACK", serial=-1)),
+    ("serial of 33 bytes", lambda p: p.program("Demo328P.PACK", serial=bytes(33))),
+    ("serial past 2**40", lambda p: p.program("Demo328P.PACK", serial=7,
+                                              serial_address=2**40 + 16)),
+    ("serial past the EEprom", lambda p: p.program("Demo328P.PACK", serial=7,
+                                                   serial_address=1024)),
+    ("serial into no user row", lambda p: p.program("Demo328P.PACK", serial=7,
+                                                    serial_area="userrow")),
+    ("verify serial past the EEprom", lambda p: p.verify("Demo328P.PACK", serial=7,
+                                                         serial_address=1022)),
+    ("block past 32 bits", lambda p: p.program_block("flash", 2**32, bytes(256))),
+    ("block past the Flash", lambda p: p.program_block("flash", 32768 - 128, bytes(256))),
+    ("EEprom block past the end", lambda p: p.program_block("eeprom", 1020, bytes(8))),
+    ("overwrite past the Flash", lambda p: p.write_block("flash", 32768, b"\x01")),
+    ("read of 10**9 bytes", lambda p: p.read_back("eeprom", 10**9)),
+    ("read past the Flash", lambda p: p.read_back("flash", 2, address=32767)),
+]
+
+
+@on_sim({"programmers": [programmer()]})
+def test_arguments_out_of_range_are_value_errors_before_anything_is_sent() -> None:
+    (p,) = tavoxlink.search()
+    p.open("Demo328P.PACK")
+    before = p.status()
+    for case, action in OUT_OF_RANGE:
+        with pytest.raises(ValueError):
+            action(p)
+        # Nothing reached the chip: no cycle started, no block was written (at 0 or anywhere).
+        assert p.status() == before, case
+    with pytest.raises(TypeError):
+        p.program("Demo328P.PACK", serial="1000")  # type: ignore[arg-type]
+    assert p.blank_check().text == "empty"
+    # The last bytes of each area are within reach.
+    assert p.program_block("flash", 32768 - 256, bytes(range(256))).code == Code.resOk
+    assert p.read_back("flash", 16, address=32768 - 16) == bytes(range(240, 256))
+    assert p.program_block("eeprom", 1020, b"\x01\x02\x03\x04").code == Code.resOk
+    assert p.read_back("eeprom", 4, address=1020) == b"\x01\x02\x03\x04"
+    assert p.program("Demo328P.PACK", serial=2**32 - 1, serial_address=1020).code == Code.progDone
+    assert p.read_back("eeprom", 4, address=1020) == b"\xff" * 4
+
+
+@on_sim({"programmers": [programmer(unplug_at_ms=1500)]})
+def test_a_pulled_programmer_raises_communication_error() -> None:
+    removed = threading.Event()
+    tavoxlink.on_device_change(
+        lambda change: removed.set() if change is tavoxlink.DeviceChange.REMOVAL else None)
+    (p,) = tavoxlink.search()
+    assert p.check().name == "MMCok" and p.voltage() == pytest.approx(3.3)
+    assert removed.wait(10)
+    for operation, action in [("CheckProgrammer", lambda: p.check()),
+                              ("InitChannel", lambda: p.init()),
+                              ("GetTargVolt", lambda: p.voltage())]:
+        with pytest.raises(TavoxError) as caught:
+            action()
+        error = caught.value
+        assert (error.operation, error.name, error.text) == (
+            operation, "progTimeOutErr", "communication error")
+        assert isinstance(error, tavoxlink.ProgrammerGone)
 
 
 @on_sim({"programmers": [programmer(faults={"unplug_after_ms": 1500},
