@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
-#include <ctime>
+#include <cstdint>
 
 #include "device_record.h"
 #include "usage_error.h"
@@ -14,54 +14,76 @@
 namespace tavox::cli {
 namespace {
 
-bool Number(std::string_view text, int& value) {
+// A span back from now reaches at most this far: no record is older than the epoch, and a
+// longer one is a typing error that would overflow the clock.
+constexpr std::chrono::days kLongestSpan{100 * 366};
+
+template <typename Integer>
+bool Number(std::string_view text, Integer& value) {
+    if (text.empty() || text.front() == '+' || text.front() == '-')
+        return false;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc{} && end == text.data() + text.size();
 }
 
 }  // namespace
 
-std::string ParseSince(std::string_view text, std::chrono::system_clock::time_point now) {
-    const auto invalid = [&] {
-        return UsageError(fmt::format(
-            "invalid --since '{}': give a date (2026-12-14), a date and time (2026-12-14T08:00) "
-            "or a span back from now (12h, 7d)",
-            text));
+std::string ParseReportTime(std::string_view option, std::string_view text,
+                            std::chrono::system_clock::time_point now) {
+    using namespace std::chrono;
+    const auto invalid = [&](std::string_view why) {
+        return UsageError(
+            fmt::format("invalid {} '{}'{}: give a date (2026-12-14), a date and time in UTC "
+                        "(2026-12-14T08:00) or a span back from now (12h, 7d)",
+                        option, text, why));
     };
     if (!text.empty() && (text.back() == 'm' || text.back() == 'h' || text.back() == 'd')) {
-        int count = 0;
-        if (!Number(text.substr(0, text.size() - 1), count) || count < 0)
-            throw invalid();
-        const int minutes = text.back() == 'm' ? 1 : text.back() == 'h' ? 60 : 24 * 60;
-        return IsoTime(now - std::chrono::minutes(static_cast<long>(count) * minutes));
+        std::int64_t count = 0;
+        if (!Number(text.substr(0, text.size() - 1), count))
+            throw invalid("");
+        const minutes unit = text.back() == 'm'   ? minutes(1)
+                             : text.back() == 'h' ? hours(1)
+                                                  : days(1);
+        if (count > duration_cast<minutes>(kLongestSpan) / unit)
+            throw invalid(fmt::format(" (at most {}d back)", kLongestSpan.count()));
+        const auto moment = now - count * unit;
+        if (moment < system_clock::time_point{})
+            throw invalid(" (before 1970)");
+        return IsoTime(moment);
     }
-    std::tm local{};
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    // YYYY-MM-DD, then optionally [T ]HH:MM[:SS]
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !Number(text.substr(0, 4), year) ||
-        !Number(text.substr(5, 2), month) || !Number(text.substr(8, 2), day))
-        throw invalid();
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
+    int yearNumber = 0;
+    unsigned monthNumber = 0;
+    unsigned dayNumber = 0;
+    // YYYY-MM-DD, then optionally [T ]HH:MM[:SS], then optionally Z
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-' ||
+        !Number(text.substr(0, 4), yearNumber) || !Number(text.substr(5, 2), monthNumber) ||
+        !Number(text.substr(8, 2), dayNumber))
+        throw invalid("");
+    const year_month_day date{year{yearNumber}, month{monthNumber}, day{dayNumber}};
+    if (!date.ok() || yearNumber < 1970)
+        throw invalid(" (no such date)");
     std::string_view rest = text.substr(10);
+    if (!rest.empty() && rest.back() == 'Z')
+        rest.remove_suffix(1);
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
     if (!rest.empty()) {
         if ((rest[0] != 'T' && rest[0] != ' ') || (rest.size() != 6 && rest.size() != 9) ||
-            rest[3] != ':' || !Number(rest.substr(1, 2), local.tm_hour) ||
-            !Number(rest.substr(4, 2), local.tm_min) ||
-            (rest.size() == 9 && (rest[6] != ':' || !Number(rest.substr(7, 2), local.tm_sec))))
-            throw invalid();
+            rest[3] != ':' || !Number(rest.substr(1, 2), hour) ||
+            !Number(rest.substr(4, 2), minute) ||
+            (rest.size() == 9 && (rest[6] != ':' || !Number(rest.substr(7, 2), second))))
+            throw invalid("");
+    } else if (text.size() > 10 && text.back() == 'Z') {
+        throw invalid("");  // "2026-12-14Z"
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || local.tm_hour > 23 || local.tm_min > 59 ||
-        local.tm_sec > 59)
-        throw invalid();
-    local.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&local);
-    if (moment == -1)
-        throw invalid();
-    return IsoTime(std::chrono::system_clock::from_time_t(moment));
+    if (hour > 23 || minute > 59 || second > 59)
+        throw invalid(" (no such time)");
+    return IsoTime(sys_days{date} + hours{hour} + minutes{minute} + seconds{second});
+}
+
+std::string ParseSince(std::string_view text, std::chrono::system_clock::time_point now) {
+    return ParseReportTime("--since", text, now);
 }
 
 }  // namespace tavox::cli

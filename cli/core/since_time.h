@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The start of a report's period as an operator gives it.
+// The bounds of a report's period as an operator gives them.
 #pragma once
 
 #include <chrono>
@@ -10,9 +10,14 @@
 
 namespace tavox::cli {
 
-// "2026-12-14", "2026-12-14T08:00", "2026-12-14 08:00:30" (local time), or a span back from
-// `now`: "12h", "7d", "30m". Gives the moment in the store's form ("...Z", UTC); UsageError
-// for anything else.
+// "2026-12-14", "2026-12-14T08:00", "2026-12-14 08:00:30" (UTC, as every time of the store;
+// a trailing "Z" may say so), or a span back from `now`: "12h", "7d", "30m". Gives the moment
+// in the store's form ("...Z"). A date that does not exist (2026-02-31), a span longer than
+// the store can hold and anything else is a UsageError that names `option`.
+std::string ParseReportTime(std::string_view option, std::string_view text,
+                            std::chrono::system_clock::time_point now);
+
+// ParseReportTime for --since.
 std::string ParseSince(std::string_view text, std::chrono::system_clock::time_point now);
 
 }  // namespace tavox::cli
