@@ -3,14 +3,14 @@
 
 #include "usb/clock.h"
 
+#include <sys/prctl.h>
+
 #include <atomic>
 #include <map>
 #include <thread>
 
 namespace tavox {
 namespace {
-
-constexpr auto kWakeMargin = std::chrono::microseconds(200);
 
 // Real time. Scheduled actions run on one timer thread that starts with the first schedule.
 class SteadyClock final : public Clock {
@@ -29,17 +29,20 @@ class SteadyClock final : public Clock {
         return std::chrono::steady_clock::now().time_since_epoch();
     }
 
-    // The kernel wakes a sleeper late by its timer slack and scheduling latency, which on a 5 ms
-    // pause between two packets is several percent. Sleep to just short of the end and yield
-    // for the rest.
+    // A pause ends when its time is up, never before, and costs no processor time while it
+    // lasts. The kernel wakes a sleeper late by its timer slack (50 us unless the thread asked
+    // otherwise) and its scheduling latency: the pause asks for the least slack, for itself
+    // only, so that the pacing the programmer expects stays within a tenth of a millisecond.
     void SleepFor(Millis duration) override {
         if (duration.count() <= 0)
             return;
         const auto end = std::chrono::steady_clock::now() + duration;
-        if (duration > kWakeMargin)
-            std::this_thread::sleep_until(end - kWakeMargin);
+        const int slack = ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        const bool tightened = slack > 1 && ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0) == 0;
         while (std::chrono::steady_clock::now() < end)
-            std::this_thread::yield();
+            std::this_thread::sleep_until(end);
+        if (tightened)
+            ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
     }
 
     bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis timeout,

@@ -13,6 +13,9 @@
 namespace tavox::station {
 
 QCoro::Task<> GangProgramming::Run() {
+    if (board_.exiting) {
+        co_return;
+    }
     board_.SetTimer1(false);
 
     // The panels allowed to start, in panel order.

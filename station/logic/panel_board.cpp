@@ -198,6 +198,9 @@ std::optional<PanelBoard::PanelOperation> PanelBoard::OpenOperation(int ch, Open
 }
 
 bool PanelBoard::Available(int ch) {
+    if (exiting) {
+        return false;  // the station is closing: the status bar says what it waits for
+    }
     if (panels.at(ch).InFlight) {
         SetChannelStatus(ch, text::kBusy);
         return false;

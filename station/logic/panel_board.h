@@ -191,6 +191,8 @@ class PanelBoard {
     int searchGeneration = 0;
     // Program All is still taking its starts in: the poll does not end meanwhile.
     bool startingAll = false;
+    // The station is closing once the running cycles end: nothing new starts.
+    bool exiting = false;
     TParmListDlg parmList;
     std::vector<std::uint8_t> readBackBuffer;
 

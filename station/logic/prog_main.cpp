@@ -10,7 +10,9 @@ namespace tavox::station {
 
 TProgMain::TProgMain(View& view, ChannelExecutor& executor, Library& library,
                      const HintSetting& settings, const StationClock& clock, RecordWriter* records)
-    : settings_(settings), board_(view, executor, library, clock, records) {}
+    : settings_(settings),
+      board_(view, executor, library, clock, records),
+      exit_(board_, unattended_, records) {}
 
 // ---- start-up, shutdown, hints ----
 
@@ -22,6 +24,8 @@ void TProgMain::Start() {
     board_.ResetPanels();
     showHint_ = settings_.Read();
     board_.records.SetEnabled(settings_.RecordsEnabled());
+    if (!settings_.RecordsEnabled())
+        board_.view.SetRecordsState(QStringLiteral("Records: off (Records=0 in the settings)"));
     board_.view.SetShowHints(showHint_);
     board_.SetStatus(QStringLiteral("ready"));
 }

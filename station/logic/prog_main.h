@@ -41,6 +41,7 @@
 #include "read_backs.h"
 #include "settings.h"
 #include "station_clock.h"
+#include "station_exit.h"
 #include "unattended_gang.h"
 #include "view.h"
 
@@ -58,6 +59,12 @@ class TProgMain {
 
     // ---- start-up, shutdown, hints ----
     void Start();
+    // "exit", or the window closed through its frame: true once the window may close. With
+    // cycles running it asks first; on yes it waits for them and for their records.
+    QCoro::Task<bool> Exit() { return exit_.Run(); }
+    // Cycles, unattended panels or operations the window would have to wait for.
+    bool Working() const { return exit_.Busy(); }
+    bool Exiting() const { return exit_.Exiting(); }
     // Stops the poll and saves the hint setting; the window may close (always true).
     bool PrepareToClose();
     // Saves the hint setting; the window then ends the application.
@@ -172,6 +179,7 @@ class TProgMain {
     CardFiles files_{board_};
     ReadBacks readBacks_{board_};
     BlockTests tests_{board_};
+    StationExit exit_;
 };
 
 }  // namespace tavox::station

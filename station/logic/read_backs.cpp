@@ -2,9 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The Flash and EEprom read-backs and the fuse read. A read-back holds its panel for its whole run.
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include <QSaveFile>
 #include <QStringList>
 
+#include "images/intel_hex.h"
 #include "read_backs.h"
+#include "shown_text.h"
 #include "tavoxlink.h"
 #include "texts.h"
 
@@ -64,26 +71,32 @@ QCoro::Task<> ReadBacks::Flash(int ch) {
     if (!operation) {
         co_return;
     }
-    co_await ReadFlashBlocks(ch);
+    const bool read = co_await ReadFlashBlocks(ch);
     board_.SetBusy(false);
     board_.view.Beep();
+    if (read) {
+        // What the project programs, as `tavox readback --area flash` saves it.
+        const auto size =
+            static_cast<std::size_t>(std::max<std::int64_t>(board_.panels[ch].Params.FlashSize, 0));
+        co_await OfferImage(ch, QStringLiteral("flash"), size);
+    }
 }
 
-QCoro::Task<> ReadBacks::ReadFlashBlocks(int ch) {
+QCoro::Task<bool> ReadBacks::ReadFlashBlocks(int ch) {
     const QString name = co_await CloseForReadBack(ch);
     if (name.isEmpty()) {
-        co_return;
+        co_return false;
     }
     const Reply params = co_await board_.Lib(
         ch, [this, ch, &name] { return board_.library.GetProjParams(ch, name); });
     if (params.code != resOk) {
         co_await board_.ParamUploadFailed(name);
-        co_return;
+        co_return false;
     }
     board_.StoreParams(ch, Text(params));
     board_.SetEncrypted(ch, board_.panels[ch].Params.Encrypted());
     if (!co_await Reopen(ch, name)) {
-        co_return;
+        co_return false;
     }
 
     const std::int64_t size = std::max<std::int64_t>(board_.panels[ch].Params.FlashSize, 0);
@@ -95,7 +108,7 @@ QCoro::Task<> ReadBacks::ReadFlashBlocks(int ch) {
         board_.SetFName(ch, QStringLiteral("read flash error"));
         board_.SetChannelStatus(ch, QStringLiteral(" read flash error"));
         co_await ThreeBeeps();
-        co_return;
+        co_return false;
     }
     // Each run reads into its own area, so two panels never write one buffer at once.
     std::vector<std::uint8_t> area(static_cast<std::size_t>(blocks) * 256, 0);
@@ -112,7 +125,7 @@ QCoro::Task<> ReadBacks::ReadFlashBlocks(int ch) {
             board_.SetFName(ch, QStringLiteral("read flash error"));
             board_.SetChannelStatus(ch, QStringLiteral(" read flash error"));
             co_await ThreeBeeps();
-            co_return;
+            co_return false;
         }
         address += 256;
     }
@@ -120,6 +133,7 @@ QCoro::Task<> ReadBacks::ReadFlashBlocks(int ch) {
     board_.SetGaugeValue(ch, 0);
     board_.SetFName(ch, QStringLiteral("read flash OK"));
     board_.SetChannelStatus(ch, QStringLiteral(" read flash finish"));
+    co_return true;
 }
 
 // ---- EEprom ----
@@ -129,15 +143,18 @@ QCoro::Task<> ReadBacks::EEprom(int ch) {
     if (!operation) {
         co_return;
     }
-    co_await ReadEEpromBlock(ch);
+    const bool read = co_await ReadEEpromBlock(ch);
     board_.SetBusy(false);
     board_.view.Beep();
+    if (read) {
+        co_await OfferImage(ch, QStringLiteral("eeprom"), 256);
+    }
 }
 
-QCoro::Task<> ReadBacks::ReadEEpromBlock(int ch) {
+QCoro::Task<bool> ReadBacks::ReadEEpromBlock(int ch) {
     const QString name = co_await CloseForReadBack(ch);
     if (name.isEmpty()) {
-        co_return;
+        co_return false;
     }
     // The icon of the panel's own project; read its parameters when the panel has none.
     if (board_.panels[ch].ParamsKnown) {
@@ -146,7 +163,7 @@ QCoro::Task<> ReadBacks::ReadEEpromBlock(int ch) {
         co_await board_.RefreshParams(ch);
     }
     if (!co_await Reopen(ch, name)) {
-        co_return;
+        co_return false;
     }
     board_.SetGaugeValue(ch, 0);
     board_.SetGaugeMax(ch, 1);
@@ -161,11 +178,71 @@ QCoro::Task<> ReadBacks::ReadEEpromBlock(int ch) {
         board_.SetFName(ch, QStringLiteral("read eeprom error"));
         board_.SetChannelStatus(ch, QStringLiteral(" read eeprom error"));
         co_await ThreeBeeps();
-        co_return;
+        co_return false;
     }
     board_.SetGaugeValue(ch, 0);
     board_.SetFName(ch, QStringLiteral("read eeprom OK"));
     board_.SetChannelStatus(ch, QStringLiteral(" read eeprom finish"));
+    co_return true;
+}
+
+// ---- the image read ----
+
+QCoro::Task<> ReadBacks::OfferImage(int ch, const QString& area, std::size_t size) {
+    const TChannelPanel& panel = board_.panels[ch];
+    const QString project = board_.SelectedFile(ch);
+    const std::vector<std::uint8_t>& read = board_.readBackBuffer;
+    ReadBackImage image;
+    image.bytes.assign(read.begin(),
+                       read.begin() + static_cast<std::ptrdiff_t>(std::min(size, read.size())));
+    image.title = AboutPanel(ch, panel.ProgSerNum,
+                             QStringLiteral("%1 of %2, %3 bytes")
+                                 .arg(area == QLatin1String("flash") ? QStringLiteral("Flash")
+                                                                     : QStringLiteral("EEprom"),
+                                      project)
+                                 .arg(image.bytes.size()));
+    if (image.bytes.empty()) {
+        co_return;  // nothing to look at
+    }
+    if (co_await board_.view.ShowReadBack(image) != ReadBackChoice::Save) {
+        co_return;
+    }
+    // "Alpha-flash-5A170001.hex": the project, the area and the programmer.
+    const QString base = project.section(QLatin1Char('.'), 0, 0);
+    QString suggested = base + QLatin1Char('-') + area;
+    if (!panel.ProgSerNum.isEmpty() && panel.ProgSerNum != text::kNoSerial) {
+        suggested += QLatin1Char('-') + panel.ProgSerNum;
+    }
+    const QString path = co_await board_.view.ChooseImageFile(suggested + QStringLiteral(".hex"));
+    if (path.isEmpty()) {
+        co_return;
+    }
+    const QString failure = SaveImage(path, image);
+    if (failure.isEmpty()) {
+        board_.SetChannelStatus(ch, QStringLiteral(" %1 image saved: %2").arg(area, path));
+        co_return;
+    }
+    board_.view.Beep();
+    co_await board_.view.ShowErrorBox(
+        AboutPanel(ch, panel.ProgSerNum, QStringLiteral("%1 not saved: %2").arg(path, failure)));
+}
+
+QString ReadBacks::SaveImage(const QString& path, const ReadBackImage& image) {
+    std::string hex;
+    try {
+        hex = images::IntelHex(image.bytes, image.origin);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    // Written whole or not at all.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(hex.data(), static_cast<qint64>(hex.size())) !=
+            static_cast<qint64>(hex.size()) ||
+        !file.commit()) {
+        return file.errorString();
+    }
+    return {};
 }
 
 // ---- fuses ----

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <cstddef>
+
 #include <qcoro/qcorotask.h>
 #include <QString>
 
@@ -26,9 +28,15 @@ class ReadBacks {
     QCoro::Task<QString> CloseForReadBack(int ch);
     // Opens the project again for the read itself; false after the open failed.
     QCoro::Task<bool> Reopen(int ch, const QString& name);
-    QCoro::Task<> ReadFlashBlocks(int ch);
-    QCoro::Task<> ReadEEpromBlock(int ch);
+    // True when every block was read; the read bytes are then in the board's read-back buffer.
+    QCoro::Task<bool> ReadFlashBlocks(int ch);
+    QCoro::Task<bool> ReadEEpromBlock(int ch);
     QCoro::Task<> ThreeBeeps();
+    // After a read that went well: the first `size` bytes of the read-back buffer shown to the
+    // operator, who may save them as an Intel HEX file.
+    QCoro::Task<> OfferImage(int ch, const QString& area, std::size_t size);
+    // The image written to `path`; the reason when it could not be.
+    static QString SaveImage(const QString& path, const ReadBackImage& image);
 
     PanelBoard& board_;
 };

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -87,6 +88,18 @@ struct ParamListContents {
 // OscCal0Lab, OscCal1Lab, OscCal2Lab, OscCal3Lab.
 using FuseContents = std::array<QString, 12>;
 
+// A memory read back from a panel's target, as the read-back dialog shows it.
+struct ReadBackImage {
+    QString title;  // what was read from where: "Tavo 1 (5A170001): Flash of Alpha.pack, 300 bytes"
+    std::uint32_t origin = 0;
+    std::vector<std::uint8_t> bytes;
+};
+// How the operator left the read-back dialog.
+enum class ReadBackChoice : std::uint8_t {
+    Close,
+    Save,  // "Save...": the image is to be written to a file
+};
+
 class View {
   public:
     virtual ~View() = default;
@@ -137,6 +150,15 @@ class View {
     virtual QCoro::Task<> ShowParamList(const ParamListContents& contents) = 0;
     // TFusesDlg shown modally with these values; resumes when it is closed.
     virtual QCoro::Task<> ShowFuses(const FuseContents& values) = 0;
+    // The read-back dialog: the image's bytes in a hex view, "Save..." and "Exit".
+    virtual QCoro::Task<ReadBackChoice> ShowReadBack(const ReadBackImage& /*image*/) {
+        co_return ReadBackChoice::Close;
+    }
+    // The save dialog for an Intel HEX image, offering `suggested`; the chosen path, or empty
+    // when cancelled.
+    virtual QCoro::Task<QString> ChooseImageFile(const QString& /*suggested*/) {
+        co_return QString();
+    }
 };
 
 }  // namespace tavox::station

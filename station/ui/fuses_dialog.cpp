@@ -61,6 +61,12 @@ FusesDialog::FusesDialog(QWidget* parent) : QDialog(parent) {
         value->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), -1));
         value->setStyleSheet(QStringLiteral("font-size: 12px;"));
         values_[static_cast<std::size_t>(row)] = value;
+        if (row == kLockAgainRow) {
+            // Read with the lock bits' own selector: the operator must not take it for a
+            // seventh fuse byte, which no part has.
+            caption->setToolTip(QString::fromLatin1(kLockAgainHint));
+            value->setToolTip(QString::fromLatin1(kLockAgainHint));
+        }
     }
 
     ok_ = new QPushButton(QStringLiteral("Exit"), this);

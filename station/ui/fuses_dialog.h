@@ -25,6 +25,10 @@ class FusesDialog : public QDialog {
     };
     static const std::array<Row, kRows> kRowsInOrder;
     static constexpr const char* kEmptyValue = ":          ";
+    // "Fuses 6" is read with the lock-bit selector 'L': it shows the lock bits again.
+    static constexpr int kLockAgainRow = 7;
+    static constexpr const char* kLockAgainHint =
+        "Fuses 6 is read with the lock-bit selector L: the lock bits once more, not a fuse byte";
 
     explicit FusesDialog(QWidget* parent = nullptr);
 

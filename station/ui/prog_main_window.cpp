@@ -159,6 +159,10 @@ void ProgMainWindow::setShowHints(bool on) {
 }
 
 void ProgMainWindow::closeEvent(QCloseEvent* event) {
+    if (closeQuery_ && !closeQuery_()) {
+        event->ignore();
+        return;
+    }
     emit closing();
     event->accept();
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <utility>
 
 #include <QWidget>
 
@@ -61,6 +63,9 @@ class ProgMainWindow : public QWidget {
     bool showHints() const;
     void setShowHints(bool on);
 
+    // Asked before the window closes through its frame; false keeps it open.
+    void setCloseQuery(std::function<bool()> query) { closeQuery_ = std::move(query); }
+
   signals:
     // The window is about to close (through its frame or the system menu).
     void closing();
@@ -89,6 +94,7 @@ class ProgMainWindow : public QWidget {
     QFileDialog* openDialog_ = nullptr;
     QString openFolder_;
     HintTracker* hintTracker_ = nullptr;
+    std::function<bool()> closeQuery_;
     bool centred_ = false;
 };
 

@@ -27,6 +27,7 @@
 #include "station/ui/parm_list_dialog.h"
 #include "station/ui/prog_main_window.h"
 #include "station/ui/prog_pop_menu.h"
+#include "station/ui/read_back_dialog.h"
 
 namespace tavox::station::ui {
 
@@ -244,6 +245,37 @@ QCoro::Task<> QtView::ShowFuses(const FuseContents& values) {
     dialog->showValues(values);
     emit boxOpened(dialog);
     co_await openAndAwait(dialog);
+}
+
+QCoro::Task<ReadBackChoice> QtView::ShowReadBack(const ReadBackImage& image) {
+    auto* dialog = new ReadBackDialog(image.title, image.origin, image.bytes, &window_);
+    emit boxOpened(dialog);
+    const int result = co_await openAndAwait(dialog);
+    dialog->deleteLater();
+    co_return result == ReadBackDialog::kSave ? ReadBackChoice::Save : ReadBackChoice::Close;
+}
+
+QCoro::Task<QString> QtView::ChooseImageFile(const QString& suggested) {
+    auto* dialog = new QFileDialog(&window_);
+    dialog->setObjectName(QStringLiteral("SaveImageDlg"));
+    dialog->setWindowTitle(QStringLiteral("Save the image"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters({QStringLiteral("Intel HEX (*.hex)"), QStringLiteral("All files (*)")});
+    dialog->setDefaultSuffix(QStringLiteral("hex"));
+    if (!imageFolder_.isEmpty()) {
+        dialog->setDirectory(imageFolder_);
+    }
+    dialog->selectFile(suggested);
+    emit boxOpened(dialog);
+    const int result = co_await openAndAwait(dialog);
+    const QStringList chosen = dialog->selectedFiles();
+    imageFolder_ = dialog->directory().absolutePath();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty()) {
+        co_return QString();
+    }
+    co_return chosen.constFirst();
 }
 
 }  // namespace tavox::station::ui

@@ -60,6 +60,8 @@ class QtView final : public QObject, public View {
     QCoro::Task<QString> ChooseProjectFile(const QString& filter) override;
     QCoro::Task<> ShowParamList(const ParamListContents& contents) override;
     QCoro::Task<> ShowFuses(const FuseContents& values) override;
+    QCoro::Task<ReadBackChoice> ShowReadBack(const ReadBackImage& image) override;
+    QCoro::Task<QString> ChooseImageFile(const QString& suggested) override;
 
   signals:
     // A box or dialog is open and awaited (for tests that answer it).
@@ -69,6 +71,7 @@ class QtView final : public QObject, public View {
     ProgMainWindow& window_;
     QTimer* timer1_ = nullptr;
     bool busyCursor_ = false;
+    QString imageFolder_;  // where the last image was saved
     std::array<QAction*, kMenuItemCount> actions_{};
 };
 

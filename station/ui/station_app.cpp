@@ -78,11 +78,34 @@ void StationApp::wireBottomRow() {
             [logic] { logic->Tasks().Adopt(logic->ProgramAll()); });
     connect(window_->unattendedCheck(), &QCheckBox::clicked, this,
             [logic](bool checked) { logic->Tasks().Adopt(logic->SwitchUnattended(checked)); });
-    connect(window_->exitButton(), &QPushButton::clicked, this, [this] {
-        logic_->SaveOnExit();
-        emit exitRequested();
+    connect(window_->exitButton(), &QPushButton::clicked, this,
+            [this] { logic_->Tasks().Adopt(exitWhenDone()); });
+    // Closing through the frame while the panels work goes the way of "exit".
+    window_->setCloseQuery([this] {
+        if (closeAllowed_ || !logic_->Working()) {
+            return true;
+        }
+        logic_->Tasks().Adopt(closeWhenDone());
+        return false;
     });
     connect(window_.get(), &ProgMainWindow::closing, this, [logic] { logic->PrepareToClose(); });
+}
+
+QCoro::Task<> StationApp::exitWhenDone() {
+    if (!co_await logic_->Exit()) {
+        co_return;
+    }
+    closeAllowed_ = true;
+    logic_->SaveOnExit();
+    emit exitRequested();
+}
+
+QCoro::Task<> StationApp::closeWhenDone() {
+    if (!co_await logic_->Exit()) {
+        co_return;
+    }
+    closeAllowed_ = true;
+    window_->close();
 }
 
 void StationApp::wireMenu() {

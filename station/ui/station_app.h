@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 
 namespace tavox::kit {
@@ -50,6 +51,9 @@ class StationApp : public QObject {
     void wireBottomRow();
     void wireMenu();
     void wireTimers();
+    // "exit", or the window's frame, with cycles running: asked, waited for, then the end.
+    QCoro::Task<> exitWhenDone();
+    QCoro::Task<> closeWhenDone();
 
     std::unique_ptr<ProgMainWindow> window_;
     std::unique_ptr<QtView> view_;
@@ -57,6 +61,8 @@ class StationApp : public QObject {
     std::unique_ptr<RecordWriter> records_;
     std::unique_ptr<TProgMain> logic_;
     std::unique_ptr<kit::TSmartTimer> smartTimer_;
+    // The exit waited for what ran: the window closes without asking again.
+    bool closeAllowed_ = false;
 };
 
 }  // namespace tavox::station::ui

@@ -7,6 +7,7 @@
 #include <coroutine>
 #include <deque>
 #include <set>
+#include <utility>
 
 #include "logic/record_writer.h"
 #include "record_store.h"
@@ -212,6 +213,60 @@ TEST_F(GangStart, ACycleThatStopsWithATimeOutShowsTheResultsText) {
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->code, progTimeOutErr);
     EXPECT_EQ(failed->text, "communication error");
+}
+
+// "exit" during Program All on eight panels: asked first; no leaves everything running; yes waits
+// for every cycle, lets nothing new start meanwhile and writes every record before it closes.
+TEST_F(GangStart, ExitDuringProgramAllWaitsForEveryCycleAndItsRecord) {
+    StartGang(8);
+    Run(main_->ProgramAll());
+    RunFor(200ms);
+    ASSERT_TRUE(main_->Working());
+
+    view_.answers = {false};
+    auto stay = main_->Exit();
+    ASSERT_TRUE(stay.isReady());
+    EXPECT_FALSE(QCoro::waitFor(std::move(stay)));
+    ASSERT_EQ(view_.questions.size(), 1);
+    EXPECT_EQ(view_.questions[0],
+              QStringLiteral("Cycles are running (Tavo 1, 2, 3, 4, 5, 6, 7, 8).\rExit once they "
+                             "have ended and their records are written?"));
+    EXPECT_FALSE(main_->Exiting());
+    EXPECT_TRUE(main_->Working());
+
+    // Yes: the window's events go on in every pause; a search tried meanwhile is refused.
+    bool searched = false;
+    view_.onPause = [&](std::chrono::milliseconds) {
+        clock_->SleepFor(Millis{100});
+        if (main_->Timer1Enabled()) {
+            Run(main_->PollCycles());
+        }
+        if (!std::exchange(searched, true)) {
+            Run(main_->SearchProgrammers());
+        }
+    };
+    view_.answers = {true};
+    auto leave = main_->Exit();
+    ASSERT_TRUE(leave.isReady());
+    EXPECT_TRUE(QCoro::waitFor(std::move(leave)));
+    EXPECT_TRUE(view_.log.contains(QStringLiteral(
+        "status: exit: waiting for the running cycles of Tavo 1, 2, 3, 4, 5, 6, 7, 8")));
+    EXPECT_FALSE(main_->Working());
+    // Every record is written before the window may close.
+    EXPECT_TRUE(writer_->WaitIdle(0ms));
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 8U);
+    for (const auto& r : records) {
+        EXPECT_TRUE(r.passed) << r.channel << ": " << r.text;
+    }
+}
+
+TEST_F(GangStart, ExitWithNothingRunningAsksNothing) {
+    StartGang(2);
+    auto leave = main_->Exit();
+    ASSERT_TRUE(leave.isReady());
+    EXPECT_TRUE(QCoro::waitFor(std::move(leave)));
+    EXPECT_TRUE(view_.questions.isEmpty());
 }
 
 }  // namespace

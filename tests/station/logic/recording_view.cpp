@@ -71,6 +71,9 @@ void RecordingView::Beep() {
 
 QCoro::Task<> RecordingView::Pause(std::chrono::milliseconds duration) {
     log << QStringLiteral("pause %1").arg(duration.count());
+    if (onPause) {
+        onPause(duration);
+    }
     co_return;
 }
 
@@ -128,6 +131,18 @@ QCoro::Task<> RecordingView::ShowFuses(const FuseContents& values) {
     fuseDialogs.push_back(values);
     log << QStringLiteral("fuses");
     co_return;
+}
+
+QCoro::Task<ReadBackChoice> RecordingView::ShowReadBack(const ReadBackImage& image) {
+    readBacks.push_back(image);
+    log << QStringLiteral("read-back: ") + image.title;
+    co_return readBackChoice;
+}
+
+QCoro::Task<QString> RecordingView::ChooseImageFile(const QString& suggested) {
+    imageFilesOffered << suggested;
+    QString answer = imageFile;  // a copy: co_return moves from what it is given
+    co_return answer;
 }
 
 int RecordingView::Count(const QString& entry) const {

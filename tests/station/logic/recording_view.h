@@ -9,6 +9,7 @@
 #include <array>
 #include <coroutine>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "logic/view.h"
@@ -57,6 +58,8 @@ class RecordingView final : public View {
     QCoro::Task<QString> ChooseProjectFile(const QString& filter) override;
     QCoro::Task<> ShowParamList(const ParamListContents& contents) override;
     QCoro::Task<> ShowFuses(const FuseContents& values) override;
+    QCoro::Task<ReadBackChoice> ShowReadBack(const ReadBackImage& image) override;
+    QCoro::Task<QString> ChooseImageFile(const QString& suggested) override;
 
     bool Main(MainButton b) const { return mainButtons.at(static_cast<std::size_t>(b)); }
     bool Enabled(MenuItem item) const { return menuEnabled.at(static_cast<std::size_t>(item)); }
@@ -88,6 +91,12 @@ class RecordingView final : public View {
     void CloseHeldBoxes();
     std::size_t HeldBoxes() const { return heldBoxes_.size(); }
     std::vector<FuseContents> fuseDialogs;
+    std::vector<ReadBackImage> readBacks;  // every read-back dialog shown
+    ReadBackChoice readBackChoice = ReadBackChoice::Close;
+    QString imageFile;              // the save dialog's answer
+    QStringList imageFilesOffered;  // the names it suggested
+    // Runs in every pause, as the window's events would meanwhile (the poll, the clock).
+    std::function<void(std::chrono::milliseconds)> onPause;
 
   private:
     struct Held {

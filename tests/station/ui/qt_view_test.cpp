@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -34,6 +35,7 @@
 #include "station/ui/prog_main_window.h"
 #include "station/ui/prog_pop_menu.h"
 #include "station/ui/qt_view.h"
+#include "station/ui/read_back_dialog.h"
 #include "ui_test_support.h"
 
 namespace tavox::station::ui {
@@ -295,6 +297,61 @@ TEST_F(QtViewTest, FuseValuesFillTheRowsInTheirOrder) {
     }
     dialog->okButton()->click();
     EXPECT_TRUE(waitUntil([&] { return shown.isReady(); }, 2000));
+}
+
+// The "Fuses 6" row shows the lock byte read again with its selector, and says so.
+TEST_F(QtViewTest, FusesSixSaysItIsTheLockBitsAgain) {
+    FusesDialog* dialog = window.fusesDialog();
+    auto* value = dialog->findChild<QLabel*>(QStringLiteral("FuseLLab"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_TRUE(value->toolTip().contains(QStringLiteral("lock bits")))
+        << value->toolTip().toStdString();
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("FuseKLab"))->toolTip().isEmpty());
+}
+
+// The read-back dialog shows the image byte by byte; "Save..." asks for a file in the save
+// dialog, which offers the suggested name, and "Exit" just closes.
+TEST_F(QtViewTest, ReadBackShowsTheBytesAndOffersToSaveThem) {
+    ReadBackImage image;
+    image.title = QStringLiteral("Tavo 1 (5A170001): Flash of Alpha.pack, 20 bytes");
+    for (int i = 0; i < 20; ++i) {
+        image.bytes.push_back(static_cast<std::uint8_t>(i == 1 ? 'A' : i * 7 + 3));
+    }
+    const struct {
+        bool save;
+        ReadBackChoice expected;
+    } cases[] = {{true, ReadBackChoice::Save}, {false, ReadBackChoice::Close}};
+    for (const auto& c : cases) {
+        QCoro::Task<ReadBackChoice> shown = view.ShowReadBack(image);
+        ASSERT_TRUE(waitUntil([&] { return opened != nullptr && opened->isVisible(); }, 2000));
+        auto* dialog = qobject_cast<ReadBackDialog*>(opened.data());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->titleLabel()->text(), image.title);
+        const QStringList lines = dialog->hexView()->toPlainText().split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0],
+                  QStringLiteral("000000  03 41 11 18 1F 26 2D 34  3B 42 49 50 57 5E 65 6C "
+                                 "|.A...&-4;BIPW^el|"));
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("000010  73 7A 81 88 ")))
+            << lines[1].toStdString();
+        (c.save ? dialog->saveButton() : dialog->okButton())->click();
+        ASSERT_TRUE(waitUntil([&] { return shown.isReady(); }, 2000));
+        EXPECT_EQ(QCoro::waitFor(std::move(shown)), c.expected);
+        opened = nullptr;
+    }
+
+    QTemporaryDir folder;
+    QCoro::Task<QString> chosen = view.ChooseImageFile(QStringLiteral("Alpha-flash-5A170001.hex"));
+    ASSERT_TRUE(waitUntil([&] { return opened != nullptr && opened->isVisible(); }, 2000));
+    auto* save = qobject_cast<QFileDialog*>(opened.data());
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+    save->setDirectory(folder.path());
+    save->selectFile(folder.filePath(QStringLiteral("Alpha-flash-5A170001.hex")));
+    static_cast<QDialog*>(save)->accept();
+    ASSERT_TRUE(waitUntil([&] { return chosen.isReady(); }, 2000));
+    EXPECT_EQ(QCoro::waitFor(std::move(chosen)),
+              folder.filePath(QStringLiteral("Alpha-flash-5A170001.hex")));
 }
 
 TEST_F(QtViewTest, ParameterListShowsCaptionAndGrid) {
