@@ -114,6 +114,15 @@ int SchemaVersion(SqlConnection& connection) {
 }
 
 void PrepareSchema(SqlConnection& connection, const std::string& shown) {
+    {
+        // A store that is up to date needs no write lock, so a reader (a report) never waits
+        // for another process's write transaction.
+        Transaction look(connection, false);
+        const int found = SchemaVersion(connection);
+        look.Commit();
+        if (found == kSchemaVersion)
+            return;
+    }
     Transaction transaction(connection, true);
     if (connection.dialect() == Dialect::postgres) {
         // DDL takes no row lock: stations that open a new database at once wait here instead.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "store_error.h"
+#include "store_location.h"
 
 namespace tavox::store {
 namespace {
@@ -25,13 +26,21 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& path,
                                    std::chrono::milliseconds busyTimeout)
     : path_(path.string()) {
     std::error_code ec;
-    if (path.has_parent_path() && !std::filesystem::exists(path.parent_path(), ec)) {
-        std::filesystem::create_directories(path.parent_path(), ec);
+    const std::filesystem::path folder = path.parent_path();
+    if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+        // The user's own state folder is made whole; of any other path only the last folder,
+        // so a mistyped path makes no tree of folders (as root: in anybody's home).
+        const std::string defaultFolder = DefaultStateFolder();
+        if (!defaultFolder.empty() &&
+            folder.lexically_normal() == std::filesystem::path(defaultFolder).lexically_normal())
+            std::filesystem::create_directories(folder, ec);
+        else
+            std::filesystem::create_directory(folder, ec);
         if (ec)
             throw StoreError(fmt::format("cannot make the folder of the record store {}: {}", path_,
                                          ec.message()));
-        // The user's own state folder: others have no business in it.
-        std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all, ec);
+        // A folder of the user's own: others have no business in it.
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
     }
     const int opened = sqlite3_open_v2(
         path_.c_str(), &db_,

@@ -17,8 +17,9 @@ namespace tavox::store {
 
 class SqliteConnection final : public SqlConnection {
   public:
-    // Creates the file (and its folder) when it does not exist; a file that exists but cannot be
-    // opened or is no database is a StoreError.
+    // Creates the file when it does not exist, and its folder when that is missing: the whole
+    // default state folder (DefaultStateFolder), else only the last folder of the path. A file
+    // that exists but cannot be opened or is no database is a StoreError.
     explicit SqliteConnection(const std::filesystem::path& path,
                               std::chrono::milliseconds busyTimeout = std::chrono::seconds(30));
     ~SqliteConnection() override;

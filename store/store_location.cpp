@@ -143,15 +143,22 @@ ChosenLocation ChooseLocation(const std::optional<std::string>& flag,
             throw StoreRefusal(fmt::format("cannot read the configuration file {}", config));
     }
 
+    const std::string folder = DefaultStateFolder(env);
+    if (folder.empty())
+        throw StoreRefusal("neither XDG_STATE_HOME nor HOME is set: give the store with --db");
+    return {"sqlite:" + folder + "/line.db", "default"};
+}
+
+std::string DefaultStateFolder(const EnvironmentLookup& env) {
     std::string state = env("XDG_STATE_HOME");
     // A relative XDG path is to be ignored, as the base directory rules say.
     if (state.empty() || state.front() != '/') {
         const std::string home = env("HOME");
         if (home.empty())
-            throw StoreRefusal("neither XDG_STATE_HOME nor HOME is set: give the store with --db");
+            return {};
         state = home + "/.local/state";
     }
-    return {"sqlite:" + state + "/tavox/line.db", "default"};
+    return state + "/tavox";
 }
 
 }  // namespace tavox::store

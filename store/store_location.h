@@ -40,6 +40,10 @@ struct ChosenLocation {
 ChosenLocation ChooseLocation(const std::optional<std::string>& flag,
                               const EnvironmentLookup& env = ProcessEnvironment);
 
+// The folder of the default store ($XDG_STATE_HOME/tavox, else ~/.local/state/tavox): the one
+// folder the store makes whole when it is missing. Empty when neither variable says where.
+std::string DefaultStateFolder(const EnvironmentLookup& env = ProcessEnvironment);
+
 // The configuration file that ChooseLocation reads.
 std::string ConfigurationPath(const EnvironmentLookup& env = ProcessEnvironment);
 

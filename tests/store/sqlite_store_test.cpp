@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "sql_record_store.h"
 #include "sqlite_connection.h"
 #include "store_contract.h"
 #include "store_error.h"
@@ -39,13 +40,45 @@ class SqliteFile : public testing::Test {
     fs::path folder_;
 };
 
-TEST_F(SqliteFile, MissingFolderIsMadeAndTheFileUsesWal) {
-    const fs::path path = folder_ / "state" / "tavox" / "line.db";
-    OpenStore(At(path))->OpenSeries({"default", 1, 1, {}});
-    EXPECT_TRUE(fs::exists(path));
-    SqliteConnection connection(path);
-    EXPECT_EQ(connection.Query("PRAGMA journal_mode", {}).front().front(),
-              std::optional<std::string>("wal"));
+// The default state folder is made whole; of any other path only its last folder, so a
+// mistyped --db makes no tree of folders.
+TEST_F(SqliteFile, MissingFoldersAreMadeOnlyForTheDefaultOrTheLastOneAndTheFileUsesWal) {
+    const char* before = std::getenv("XDG_STATE_HOME");
+    const std::string kept = before != nullptr ? before : "";
+    setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
+    struct Case {
+        fs::path path;
+        bool made;
+        fs::path notMade;  // a folder that must not exist afterwards
+    };
+    for (const Case& c : {
+             Case{folder_ / "state" / "tavox" / "line.db", true, {}},
+             Case{folder_ / "last" / "line.db", true, {}},
+             Case{folder_ / "no" / "such" / "line.db", false, folder_ / "no"},
+             Case{folder_ / "state" / "other" / "deeper" / "line.db", false,
+                  folder_ / "state" / "other"},
+         }) {
+        if (c.made) {
+            OpenStore(At(c.path))->OpenSeries({"default", 1, 1, {}});
+            EXPECT_TRUE(fs::exists(c.path)) << c.path;
+            EXPECT_EQ(fs::status(c.path.parent_path()).permissions(), fs::perms::owner_all);
+            SqliteConnection connection(c.path);
+            EXPECT_EQ(connection.Query("PRAGMA journal_mode", {}).front().front(),
+                      std::optional<std::string>("wal"));
+        } else {
+            try {
+                OpenStore(At(c.path));
+                ADD_FAILURE() << c.path << " was made";
+            } catch (const StoreError& e) {
+                EXPECT_THAT(e.what(), testing::HasSubstr("cannot make the folder")) << c.path;
+            }
+            EXPECT_FALSE(fs::exists(c.notMade)) << c.notMade;
+        }
+    }
+    if (before != nullptr)
+        setenv("XDG_STATE_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(SqliteFile, FileThatIsNoDatabaseIsAnErrorNotANewSeries) {
@@ -98,6 +131,30 @@ TEST_F(SqliteFile, WriterHoldingTheLockMakesTheNextWaitNotFail) {
     });
     EXPECT_EQ(OpenStore(At(path))->Issue("default", One()), (Numbers{1}));
     release.join();
+}
+
+// Another process holds a write transaction (a station in the middle of issuing numbers): a
+// report, a list of the series and a read of the records go ahead in WAL mode, with what was
+// committed before, instead of waiting for the lock.
+TEST_F(SqliteFile, ReadersDoNotWaitForAWriter) {
+    const fs::path path = folder_ / "line.db";
+    {
+        const auto store = OpenStore(At(path));
+        store->OpenSeries({"default", 1, 1, {}});
+        store->Issue("default", One());
+    }
+    SqliteConnection writer(path);
+    writer.Begin(true);  // BEGIN IMMEDIATE
+    writer.Exec("UPDATE series SET next_number = 99", {});
+    // A short busy bound, so a reader that waits fails at once instead of after the default.
+    SqlRecordStore reader(std::make_unique<SqliteConnection>(path, std::chrono::milliseconds(50)),
+                          "line.db");
+    const Report report = reader.MakeReport({});
+    ASSERT_EQ(report.series.size(), 1u);
+    EXPECT_EQ(report.series[0].issued, 1u);
+    EXPECT_EQ(reader.ListSeries().at(0).next, 2u) << "the writer's change is not committed";
+    EXPECT_TRUE(reader.Records({}).empty());
+    writer.Rollback();
 }
 
 // A line's stations started together on a store nobody has opened yet: each of them gets it.
