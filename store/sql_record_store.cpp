@@ -13,6 +13,7 @@
 #include "record_time.h"
 #include "schema.h"
 #include "store_error.h"
+#include "utf8_statements.h"
 #include "utf8_text.h"
 
 namespace tavox::store {
@@ -90,7 +91,8 @@ std::string UtcNow() {
 }
 
 SqlRecordStore::SqlRecordStore(std::unique_ptr<SqlConnection> connection, std::string location)
-    : connection_(std::move(connection)), location_(std::move(location)) {
+    : connection_(std::make_unique<Utf8Statements>(std::move(connection))),
+      location_(std::move(location)) {
     PrepareSchema(*connection_, location_);
 }
 

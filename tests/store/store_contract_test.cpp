@@ -270,6 +270,18 @@ TEST_P(RecordStoreContract, ReportCountsResultsYieldAndNumbers) {
     EXPECT_EQ(later.projects[0].project, "B.PACK");
 }
 
+// PostgreSQL takes only UTF-8: a host name or programmer text with other bytes must not stop
+// the serial numbers.
+TEST_P(RecordStoreContract, RecipientTextsThatAreNotUtf8StillGetNumbers) {
+    store_->OpenSeries(Definition(1));
+    std::vector<Recipient> recipients = Devices(2);
+    recipients[0].station = "line-\xFF";
+    recipients[1].programmer = "\xC3";
+    recipients[1].project = "M\xFC.PACK";
+    EXPECT_EQ(store_->Issue("board", recipients), (Numbers{1, 2}));
+    EXPECT_EQ(store_->FindSeries("board")->issued, 2u);
+}
+
 TEST_P(RecordStoreContract, OperatorTimesOfAnUnattendedLineComeBackAsWritten) {
     ProductionRecord r = Record("A.PACK", "program", true, "2026-12-01T08:00:00.000Z");
     r.presentToDoneMs = 2450;
