@@ -47,10 +47,12 @@ QCoro::Task<bool> StationExit::Run() {
         const std::vector<int> busy = BusyPanels();
         const QString which =
             busy.empty() ? QString() : QStringLiteral(" (%1)").arg(PanelNames(busy));
-        const bool yes = co_await board_.view.AskYesNo(
-            QStringLiteral("Cycles are running%1.\rExit once they have ended and their records "
-                           "are written?")
-                .arg(which));
+        const QString question =
+            QStringLiteral(
+                "Cycles are running%1.\rExit once they have ended and their records "
+                "are written?")
+                .arg(which);
+        const bool yes = co_await board_.view.AskYesNo(question);
         if (!yes || board_.exiting) {
             co_return false;
         }

@@ -92,7 +92,8 @@ void StationApp::wireBottomRow() {
 }
 
 QCoro::Task<> StationApp::exitWhenDone() {
-    if (!co_await logic_->Exit()) {
+    const bool leave = co_await logic_->Exit();
+    if (!leave) {
         co_return;
     }
     closeAllowed_ = true;
@@ -101,7 +102,8 @@ QCoro::Task<> StationApp::exitWhenDone() {
 }
 
 QCoro::Task<> StationApp::closeWhenDone() {
-    if (!co_await logic_->Exit()) {
+    const bool leave = co_await logic_->Exit();
+    if (!leave) {
         co_return;
     }
     closeAllowed_ = true;
