@@ -3,9 +3,16 @@
 
 #include "postgres_connection.h"
 
+#include <sys/socket.h>
+
 #include <fmt/format.h>
 
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <pqxx/pqxx>
+#include <thread>
 
 #include "store_error.h"
 #include "store_location.h"
@@ -25,50 +32,180 @@ namespace {
     }
 }
 
+bool HasQueryKey(std::string_view uri, std::string_view key) {
+    const std::size_t query = uri.find('?');
+    if (query == std::string_view::npos)
+        return false;
+    for (std::size_t at = query + 1; at < uri.size();) {
+        const std::size_t end = std::min(uri.find('&', at), uri.size());
+        const std::string_view pair = uri.substr(at, end - at);
+        if (pair.substr(0, pair.find('=')) == key)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+long WholeSeconds(std::chrono::milliseconds bound) {
+    return static_cast<long>(std::ceil(static_cast<double>(bound.count()) / 1000.0));
+}
+
+// The URI with the line's bounds added, where it does not set them itself: the connect time-out
+// (libpq's, which covers a server that takes the connection and never answers), and TCP
+// keepalives that find a server whose host or network went away while nothing was asked.
+std::string BoundedUri(const std::string& uri, const StoreSettings& settings) {
+    std::string bounded = uri;
+    const auto add = [&](std::string_view key, long value) {
+        if (HasQueryKey(uri, key))
+            return;
+        bounded += bounded.find('?') == std::string::npos ? '?' : '&';
+        bounded += fmt::format("{}={}", key, value);
+    };
+    add("connect_timeout", std::max(2L, WholeSeconds(settings.connectTimeout)));
+    add("keepalives", 1);
+    add("keepalives_idle", 30);
+    add("keepalives_interval", 10);
+    add("keepalives_count", 3);
+    return bounded;
+}
+
 }  // namespace
 
 struct PostgresConnection::Session {
     explicit Session(const std::string& uri) : connection(uri) {}
     pqxx::connection connection;
     std::unique_ptr<pqxx::work> transaction;
+    bool broken = false;  // a statement ran out of time: its socket is cut
 };
 
-PostgresConnection::PostgresConnection(const std::string& uri, std::string shown)
-    : shown_(std::move(shown)) {
+// A server that takes a statement and never answers (its processes stopped, a network that
+// drops everything) leaves libpq waiting in poll() for ever, and a statement_timeout of the
+// server's own does not fire in a server that does not run. While a statement runs this thread
+// watches the clock, and when the bound has passed it shuts the connection's socket, which ends
+// the wait at once with a broken connection.
+class PostgresConnection::Watchdog {
+  public:
+    Watchdog() : thread_([this] { Watch(); }) {}
+    ~Watchdog() {
+        {
+            const std::scoped_lock lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    void Arm(int socket, std::chrono::milliseconds bound) {
+        {
+            const std::scoped_lock lock(mutex_);
+            socket_ = socket;
+            deadline_ = std::chrono::steady_clock::now() + bound;
+            fired_ = false;
+        }
+        wake_.notify_all();
+    }
+    // True when the bound passed and the socket was cut.
+    bool Disarm() {
+        const std::scoped_lock lock(mutex_);
+        deadline_.reset();
+        return fired_;
+    }
+
+  private:
+    void Watch() {
+        std::unique_lock lock(mutex_);
+        while (!ending_) {
+            if (!deadline_) {
+                wake_.wait(lock);
+                continue;
+            }
+            const auto deadline = *deadline_;
+            if (wake_.wait_until(lock, deadline) == std::cv_status::timeout && deadline_ &&
+                *deadline_ == deadline) {
+                ::shutdown(socket_, SHUT_RDWR);
+                fired_ = true;
+                deadline_.reset();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    int socket_ = -1;
+    bool fired_ = false;
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+PostgresConnection::PostgresConnection(const std::string& uri, std::string shown,
+                                       const StoreSettings& settings)
+    : shown_(std::move(shown)), statementTimeout_(settings.statementTimeout) {
     try {
-        session_ = std::make_unique<Session>(uri);
+        session_ = std::make_unique<Session>(BoundedUri(uri, settings));
     } catch (...) {
         Rethrow(shown_, "cannot connect");
     }
+    watchdog_ = std::make_unique<Watchdog>();
+    // The server ends a statement that waits too long for a lock on its own, too.
+    Guarded("cannot set the statement time-out", [&] {
+        pqxx::nontransaction once(session_->connection);
+        once.exec(fmt::format("SET statement_timeout = {}", statementTimeout_.count()));
+    });
 }
 
 PostgresConnection::~PostgresConnection() = default;
 
-void PostgresConnection::Begin(bool /*write*/) {
+template <typename Action>
+void PostgresConnection::Guarded(std::string_view what, const Action& action) {
+    if (session_->broken)
+        throw StoreError(
+            fmt::format("record store {}: the connection was cut after a time-out", shown_));
+    watchdog_->Arm(session_->connection.sock(), statementTimeout_);
     try {
-        // Row locks (SELECT ... FOR UPDATE) keep writers apart; read committed is enough.
-        session_->transaction = std::make_unique<pqxx::work>(session_->connection);
+        action();
     } catch (...) {
-        Rethrow(shown_, "cannot begin a transaction");
+        if (watchdog_->Disarm()) {
+            session_->broken = true;
+            session_->transaction.reset();
+            throw StoreError(fmt::format("record store {}: {}: the server did not answer within {}",
+                                         shown_, what, DescribeBound(statementTimeout_)));
+        }
+        Rethrow(shown_, what);
     }
+    watchdog_->Disarm();
+}
+
+void PostgresConnection::Begin(bool /*write*/) {
+    // Row locks (SELECT ... FOR UPDATE) keep writers apart; read committed is enough.
+    Guarded("cannot begin a transaction",
+            [&] { session_->transaction = std::make_unique<pqxx::work>(session_->connection); });
 }
 
 void PostgresConnection::Commit() {
-    try {
-        session_->transaction->commit();
-        session_->transaction.reset();
-    } catch (...) {
-        session_->transaction.reset();
-        Rethrow(shown_, "cannot commit");
-    }
+    Guarded("cannot commit", [&] {
+        try {
+            session_->transaction->commit();
+            session_->transaction.reset();
+        } catch (...) {
+            session_->transaction.reset();
+            throw;
+        }
+    });
 }
 
 void PostgresConnection::Rollback() noexcept {
     try {
-        if (session_->transaction)
+        if (session_->transaction && !session_->broken) {
+            watchdog_->Arm(session_->connection.sock(), statementTimeout_);
             session_->transaction->abort();
+            watchdog_->Disarm();
+        }
     } catch (...) {
         // The connection is gone: the server rolls back on its own.
+        session_->broken = watchdog_->Disarm() || session_->broken;
     }
     session_->transaction.reset();
 }
@@ -93,7 +230,8 @@ std::vector<SqlRow> PostgresConnection::Query(std::string_view sql,
     for (std::size_t i = 0; i < params.size(); ++i)
         values.push_back(std::holds_alternative<std::monostate>(params[i]) ? nullptr
                                                                            : texts[i].c_str());
-    try {
+    std::vector<SqlRow> rows;
+    Guarded("a statement failed", [&] {
         pqxx::result result;
         if (session_->transaction) {
             result = session_->transaction->exec_params(std::string(sql),
@@ -102,7 +240,6 @@ std::vector<SqlRow> PostgresConnection::Query(std::string_view sql,
             pqxx::nontransaction once(session_->connection);
             result = once.exec_params(std::string(sql), pqxx::prepare::make_dynamic_params(values));
         }
-        std::vector<SqlRow> rows;
         rows.reserve(result.size());
         for (const pqxx::row& r : result) {
             SqlRow row;
@@ -114,10 +251,8 @@ std::vector<SqlRow> PostgresConnection::Query(std::string_view sql,
             }
             rows.push_back(std::move(row));
         }
-        return rows;
-    } catch (...) {
-        Rethrow(shown_, "a statement failed");
-    }
+    });
+    return rows;
 }
 
 bool PostgresConnection::HasTable(std::string_view name) {

@@ -4,18 +4,23 @@
 // PostgreSQL through libpqxx: a server that the stations of a line share.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "sql_connection.h"
+#include "store_settings.h"
 
 namespace tavox::store {
 
 class PostgresConnection final : public SqlConnection {
   public:
     // `uri` must hold no password (libpq reads PGPASSWORD or ~/.pgpass); `shown` is what
-    // messages name.
-    PostgresConnection(const std::string& uri, std::string shown);
+    // messages name. Connecting and every statement keep to the bounds of `settings`: a server
+    // that is down, unreachable or frozen is a StoreError within them, and the connection is
+    // of no further use after a statement that ran out of time.
+    PostgresConnection(const std::string& uri, std::string shown,
+                       const StoreSettings& settings = {});
     ~PostgresConnection() override;
     PostgresConnection(const PostgresConnection&) = delete;
     PostgresConnection& operator=(const PostgresConnection&) = delete;
@@ -29,9 +34,16 @@ class PostgresConnection final : public SqlConnection {
     bool HasTable(std::string_view name) override;
 
   private:
+    // Runs a call of libpqxx within the statement bound; its failure is a StoreError.
+    template <typename Action>
+    void Guarded(std::string_view what, const Action& action);
+
     struct Session;  // libpqxx's connection and open transaction
+    class Watchdog;  // cuts the connection of a statement that runs out of time
     std::unique_ptr<Session> session_;
+    std::unique_ptr<Watchdog> watchdog_;
     std::string shown_;
+    std::chrono::milliseconds statementTimeout_;
 };
 
 }  // namespace tavox::store

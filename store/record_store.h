@@ -78,6 +78,9 @@ struct ProductionRecord {
     // the second for a board still in the socket when the run ended.
     std::optional<std::int64_t> presentToDoneMs;
     std::optional<std::int64_t> doneToGoneMs;
+    // Unique to this record, given before its first delivery: the store keeps a record that
+    // arrives twice (from the spool, after a delivery whose answer was lost) once. Empty: none.
+    std::string id;
 };
 
 struct ReportFilter {
@@ -148,6 +151,9 @@ class RecordStore {
 
 // `location`: "sqlite:PATH" or a PostgreSQL URI ("postgresql://user@host/db"). A URI that holds a
 // password is refused: libpq takes it from PGPASSWORD or ~/.pgpass.
+// Connecting and every statement keep to the bounds that ReadStoreSettings() gives.
 std::unique_ptr<RecordStore> OpenStore(std::string_view location);
+struct StoreSettings;
+std::unique_ptr<RecordStore> OpenStore(std::string_view location, const StoreSettings& settings);
 
 }  // namespace tavox::store

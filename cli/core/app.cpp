@@ -22,6 +22,7 @@
 #include "event_stream.h"
 #include "gang.h"
 #include "library_call.h"
+#include "line_store.h"
 #include "production_record.h"
 #include "programmer_list.h"
 #include "progress_view.h"
@@ -29,6 +30,7 @@
 #include "record_store.h"
 #include "record_text.h"
 #include "since_time.h"
+#include "spool_notice.h"
 #include "step.h"
 #include "store_commands.h"
 #include "store_error.h"
@@ -418,17 +420,9 @@ class Session {
         }
         // Opened, and the series checked, before the search, so a mistake costs no time.
         const store::ChosenLocation where = store::ChooseLocation(o_.db);
-        std::unique_ptr<store::RecordStore> records;
-        std::string unreachable;
-        try {
-            records = store::OpenStore(where.location);
-        } catch (const store::StoreError& e) {
-            // Without serial numbers the devices can still be worked on: their results are shown
-            // and logged, and the run ends with 1 for the records the store missed.
-            if (!o_.serial.empty())
-                throw;
-            unreachable = e.what();
-        }
+        // Without serial numbers the devices can still be worked on when the store is out:
+        // their records wait in the spool. A --repeat run connects again when it is back.
+        const std::unique_ptr<store::LineStore> records = store::OpenLineStore(where.location);
         std::optional<store::Series> series;
         if (!o_.serial.empty())
             series = records->OpenSeries(SeriesFor(o_));
@@ -468,8 +462,6 @@ class Session {
                     if (auto* board = dynamic_cast<TerminalProgress*>(progress_.get()))
                         board->Stop();
                     try {
-                        if (!records)
-                            throw store::StoreError(unreachable);
                         records->Add(ToProductionRecord(record, identity_, o_.series));
                     } catch (const std::exception& e) {
                         ++unstored;
@@ -500,9 +492,20 @@ class Session {
                     fmt::format("{}: {} of {} records of this run are missing from it", storeError,
                                 unstored, result.records.size()));
             }
+            const store::StoreState stored = records->State();
+            if (stored.waiting > 0) {
+                // Kept, not lost: but not in the store that others read either.
+                summary.problems.push_back(fmt::format(
+                    "{}: {} {} wait in the spool {}; the next run that reaches the store "
+                    "delivers them",
+                    stored.problem, stored.waiting, stored.waiting == 1 ? "entry" : "entries",
+                    stored.spoolFile));
+            } else if (const std::string spooled = SpoolNotice(stored); !spooled.empty()) {
+                err_ << "tavox: " << Printable(spooled) << "\n";
+            }
             totals = summary;
             troubled = troubled || !summary.problems.empty();
-            Report(count, result, summary, records ? records->Location() : std::string());
+            Report(count, result, summary, records->Location());
             if (!o_.repeat || !NextRun(series ? records.get() : nullptr))
                 break;
         }
@@ -618,10 +621,15 @@ class Session {
     bool NextRun(store::RecordStore* records) {
         if (records != nullptr) {
             // Other stations may share the series: this is where it stands, not a promise.
-            const std::optional<store::Series> s = records->FindSeries(o_.series);
-            if (s)
-                err_ << fmt::format("series {}: next new number {}, {} returned waiting\n", s->name,
-                                    s->next, s->returned);
+            try {
+                const std::optional<store::Series> s = records->FindSeries(o_.series);
+                if (s)
+                    err_ << fmt::format("series {}: next new number {}, {} returned waiting\n",
+                                        s->name, s->next, s->returned);
+            } catch (const store::StoreError& e) {
+                // The next run asks again; without numbers its devices are not touched.
+                err_ << "tavox: " << Printable(e.what()) << "\n";
+            }
         }
         err_ << "Insert the next devices and press Enter (q and Enter to stop): " << std::flush;
         std::string answer;

@@ -39,6 +39,8 @@ void AutoChannel::Prepare(const std::string& file) {
 void AutoChannel::Turn() {
     if (!channel_.WantsPresence())
         return;
+    if (!storeWait_.empty() && Now() < retryAt_)
+        return;
     const unattended::ProbeRead read = unattended::ProbeSocket(device_.channel, supply_);
     if (read.programmerLost)
         Apply(channel_.OnLost(read.text, read.result, Now()));
@@ -59,6 +61,20 @@ void AutoChannel::RunBoard() {
     // clicked run's own.
     InlineExecutor inline_;
     const GangResult result = RunGang({device_}, plan_, context_, inline_, nullptr);
+    if (result.noNumbers) {
+        // Nothing touched the board: it stays in its socket, the channel arms again and the
+        // board starts afresh once the store issues numbers. No record of it: it was never
+        // worked on.
+        storeWait_ = *result.noNumbers;
+        retryAt_ = Now() + kNumberRetry;
+        channel_.Rearm();
+        listener_.StoreWait(device_, channel_, storeWait_);
+        return;
+    }
+    if (!storeWait_.empty()) {
+        storeWait_.clear();
+        listener_.StoreWait(device_, channel_, storeWait_);
+    }
     unattended::CycleEnd end{unattended::CycleEnd::Kind::Passed, progDone, "operation successful"};
     for (const DeviceRecord& record : result.records) {
         if (record.serial)

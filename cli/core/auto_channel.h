@@ -6,6 +6,7 @@
 // settled as there), then waits until the board is out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,7 +27,15 @@ class AutoListener {
     // The records of a board's steps, and the problems of its run (the record store), when its
     // steps have ended; before the channel reports the board done.
     virtual void BoardRecords(const Device& device, const GangResult& result) = 0;
+    // The store could not issue the board's number: the channel waits, armed again, and tries
+    // once the wait is over. Empty `why`: numbers come again.
+    virtual void StoreWait(const Device& /*device*/,
+                           const unattended::UnattendedChannel& /*channel*/,
+                           const std::string& /*why*/) {}
 };
+
+// How long a channel whose board got no serial number waits before it tries again.
+inline constexpr std::chrono::seconds kNumberRetry{2};
 
 class AutoChannel {
   public:
@@ -43,6 +52,8 @@ class AutoChannel {
     const Device& device() const { return device_; }
     const unattended::UnattendedChannel& state() const { return channel_; }
     std::optional<std::uint64_t> LastSerial() const { return lastSerial_; }
+    // Why the channel waits for the record store, or empty.
+    const std::string& StoreWaitReason() const { return storeWait_; }
 
   private:
     unattended::Millis Now() const;
@@ -56,6 +67,8 @@ class AutoChannel {
     AutoListener& listener_;
     unattended::UnattendedChannel channel_;
     std::optional<std::uint64_t> lastSerial_;
+    std::string storeWait_;
+    unattended::Millis retryAt_{0};
 };
 
 }  // namespace tavox::cli

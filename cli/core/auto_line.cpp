@@ -15,10 +15,12 @@
 #include "app.h"
 #include "channel_selection.h"
 #include "library_call.h"
+#include "line_store.h"
 #include "locked_record_store.h"
 #include "programmer_list.h"
 #include "progress_view.h"
 #include "record_text.h"
+#include "spool_notice.h"
 #include "store_error.h"
 #include "store_location.h"
 #include "tavoxlink.h"
@@ -193,14 +195,31 @@ void AutoLine::BoardRecords(const Device& device, const GangResult& result) {
     }
 }
 
+void AutoLine::StoreWait(const Device& device, const unattended::UnattendedChannel& channel,
+                         const std::string& why) {
+    if (output_.events != nullptr) {
+        output_.events->Board(
+            device, why.empty() ? "numbers" : "waiting",
+            why.empty() ? nlohmann::ordered_json::object() : nlohmann::ordered_json{{"text", why}});
+    }
+    Show(device, channel);
+}
+
 void AutoLine::Show(const Device& device, const unattended::UnattendedChannel& channel) {
     if (output_.live == nullptr)
         return;
-    ChannelLine line{device, channel.State(), channel.BoardsPassed(), channel.BoardsFailed(),
-                     {},     channel.Reason()};
+    ChannelLine line{device,
+                     channel.State(),
+                     channel.BoardsPassed(),
+                     channel.BoardsFailed(),
+                     {},
+                     channel.Reason(),
+                     {}};
     for (const auto& c : channels_) {
-        if (c->device().channel == device.channel)
+        if (c->device().channel == device.channel) {
             line.lastSerial = c->LastSerial();
+            line.storeWait = c->StoreWaitReason();
+        }
     }
     output_.live->Update(line);
 }
@@ -276,7 +295,9 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
                                                 ? std::vector<std::string>()
                                                 : ParseProgrammers(request.programmers);
     const store::ChosenLocation where = store::ChooseLocation(request.db);
-    const std::unique_ptr<store::RecordStore> opened = store::OpenStore(where.location);
+    // A store that goes away during the shift is connected to again when it is back; records
+    // wait in the spool meanwhile.
+    const std::unique_ptr<store::LineStore> opened = store::OpenLineStore(where.location);
     store::LockedRecordStore records(*opened);
     const std::string seriesName = request.series ? request.series->name : std::string();
     if (request.series)
@@ -338,6 +359,9 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
             out << "auto: " << Printable(problem) << "\n";
         out << fmt::format("records in {}\n", records.Location()) << std::flush;
     }
+    opened->Deliver();
+    if (const std::string spooled = SpoolNotice(opened->State()); !spooled.empty())
+        err << "tavox: " << Printable(spooled) << "\n";
     for (const std::string& problem : summary.problems) {
         if (events != nullptr)
             err << "tavox: " << Printable(problem) << "\n";

@@ -66,6 +66,8 @@ class AutoLine final : public AutoListener {
     void Happened(const Device& device, const unattended::UnattendedChannel& channel,
                   const unattended::Happening& happening) override;
     void BoardRecords(const Device& device, const GangResult& result) override;
+    void StoreWait(const Device& device, const unattended::UnattendedChannel& channel,
+                   const std::string& why) override;
 
   private:
     struct Pending {

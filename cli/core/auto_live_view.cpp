@@ -30,6 +30,8 @@ std::string LiveLineText(const ChannelLine& line) {
     if ((line.state == ChannelState::Failed || line.state == ChannelState::Lost) &&
         !line.reason.empty())
         text += fmt::format("  ({})", Printable(line.reason));
+    if (line.state == ChannelState::Armed && !line.storeWait.empty())
+        text += fmt::format("  ({})", Printable(line.storeWait));
     return text;
 }
 
@@ -64,7 +66,7 @@ AutoLiveView::AutoLiveView(std::ostream& err, bool terminal, const std::vector<D
       columns_(std::move(columns)),
       resultsOnScreen_(terminal && resultsOnScreen) {
     for (const Device& device : devices)
-        lines_.push_back(ChannelLine{device, ChannelState::Armed, 0, 0, std::nullopt, ""});
+        lines_.push_back(ChannelLine{device, ChannelState::Armed, 0, 0, std::nullopt, "", ""});
     std::scoped_lock lock(mutex_);
     Draw();
 }

@@ -25,7 +25,8 @@ struct ChannelLine {
     int passed = 0;
     int failed = 0;
     std::optional<std::uint64_t> lastSerial;
-    std::string reason;  // why the last board failed, or why the channel is out
+    std::string reason;     // why the last board failed, or why the channel is out
+    std::string storeWait;  // why the channel waits for the record store, or empty
 };
 
 // "ch  0  5A170001  armed                           passed 3  failed 0  last serial 1002", and

@@ -92,6 +92,7 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
                                             fmt::format("no serial number issued: {}", e.what()));
                     context.progress.Finished(records[i]);
                 }
+                result.noNumbers = e.what();
                 started = false;
             }
             // A number that its format cannot hold stops the run before any device starts.

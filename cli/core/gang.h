@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct GangResult {
     int passed = 0;                     // devices that passed every step
     int failed = 0;
     std::vector<std::string> problems;  // failures of the run itself (the record store)
+    // The store could not issue the numbers of a step: its devices were not touched.
+    std::optional<std::string> noNumbers;
 };
 
 // Each step runs on the devices that passed the steps before it. `onRecord` sees every record

@@ -3,13 +3,17 @@
 
 // Writes the station's production records into the record store on a thread of its own, so that
 // the window never waits for a database. The window's thread only queues a record; the writer
-// opens the store at its first record, and a store that fails is reported once, through the
-// thread that made the writer, until a record is written again.
+// connects at its first record and again when a store that went away is back. A record the
+// store cannot take goes to the local spool and is delivered from there, once, when the store
+// answers again; a record neither takes stays queued and is tried again. No record is dropped.
+// The state of the records (store out, how many wait in the spool, when they went through) is
+// told, as one line each time it changes, through the thread that made the writer.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,18 +28,18 @@ namespace tavox::station {
 class RecordWriter {
   public:
     using StoreOpener = std::function<std::unique_ptr<store::RecordStore>()>;
-    using FailureReport = std::function<void(const QString&)>;
+    using StateReport = std::function<void(const QString&)>;
 
     // How long the end of the station waits for the records still queued.
     static constexpr std::chrono::seconds kDrainBound{5};
-    // Records waiting beyond this many are dropped (and reported): a store that hangs must not
-    // let the queue grow without end.
-    static constexpr std::size_t kQueueBound = 10000;
+    // How often a writer with records in the spool and nothing queued asks the store again.
+    static constexpr std::chrono::seconds kDeliveryRetry{5};
 
-    // `open` runs on the writer's thread; `onFailure` on the thread that makes the writer, which
-    // must run a Qt event loop.
-    RecordWriter(StoreOpener open, FailureReport onFailure);
-    // Writes what is queued within kDrainBound; records still waiting then are dropped.
+    // `open` runs on the writer's thread; `onState` on the thread that makes the writer, which
+    // must run a Qt event loop. `spoolFile` empty: the user's default spool.
+    RecordWriter(StoreOpener open, StateReport onState, std::filesystem::path spoolFile = {});
+    // Writes what is queued within kDrainBound; records still waiting then go to the spool
+    // from here (a record in flight too: the store keeps one that arrives twice once).
     ~RecordWriter();
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
@@ -44,13 +48,26 @@ class RecordWriter {
     void Add(store::ProductionRecord record);
     // Queues the gone time of a record added before (see RecordStore::AddDoneToGone).
     void AddDoneToGone(store::ProductionRecord record, std::int64_t doneToGoneMs);
-    // True when every queued record was handled (written or failed) within `bound`.
+    // True when every queued record was written within `bound`: stored, or kept in the spool,
+    // which counts as written (it is delivered from there). A zero bound only looks. The end
+    // of the station waits on this before the window closes.
     bool WaitIdle(std::chrono::milliseconds bound);
 
     // The store a run of the station uses, chosen now: TAVOX_DB, else the system-wide
     // configuration file, else the user's SQLite default. A choice that fails is the failure of
     // every open.
     static StoreOpener ChosenStore();
+
+    // The line a window shows for the records' state; exposed for tests.
+    struct State {
+        bool reachable = true;
+        QString problem;
+        std::size_t waiting = 0;    // in the spool
+        std::size_t unwritten = 0;  // neither the store nor the spool took them: still queued
+        QString deliveredAt;        // local time the spool last delivered, or empty
+        std::size_t delivered = 0;
+    };
+    static QString StateText(const State& state);
 
   private:
     void Queue(store::ProductionRecord record, std::optional<std::int64_t> doneToGone);

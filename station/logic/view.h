@@ -120,6 +120,9 @@ class View {
     // ---- the window ----
     virtual void SetMainButtonEnabled(MainButton button, bool enabled) = 0;
     virtual void SetStatusText(const QString& text) = 0;
+    // The state of the station's records as a lasting line (store out, records waiting in the
+    // spool and when they went through, records switched off); empty hides it.
+    virtual void SetRecordsState(const QString& /*text*/) {}
     // Hourglass on or off. Set and cleared exactly where the operations say; one for the window.
     virtual void SetBusyCursor(bool busy) = 0;
     // Tooltips on or off, and the "Show Hints" box checked to match.

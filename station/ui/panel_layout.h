@@ -55,6 +55,8 @@ struct WindowLayout {
     QRect exitButton{444, 534, 88, 28};
     // Under Program All, whose runs it turns unattended.
     QRect unattendedCheck{340, 562, 100, 16};
+    // The records' lasting state, left of Unattended; shown only when there is one.
+    QRect recordsState{8, 562, 328, 16};
     QRect statusBar{0, kHeight - kStatusBarHeight, kWidth, kStatusBarHeight};
 };
 

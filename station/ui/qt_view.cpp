@@ -23,7 +23,9 @@
 #include "kit/led/led_check.h"
 #include "station/ui/channel_panel.h"
 #include "station/ui/file_filter.h"
+#include "station/ui/fitted_text.h"
 #include "station/ui/fuses_dialog.h"
+#include "station/ui/panel_layout.h"
 #include "station/ui/parm_list_dialog.h"
 #include "station/ui/prog_main_window.h"
 #include "station/ui/prog_pop_menu.h"
@@ -147,6 +149,21 @@ void QtView::SetMainButtonEnabled(MainButton button, bool enabled) {
 
 void QtView::SetStatusText(const QString& text) {
     window_.setStatusText(text);
+}
+
+void QtView::SetRecordsState(const QString& text) {
+    if (recordsState_ == nullptr) {
+        if (text.isEmpty())
+            return;
+        // Beside Unattended, above the status bar that hints and messages share: it stays.
+        recordsState_ = new QLabel(&window_);
+        recordsState_->setObjectName(QStringLiteral("RecordsState"));
+        recordsState_->setGeometry(WindowLayout().recordsState);
+        recordsState_->setTextFormat(Qt::PlainText);
+    }
+    recordsState_->setToolTip(text);
+    recordsState_->setVisible(!text.isEmpty());
+    showFitted(recordsState_, text, window_.font());
 }
 
 void QtView::SetBusyCursor(bool busy) {

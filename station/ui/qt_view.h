@@ -10,6 +10,7 @@
 #include "logic/view.h"
 
 class QAction;
+class QLabel;
 class QTimer;
 
 namespace tavox::station::ui {
@@ -44,6 +45,7 @@ class QtView final : public QObject, public View {
 
     void SetMainButtonEnabled(MainButton button, bool enabled) override;
     void SetStatusText(const QString& text) override;
+    void SetRecordsState(const QString& text) override;
     void SetBusyCursor(bool busy) override;
     void SetShowHints(bool on) override;
     void SetTimer1Enabled(bool enabled) override;
@@ -71,7 +73,8 @@ class QtView final : public QObject, public View {
     ProgMainWindow& window_;
     QTimer* timer1_ = nullptr;
     bool busyCursor_ = false;
-    QString imageFolder_;  // where the last image was saved
+    QString imageFolder_;             // where the last image was saved
+    QLabel* recordsState_ = nullptr;  // made when there is first something to show
     std::array<QAction*, kMenuItemCount> actions_{};
 };
 

@@ -27,7 +27,7 @@ StationApp::StationApp(ChannelExecutor& executor, Library& library, const HintSe
       view_(std::make_unique<QtView>(*window_)),
       records_(std::make_unique<RecordWriter>(
           RecordWriter::ChosenStore(),
-          [view = view_.get()](const QString& text) { view->SetStatusText(text); })),
+          [view = view_.get()](const QString& text) { view->SetRecordsState(text); })),
       logic_(std::make_unique<TProgMain>(*view_, executor, library, settings, SteadyStationClock(),
                                          records_.get())) {
     wirePanels();

@@ -207,12 +207,15 @@ TEST(AutoLiveLine, CountsKeepTheirColumnsAndAFailuresReasonComesLast) {
     using unattended::ChannelState;
     const Device device{3, "5A170004"};
     const std::vector<ChannelLine> lines{
-        {device, ChannelState::Armed, 0, 0, std::nullopt, ""},
-        {device, ChannelState::Programming, 1, 0, 1001, ""},
-        {device, ChannelState::Passed, 2, 0, 1002, ""},
-        {device, ChannelState::Failed, 2, 1, 1003, "Verify error"},
+        {device, ChannelState::Armed, 0, 0, std::nullopt, "", ""},
+        {device, ChannelState::Programming, 1, 0, 1001, "", ""},
+        {device, ChannelState::Passed, 2, 0, 1002, "", ""},
+        {device, ChannelState::Failed, 2, 1, 1003, "Verify error", ""},
         {device, ChannelState::Lost, 2, 1, 1003,
-         "communication error: the programmer does not answer any more"},
+         "communication error: the programmer does not answer any more", ""},
+        // Armed again after a board that got no serial number: the store's reason comes last.
+        {device, ChannelState::Armed, 2, 1, 1003, "",
+         "no serial number issued: record store postgresql://db/line: cannot connect"},
     };
     const std::size_t column = LiveLineText(lines.front()).find("passed ");
     ASSERT_NE(column, std::string::npos);
@@ -221,6 +224,10 @@ TEST(AutoLiveLine, CountsKeepTheirColumnsAndAFailuresReasonComesLast) {
         EXPECT_EQ(text.find("passed "), column) << text;
         if (!line.reason.empty()) {
             EXPECT_TRUE(text.ends_with("  (" + line.reason + ")")) << text;
+        }
+        if (!line.storeWait.empty()) {
+            EXPECT_TRUE(text.ends_with("  (" + line.storeWait + ")")) << text;
+            EXPECT_NE(text.find("waiting for store"), std::string::npos) << text;
         }
     }
     EXPECT_TRUE(LiveLineText(lines[3]).starts_with("ch  3  5A170004  failed: take the board out"));
@@ -247,7 +254,7 @@ TEST(AutoLiveLine, RedrawnLinesFitANarrowTerminal) {
     std::ostringstream err;
     const std::vector<Device> devices{{0, "5A170001"}, {1, "5A170002"}};
     AutoLiveView live(err, true, devices, [] { return 40; });
-    live.Update({devices[1], unattended::ChannelState::Failed, 0, 1, 1003, "Verify error"});
+    live.Update({devices[1], unattended::ChannelState::Failed, 0, 1, 1003, "Verify error", ""});
     live.Stop();
     std::istringstream drawn(err.str());
     std::string row;
@@ -305,9 +312,9 @@ TEST(AutoLiveLine, RecordLinesOnTheSameTerminalGoAboveTheLiveLines) {
     const std::vector<Device> devices{{0, "5A170001"}, {1, "5A170002"}};
     AutoLiveView live(
         screen, true, devices, [] { return 0; }, true);
-    live.Update({devices[0], unattended::ChannelState::Programming, 0, 0, 1000, ""});
+    live.Update({devices[0], unattended::ChannelState::Programming, 0, 0, 1000, "", ""});
     live.WriteAbove(screen, "ch  0  5A170001  program  PASS\n      note: verified\n");
-    live.Update({devices[0], unattended::ChannelState::Passed, 1, 0, 1000, ""});
+    live.Update({devices[0], unattended::ChannelState::Passed, 1, 0, 1000, "", ""});
     live.WriteAbove(screen, "ch  1  5A170002  program  FAIL\n");
     live.Stop();
 

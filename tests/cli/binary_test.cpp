@@ -787,15 +787,14 @@ TEST_F(TavoxStore, UnreadableStoreStopsTheRunInsteadOfStartingOver) {
     EXPECT_EQ(run.exit, 1);
     EXPECT_NE(run.err.find("record store " + damaged.string()), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-    // Without serial numbers the devices are still worked on and reported; the run ends with 1
-    // for the records the store missed.
+    // Without serial numbers the devices are still worked on and reported; their records wait
+    // in the spool, and the run ends with 1 for the records the store missed.
     const Finished plain = Tavox(Bench(2), {"--db", "sqlite:" + damaged.string(), "voltage"});
     EXPECT_EQ(plain.exit, 1);
     EXPECT_NE(plain.out.find("run 1: 2 passed, 0 failed\nrun 1: record store " + damaged.string()),
               std::string::npos)
         << plain.out;
-    EXPECT_NE(plain.out.find("2 of 2 records of this run are missing from it"), std::string::npos)
-        << plain.out;
+    EXPECT_NE(plain.out.find("2 entries wait in the spool"), std::string::npos) << plain.out;
 }
 
 TEST_F(TavoxStore, StoreReachedThroughASymlinkIsTheSameStore) {

@@ -44,6 +44,10 @@ class RecordingView final : public View {
     void SetPanelButtonEnabled(int ch, PanelButton button, bool enabled) override;
     void SetMainButtonEnabled(MainButton button, bool enabled) override;
     void SetStatusText(const QString& text) override;
+    void SetRecordsState(const QString& text) override {
+        recordsState = text;
+        log << QStringLiteral("records: ") + text;
+    }
     void SetBusyCursor(bool busy) override;
     void SetShowHints(bool on) override;
     void SetTimer1Enabled(bool enabled) override;
@@ -74,6 +78,7 @@ class RecordingView final : public View {
     std::array<bool, kMenuItemCount> menuEnabled{};
     std::array<bool, kMenuItemCount> menuChecked{};
     QString status;
+    QString recordsState;  // the records' lasting state line
     bool busy = false;
     bool hints = true;
     bool timer1 = false;

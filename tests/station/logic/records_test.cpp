@@ -3,6 +3,8 @@
 
 // The station's production records: one per operation a panel ends, written by the record
 // writer's thread into the store, never holding the window up.
+#include <gmock/gmock.h>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -89,10 +91,13 @@ class StationRecords : public StationTest {
             list += (i == 0 ? "" : ",") + Programmer({alpha_}, i == 0 ? fault : std::string());
         }
         Start("[" + list + "]");
-        writer_ = std::make_unique<RecordWriter>(std::move(open), [this](const QString& text) {
-            failures_ << text;
-            view_.SetStatusText(text);
-        });
+        writer_ = std::make_unique<RecordWriter>(
+            std::move(open),
+            [this](const QString& text) {
+                failures_ << text;
+                view_.SetRecordsState(text);
+            },
+            dir_ / "spool.db");
         main_ = std::make_unique<TProgMain>(view_, executor_, library_, *settings_, stationClock_,
                                             writer_.get());
         main_->Start();
@@ -284,24 +289,46 @@ TEST_F(StationRecords, TheIniSettingSwitchesRecordsOff) {
     EXPECT_TRUE(Stored().empty());
     EXPECT_EQ(gate_->opened, 0);
     EXPECT_FALSE(main_->ShowHint());  // the other key is read as before
+    EXPECT_EQ(view_.recordsState, QStringLiteral("Records: off (Records=0 in the settings)"));
 }
 
-TEST_F(StationRecords, AStoreThatCannotBeOpenedIsReportedOnceAndTheStationGoesOn) {
+TEST_F(StationRecords, RecordsOfAStoreThatIsOutWaitInTheSpoolAndGoThroughOnceWhenItIsBack) {
+    // A short pause between tries, so that the test need not wait for the default.
+    ::setenv("TAVOX_CONNECT_TIMEOUT", "0.01", 1);
+    bool out = true;
     int attempts = 0;
-    StartRecorded(1, [&attempts]() -> std::unique_ptr<store::RecordStore> {
+    const std::string db = (dir_ / "line.db").string();
+    StartRecorded(1, [&out, &attempts, db]() -> std::unique_ptr<store::RecordStore> {
         ++attempts;
-        throw store::StoreError("cannot open /nowhere/line.db: permission denied");
+        if (out)
+            throw store::StoreError("cannot open /nowhere/line.db: permission denied");
+        return store::OpenStore("sqlite:" + db);
     });
     Program(0);
-    Settle();
+    Settle();  // in the spool counts as written
     Program(0);
     Settle();
     EXPECT_EQ(Shown(0).status, QStringLiteral("operation successful"));
-    EXPECT_EQ(attempts, 2);  // tried afresh for each record
-    EXPECT_EQ(failures_, QStringList{QStringLiteral(
-                             "record store: cannot open /nowhere/line.db: permission denied")});
-    EXPECT_TRUE(view_.log.contains(
-        QStringLiteral("status: record store: cannot open /nowhere/line.db: permission denied")));
+    EXPECT_EQ(view_.recordsState,
+              QStringLiteral("Records: store out (cannot open /nowhere/line.db: permission "
+                             "denied), 2 waiting in the spool"));
+    EXPECT_GE(attempts, 1);
+
+    out = false;
+    std::this_thread::sleep_for(20ms);
+    Program(0);
+    Settle();
+    ::unsetenv("TAVOX_CONNECT_TIMEOUT");
+    EXPECT_THAT(view_.recordsState.toStdString(),
+                testing::MatchesRegex("Records: store back, 2 from the spool stored, the last at "
+                                      "[0-9:]+ \\(local time\\)"));
+    const auto records = store::OpenStore("sqlite:" + db)->Records({});
+    ASSERT_EQ(records.size(), 3U);  // each once, in the order of their cycles
+    EXPECT_LT(records[0].started, records[1].started);
+    EXPECT_LT(records[1].started, records[2].started);
+    // Every state the window was told is one line.
+    for (const QString& text : failures_)
+        EXPECT_FALSE(text.contains(QLatin1Char('\n'))) << text.toStdString();
 }
 
 }  // namespace
