@@ -17,23 +17,33 @@ bool StartsWith(std::string_view line, std::string_view prefix) {
 // The fuse byte the signature probe reads: fuse byte 0, which every part has.
 constexpr std::uint32_t kProbeSelector = 'F';
 
-ProbeRead ReadSocket(std::int32_t channel, TargetSupply supply) {
+// Tells `seen` of the call that just returned.
+void Seen(const ProbeCallSeen& seen, std::string_view function, std::int32_t result,
+          const std::vector<char>& text) {
+    if (seen)
+        seen(function, result, text.data());
+}
+
+ProbeRead ReadSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen) {
     std::int32_t value = 0;
     std::int32_t result = resNone;
     std::vector<char> text(TAVOX_TEXT_MAX + 1, '\0');
     if (supply == TargetSupply::Itself) {
         GetTargVolt(channel, &value, &result, text.data());
+        Seen(seen, "GetTargVolt", result, text);
         ProbeRead read = ReadSupplyAnswer(result, value, text.data());
         if (read.presence != Presence::Absent)
             return read;
         // A programmer that does not answer reads as 0 V too: an empty socket is one whose
         // programmer still holds the project open.
         GetFileState(channel, &result, text.data());
+        Seen(seen, "GetFileState", result, text);
         if (result != resOk)
             return {Presence::Unknown, true, result, text.data()};
         return read;
     }
     GetFuses(channel, kProbeSelector, &value, &result, text.data());
+    Seen(seen, "GetFuses", result, text);
     return ReadSignatureAnswer(result, text.data());
 }
 
@@ -116,13 +126,14 @@ ProbeRead NameTheLoss(ProbeRead lost, std::int32_t statusResult, std::string sta
     return lost;
 }
 
-ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply) {
-    ProbeRead read = ReadSocket(channel, supply);
+ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen) {
+    ProbeRead read = ReadSocket(channel, supply, seen);
     if (!read.programmerLost)
         return read;
     std::int32_t result = resNone;
     std::vector<char> text(TAVOX_TEXT_MAX + 1, '\0');
     GetProgStatus(channel, &result, text.data());
+    Seen(seen, "GetProgStatus", result, text);
     return NameTheLoss(std::move(read), result, text.data());
 }
 

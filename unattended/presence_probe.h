@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,13 +40,19 @@ struct ProbeRead {
 ProbeRead ReadSupplyAnswer(std::int32_t result, std::int32_t voltage10mV, std::string text);
 ProbeRead ReadSignatureAnswer(std::int32_t result, std::string text);
 
+// Sees each library call a probe makes, with the function's name, its result and its text, as
+// the call returns (a host's log of every call: tavox -v).
+using ProbeCallSeen =
+    std::function<void(std::string_view function, std::int32_t result, std::string_view text)>;
+
 // One probe of `channel`'s socket, with the call the project's supply asks for. The project
 // must be open on the programmer. A voltage of 0 is checked against the open project, since a
 // programmer that is gone reads 0 V as well: without its project the channel is out. A read that
 // takes the channel out asks the status poll whether the programmer is gone (NameTheLoss). Call it
 // only while no cycle runs on the channel: the probe's command takes the programmer's queued status
 // bytes.
-ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply);
+// `seen`, when given, sees every call the probe makes.
+ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen = {});
 
 // A programmer that is gone answers like one whose card or project fails (the file closed, a file
 // error), and reads 0 V. The status poll tells it apart: it answers progTimeOutErr

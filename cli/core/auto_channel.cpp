@@ -41,7 +41,12 @@ void AutoChannel::Turn() {
         return;
     if (!storeWait_.empty() && Now() < retryAt_)
         return;
-    const unattended::ProbeRead read = unattended::ProbeSocket(device_.channel, supply_);
+    // The presence reads are library calls like any other: -v shows each of them.
+    const int ch = device_.channel;
+    const unattended::ProbeRead read = unattended::ProbeSocket(
+        ch, supply_, [ch](std::string_view function, std::int32_t result, std::string_view text) {
+            Observed(ch, function, Outcome{result, std::string(text)});
+        });
     if (read.programmerLost)
         Apply(channel_.OnLost(read.text, read.result, Now()));
     else

@@ -458,6 +458,22 @@ TEST_F(TavoxBinary, ProgrammersChosenBySerialNumberInTheOrderGiven) {
     EXPECT_EQ(unknown.out, "");
 }
 
+// -v shows every library call of an unattended line, the presence reads of an idle socket too:
+// the supply voltage of a self-supplied target, the signature read of one the programmer feeds.
+TEST_F(TavoxBinary, VerboseAutoShowsThePresenceReads) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Demo328P.PACK", "ch  0  GetTargVolt -> resOk"},
+        {"DemoX128.PACK", "ch  0  GetFuses -> "},
+    };
+    env_ = "timeout -s INT 1.5";  // the line runs until interrupted
+    for (const auto& [project, call] : cases) {
+        SCOPED_TRACE(project);
+        const Finished run = Tavox(Bench(1), {"-v", "--plain", "auto", "program", project});
+        EXPECT_NE(run.err.find("ch  0  OpenAfile -> "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(call), std::string::npos) << run.err;
+    }
+}
+
 // Beside a programmer without a serial number, a card-less one is still known by its own.
 TEST_F(TavoxBinary, ACardLessProgrammerKeepsItsSerialNumberBesideOneWithout) {
     const std::string bench =

@@ -5,6 +5,9 @@
 // probe through the C interface on a virtual programmer whose board comes and goes.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "end_to_end_fixture.h"
 #include "presence_probe.h"
 #include "sim/board_hook.h"
@@ -109,6 +112,33 @@ TEST_F(ProbeOnProgrammer, AProgrammerThatIsGoneTakesTheChannelOut) {
         EXPECT_EQ(read.result, progTimeOutErr) << read.text;
         EXPECT_EQ(read.text, "communication error");
     }
+}
+
+// A host that logs every library call sees each call a probe makes, in order, with its answer.
+TEST_F(ProbeOnProgrammer, EveryCallOfAProbeIsSeen) {
+    std::vector<std::string> calls;
+    const ProbeCallSeen seen = [&](std::string_view function, std::int32_t result,
+                                   std::string_view) {
+        calls.push_back(std::string(function) + " " + TPrgResultName(result));
+    };
+    Open("Demo328P.PACK");
+    ProbeSocket(0, TargetSupply::Itself, seen);
+    EXPECT_EQ(calls, (std::vector<std::string>{"GetTargVolt resOk"}));
+    ASSERT_TRUE(sim::SetBoardPresent(kSerial, false));
+    calls.clear();
+    ProbeSocket(0, TargetSupply::Itself, seen);
+    EXPECT_EQ(calls, (std::vector<std::string>{"GetTargVolt resOk", "GetFileState resOk"}))
+        << "0 V: is the project still open?";
+    calls.clear();
+    ProbeSocket(0, TargetSupply::Programmer, seen);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].starts_with("GetFuses ")) << calls[0];
+    ASSERT_EQ(Call([](auto r, auto t) { CloseAfile(0, r, t); }).text, "file closed");
+    calls.clear();
+    ProbeSocket(0, TargetSupply::Itself, seen);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_TRUE(calls[1].starts_with("GetFileState ")) << calls[1];
+    EXPECT_TRUE(calls[2].starts_with("GetProgStatus ")) << "the loss is named: " << calls[2];
 }
 
 TEST_F(ProbeOnProgrammer, AProjectClosedUnderTheProbeTakesTheChannelOutWithItsOwnReason) {
