@@ -3,9 +3,6 @@
 
 #include "auto_live_view.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include <fmt/format.h>
@@ -16,16 +13,34 @@ namespace tavox::cli {
 
 using unattended::ChannelState;
 
+namespace {
+
+// The state as the live line shows it: short enough that the counts, the serial number and a
+// failure's reason still fit an 80-column terminal after it.
+std::string ShownState(const ChannelLine& line) {
+    switch (line.state) {
+        case ChannelState::Armed:
+            return line.storeWait.empty() ? "armed" : "waiting for store";
+        case ChannelState::Programming:
+            return "programming";
+        case ChannelState::Passed:
+            return "passed: take out";
+        case ChannelState::Failed:
+            return "failed: take out";
+        case ChannelState::Lost:
+            break;
+    }
+    return "lost: channel out";
+}
+
+}  // namespace
+
 std::string LiveLineText(const ChannelLine& line) {
-    std::string state = fmt::format("{}: {}", unattended::ChannelStateName(line.state),
-                                    unattended::ChannelPrompt(line.state));
-    if (line.state == ChannelState::Armed || line.state == ChannelState::Programming)
-        state = unattended::ChannelStateName(line.state);
-    std::string text = fmt::format(
-        "ch {:>2}  {:<8}  {:<30}  passed {}  failed {}  last serial {}", line.device.channel,
-        line.device.programmer.empty() ? "-" : Printable(line.device.programmer), state,
-        line.passed, line.failed,
-        line.lastSerial ? std::to_string(*line.lastSerial) : std::string("-"));
+    std::string text =
+        fmt::format("ch {:>2}  {:<8}  {:<17}  ok {}  fail {}  #{}", line.device.channel,
+                    line.device.programmer.empty() ? "-" : Printable(line.device.programmer),
+                    ShownState(line), line.passed, line.failed,
+                    line.lastSerial ? std::to_string(*line.lastSerial) : std::string("-"));
     // The reason goes last, so that a long one does not push the counts out of their columns.
     if ((line.state == ChannelState::Failed || line.state == ChannelState::Lost) &&
         !line.reason.empty())
@@ -33,30 +48,6 @@ std::string LiveLineText(const ChannelLine& line) {
     if (line.state == ChannelState::Armed && !line.storeWait.empty())
         text += fmt::format("  ({})", Printable(line.storeWait));
     return text;
-}
-
-std::string FitToColumns(std::string line, int columns) {
-    if (columns <= 0)
-        return line;
-    // Characters start at every byte that is not a UTF-8 continuation byte. One column is kept
-    // free: some terminals wrap as soon as the last one is written.
-    int characters = 0;
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        if ((static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
-            continue;
-        if (++characters == columns) {
-            line.resize(at);
-            break;
-        }
-    }
-    return line;
-}
-
-int StderrColumns() {
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
-        return 0;
-    return size.ws_col;
 }
 
 AutoLiveView::AutoLiveView(std::ostream& err, bool terminal, const std::vector<Device>& devices,

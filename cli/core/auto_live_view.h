@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "step.h"
+#include "terminal_width.h"
 #include "unattended_channel.h"
 
 namespace tavox::cli {
@@ -29,16 +30,10 @@ struct ChannelLine {
     std::string storeWait;  // why the channel waits for the record store, or empty
 };
 
-// "ch  0  5A170001  armed                           passed 3  failed 0  last serial 1002", and
-// after a failure its reason at the end: "... last serial 1003  (Verify error)".
+// "ch  0  5A170001  armed              ok 3  fail 0  #1002": the boards passed and failed and the
+// last serial number; after a failure its reason at the end: "... #1003  (Verify error)". Short
+// enough for an 80-column terminal to show the reason after counts and numbers of a shift.
 std::string LiveLineText(const ChannelLine& line);
-
-// The line cut to `columns` characters (UTF-8 counted by characters), so that a redraw in place
-// never meets a line the terminal has wrapped. 0: as it is.
-std::string FitToColumns(std::string line, int columns);
-
-// The width of the terminal on stderr now, 0 when it cannot be told.
-int StderrColumns();
 
 class AutoLiveView {
   public:

@@ -86,9 +86,13 @@ void TerminalProgress::Draw() {
     // A turning mark shows that a long phase is still alive.
     static constexpr char kSpinner[] = {'|', '/', '-', '\\'};
     const char mark = kSpinner[frame_++ % 4];
+    // Below 80 columns the bar gives up room for the text, down to 8 characters.
+    const int columns = columns_ ? columns_() : 0;
+    const int bar = columns > 0 && columns < 80 ? std::max(8, columns - 56) : 24;
     for (const auto& [channel, row] : rows_) {
         const std::string text = row.running ? std::string(1, mark) + " " + row.text : row.text;
-        frame += "\r\x1b[2K" + BarLine(row.device, row.fraction, text, 24) + "\n";
+        frame += "\r\x1b[2K" + FitToColumns(BarLine(row.device, row.fraction, text, bar), columns) +
+                 "\n";
     }
     drawnRows_ = static_cast<int>(rows_.size());
     out_ << frame << std::flush;

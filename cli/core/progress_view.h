@@ -6,13 +6,16 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "step.h"
+#include "terminal_width.h"
 
 namespace tavox::cli {
 
@@ -39,10 +42,12 @@ class PlainProgress final : public ProgressSink {
     std::mutex mutex_;
 };
 
-// A board of bars, one per channel, redrawn in place ten times a second while a step runs.
+// A board of bars, one per channel, redrawn in place ten times a second while a step runs. Each
+// row is cut short of the terminal's width, asked before each redraw (`columns`, 0 for unknown).
 class TerminalProgress final : public ProgressSink {
   public:
-    explicit TerminalProgress(std::ostream& out) : out_(out) {}
+    explicit TerminalProgress(std::ostream& out, std::function<int()> columns = StderrColumns)
+        : out_(out), columns_(std::move(columns)) {}
     ~TerminalProgress() override { Stop(); }
     void Started(const Device& device, std::string_view action) override;
     void Phase(const Device& device, const Outcome& status, double fraction) override;
@@ -60,6 +65,7 @@ class TerminalProgress final : public ProgressSink {
     void Draw();
 
     std::ostream& out_;
+    std::function<int()> columns_;
     std::mutex mutex_;
     std::map<int, Row> rows_;
     int drawnRows_ = 0;

@@ -217,11 +217,11 @@ TEST(AutoLiveLine, CountsKeepTheirColumnsAndAFailuresReasonComesLast) {
         {device, ChannelState::Armed, 2, 1, 1003, "",
          "no serial number issued: record store postgresql://db/line: cannot connect"},
     };
-    const std::size_t column = LiveLineText(lines.front()).find("passed ");
+    const std::size_t column = LiveLineText(lines.front()).find("  ok ");
     ASSERT_NE(column, std::string::npos);
     for (const ChannelLine& line : lines) {
         const std::string text = LiveLineText(line);
-        EXPECT_EQ(text.find("passed "), column) << text;
+        EXPECT_EQ(text.find("  ok "), column) << text;
         if (!line.reason.empty()) {
             EXPECT_TRUE(text.ends_with("  (" + line.reason + ")")) << text;
         }
@@ -230,7 +230,8 @@ TEST(AutoLiveLine, CountsKeepTheirColumnsAndAFailuresReasonComesLast) {
             EXPECT_NE(text.find("waiting for store"), std::string::npos) << text;
         }
     }
-    EXPECT_TRUE(LiveLineText(lines[3]).starts_with("ch  3  5A170004  failed: take the board out"));
+    EXPECT_EQ(LiveLineText(lines[3]),
+              "ch  3  5A170004  failed: take out   ok 2  fail 1  #1003  (Verify error)");
 }
 
 TEST(AutoLiveLine, ALineIsCutShortOfTheTerminalsWidthAtACharacter) {
@@ -323,7 +324,7 @@ TEST(AutoLiveLine, RecordLinesOnTheSameTerminalGoAboveTheLiveLines) {
     EXPECT_EQ(shown[0], "ch  0  5A170001  program  PASS");
     EXPECT_EQ(shown[1], "      note: verified");
     EXPECT_EQ(shown[2], "ch  1  5A170002  program  FAIL");
-    EXPECT_TRUE(shown[3].starts_with("ch  0  5A170001  passed: take the board out")) << shown[3];
+    EXPECT_TRUE(shown[3].starts_with("ch  0  5A170001  passed: take out")) << shown[3];
     EXPECT_TRUE(shown[4].starts_with("ch  1  5A170002  armed")) << shown[4];
 }
 

@@ -32,7 +32,7 @@ TEST(ProgressBar, FillsWithTheFractionAndClampsIt) {
 
 TEST(ProgressBoard, RedrawsEveryChannelInPlaceAndEndsWithTheVerdicts) {
     std::ostringstream screen;
-    TerminalProgress board(screen);
+    TerminalProgress board(screen, [] { return 0; });  // width unknown: nothing cut
     const Device a{0, "5A170001"};
     const Device b{1, "5A170002"};
     board.Started(a, "program");
