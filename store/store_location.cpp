@@ -4,13 +4,14 @@
 #include "store_location.h"
 
 #include <fmt/format.h>
+#include <libpq-fe.h>
 
-#include <cerrno>
+#include <cctype>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <utility>
+#include <vector>
 
+#include "configuration_file.h"
 #include "store_error.h"
 
 namespace tavox::store {
@@ -23,57 +24,95 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string Trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
 bool IsPostgres(std::string_view text) {
     return StartsWith(text, "postgresql://") || StartsWith(text, "postgres://");
 }
 
-// The span of "user:password" in a URI's authority, if any.
-std::optional<std::pair<std::size_t, std::size_t>> PasswordSpan(std::string_view uri) {
-    const std::size_t scheme = uri.find("://");
-    if (scheme == std::string_view::npos)
-        return std::nullopt;
-    const std::size_t from = scheme + 3;
-    const std::size_t authorityEnd = std::min(uri.find_first_of("/?", from), uri.size());
-    const std::size_t at = uri.rfind('@', authorityEnd);
-    if (at == std::string_view::npos || at < from)
-        return std::nullopt;
-    const std::size_t colon = uri.find(':', from);
-    if (colon == std::string_view::npos || colon > at)
-        return std::nullopt;
-    return std::pair{colon + 1, at};
+// The keywords of libpq that carry a secret: never taken from a location, never shown.
+bool IsSecret(std::string_view keyword) {
+    return keyword == "password" || keyword == "sslpassword";
 }
 
-// The span of the value of a "password=" query parameter, if any.
-std::optional<std::pair<std::size_t, std::size_t>> QueryPasswordSpan(std::string_view uri) {
-    const std::size_t query = uri.find('?');
-    if (query == std::string_view::npos)
+// A PostgreSQL location as libpq reads it, URI or key/value form, escapes and all: nullopt when
+// libpq cannot read it.
+struct ParsedPostgres {
+    std::vector<std::pair<std::string, std::string>> options;  // those given, in libpq's order
+    bool hasSecret = false;
+};
+
+std::optional<ParsedPostgres> ParsePostgres(const std::string& text) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(text.c_str(), &error);
+    // libpq's message may quote the location, secret and all: it is not passed on.
+    PQfreemem(error);
+    if (options == nullptr)
         return std::nullopt;
-    for (std::size_t at = query + 1; at < uri.size();) {
-        const std::size_t end = std::min(uri.find('&', at), uri.size());
-        if (StartsWith(uri.substr(at, end - at), "password="))
-            return std::pair{at + 9, end};
-        at = end + 1;
+    ParsedPostgres parsed;
+    for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+        if (o->val == nullptr)
+            continue;
+        if (IsSecret(o->keyword))
+            parsed.hasSecret = true;
+        else
+            parsed.options.emplace_back(o->keyword, o->val);
     }
-    return std::nullopt;
+    PQconninfoFree(options);
+    return parsed;
+}
+
+// Percent-encodes all but the characters a URI part may hold as they are.
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) != 0 || c == '-' || c == '.' || c == '_' || c == '~')
+            out += c;
+        else
+            out += fmt::format("%{:02X}", u);
+    }
+    return out;
+}
+
+// postgresql://USER@HOST:PORT/DB?OTHER=VALUE from the parts libpq read, without any secret.
+std::string RebuiltUri(const ParsedPostgres& parsed) {
+    std::string user;
+    std::string host;
+    std::string port;
+    std::string database;
+    std::string query;
+    for (const auto& [keyword, value] : parsed.options) {
+        if (keyword == "user")
+            user = Escaped(value);
+        else if (keyword == "host")
+            host = Escaped(value);
+        else if (keyword == "port")
+            port = Escaped(value);
+        else if (keyword == "dbname")
+            database = Escaped(value);
+        else
+            query += fmt::format("{}{}={}", query.empty() ? "?" : "&", keyword, Escaped(value));
+    }
+    return fmt::format("postgresql://{}{}{}{}{}/{}{}", user, user.empty() ? "" : "@", host,
+                       port.empty() ? "" : ":", port, database, query);
+}
+
+// A location that is no kind we know, fit for a message: only what cannot hold a secret.
+std::string ShownUnknown(std::string_view text) {
+    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos)
+        return std::string(text.substr(0, colon)) + ":...";
+    if (text.find('=') != std::string_view::npos || text.find('@') != std::string_view::npos)
+        return "...";
+    return std::string(text);
 }
 
 }  // namespace
 
 std::string Redacted(std::string_view text) {
-    std::string out(text);
-    if (const auto span = QueryPasswordSpan(out))
-        out.replace(span->first, span->second - span->first, "***");
-    if (const auto span = PasswordSpan(out))
-        out.replace(span->first, span->second - span->first, "***");
-    return out;
+    if (StartsWith(text, kSqlite))
+        return std::string(text);
+    if (const std::optional<ParsedPostgres> parsed = ParsePostgres(std::string(text)))
+        return RebuiltUri(*parsed);
+    return ShownUnknown(text);
 }
 
 StoreLocation ParseLocation(std::string_view text) {
@@ -85,18 +124,25 @@ StoreLocation ParseLocation(std::string_view text) {
             throw StoreRefusal("the store location sqlite: needs a file: sqlite:PATH");
         return {StoreLocation::Kind::sqlite, std::string(path)};
     }
+    const std::optional<ParsedPostgres> parsed = ParsePostgres(std::string(text));
+    if (parsed && parsed->hasSecret) {
+        throw StoreRefusal(fmt::format(
+            "the store location {} holds a password: give it in ~/.pgpass or PGPASSWORD instead",
+            RebuiltUri(*parsed)));
+    }
     if (IsPostgres(text)) {
-        if (PasswordSpan(text) || QueryPasswordSpan(text)) {
-            throw StoreRefusal(fmt::format(
-                "the store location {} holds a password: give it in ~/.pgpass or PGPASSWORD "
-                "instead",
-                Redacted(text)));
-        }
+        if (!parsed)
+            throw StoreRefusal(
+                fmt::format("the store location {} is no PostgreSQL URI", ShownUnknown(text)));
         return {StoreLocation::Kind::postgres, std::string(text)};
+    }
+    if (parsed && !parsed->options.empty()) {
+        throw StoreRefusal(
+            fmt::format("give the store location as a URI: {}", RebuiltUri(*parsed)));
     }
     throw StoreRefusal(
         fmt::format("unknown store location '{}': use sqlite:PATH or postgresql://USER@HOST/DB",
-                    Redacted(text)));
+                    ShownUnknown(text)));
 }
 
 std::string ProcessEnvironment(const char* name) {
@@ -116,31 +162,9 @@ ChosenLocation ChooseLocation(const std::optional<std::string>& flag,
     if (const std::string fromEnv = env("TAVOX_DB"); !fromEnv.empty())
         return {fromEnv, "TAVOX_DB"};
 
-    const std::string config = ConfigurationPath(env);
-    std::error_code ec;
-    if (std::filesystem::exists(config, ec)) {
-        std::ifstream in(config);
-        if (!in || !std::filesystem::is_regular_file(config, ec))
-            throw StoreRefusal(fmt::format("cannot read the configuration file {}: {}", config,
-                                           std::strerror(errno)));
-        std::string line;
-        for (int number = 1; std::getline(in, line); ++number) {
-            const std::string trimmed = Trimmed(line);
-            if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == ';' ||
-                trimmed.front() == '[')
-                continue;
-            const std::size_t equals = trimmed.find('=');
-            if (equals == std::string::npos)
-                throw StoreRefusal(fmt::format("{} line {}: expected key = value", config, number));
-            if (Trimmed(trimmed.substr(0, equals)) == "db") {
-                const std::string value = Trimmed(trimmed.substr(equals + 1));
-                if (value.empty())
-                    throw StoreRefusal(fmt::format("{} line {}: db is empty", config, number));
-                return {value, config};
-            }
-        }
-        if (in.bad())
-            throw StoreRefusal(fmt::format("cannot read the configuration file {}", config));
+    if (const std::optional<Configuration> file = ReadConfiguration(ConfigurationPath(env))) {
+        if (const auto db = file->values.find("db"); db != file->values.end())
+            return {db->second.value, file->path};
     }
 
     const std::string folder = DefaultStateFolder(env);

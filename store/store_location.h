@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Where the record store is: parsing a location, hiding a password in it, and choosing the store
-// of a run from the command line, the environment and the system-wide configuration file.
+// Where the record store is: parsing a location, showing it without secrets, and choosing the
+// store of a run from the command line, the environment and the system-wide configuration file.
 #pragma once
 
 #include <functional>
@@ -19,10 +19,14 @@ struct StoreLocation {
 };
 
 // "sqlite:PATH" (also "sqlite://PATH") or "postgresql://..." / "postgres://...". Anything else,
-// an empty path, or a URI with a password is a StoreRefusal.
+// an empty path, or a location that names a password in any form libpq reads (the URI's user
+// part, a query key, escaped or not, a key/value "password=" or "sslpassword=") is a
+// StoreRefusal, whose message never shows the secret.
 StoreLocation ParseLocation(std::string_view text);
 
-// The location fit for a message: a password in a URI becomes "***".
+// The location fit for a message, a record or a summary: a PostgreSQL location rebuilt from the
+// parts libpq reads in it, without password or sslpassword; of a location of no known kind only
+// what cannot hold a secret.
 std::string Redacted(std::string_view text);
 
 // Reads one environment variable; empty when unset.
@@ -36,7 +40,8 @@ struct ChosenLocation {
 
 // --db wins, then TAVOX_DB, then the key `db` of the configuration file (TAVOX_CONFIG, else
 // /etc/tavox/tavox.conf), then sqlite:$XDG_STATE_HOME/tavox/line.db (~/.local/state/...).
-// A configuration file that exists but cannot be read is a StoreRefusal, never a quiet default.
+// A configuration file that exists but cannot be read, or that ReadConfiguration refuses
+// (configuration_file.h), is a StoreRefusal, never a quiet default.
 ChosenLocation ChooseLocation(const std::optional<std::string>& flag,
                               const EnvironmentLookup& env = ProcessEnvironment);
 
