@@ -276,9 +276,12 @@ Task<> Firmware::ReadBackChip() {
             co_return;
         count = std::min<std::size_t>(*n, kChipBlockSize);
     }
+    // A block that begins inside the part's memory reads as erased past its end; one that
+    // begins beyond it reads nothing the programmer can vouch for, and its checksum says so.
     const Bytes data = state_.chip.Read(*area, *address, count);
+    const bool inside = *address < state_.chip.Size(*area);
     AnswerPacket(data);
-    AnswerPacket(WordPacket(ChecksumOf(data)));
+    AnswerPacket(WordPacket(inside ? ChecksumOf(data) : static_cast<std::uint16_t>(~Sum16(data))));
 }
 
 }  // namespace tavox::sim

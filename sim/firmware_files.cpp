@@ -84,6 +84,8 @@ Task<> Firmware::OpenFileCommand() {
         co_return;
     }
     Answer(kAck);
+    // The chip in the socket is the part the project is for; it has that part's memories.
+    state_.chip.BecomePartOf(project->params);
     if (!Fits(*project, state_.chip)) {
         Answer(kNak);
         co_return;

@@ -45,9 +45,10 @@ struct CardConfig {
 struct TargetConfig {
     // The chip's signature; when absent the chip is always the part the open project names.
     std::optional<std::array<std::uint8_t, 3>> signature;
-    std::uint32_t flashSize = 256 * 1024;
-    std::uint32_t eepromSize = 4096;
-    std::uint32_t userRowSize = 512;
+    // Memory sizes in bytes; unset, the sizes of the part the open project names.
+    std::optional<std::uint32_t> flashSize;
+    std::optional<std::uint32_t> eepromSize;
+    std::optional<std::uint32_t> userRowSize;
     bool programmed = false;         // holds an earlier program instead of being empty
     std::uint16_t supply10mV = 330;  // what the target supplies itself
     std::array<std::uint8_t, 6> fuses{0x62, 0xD9, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -5,10 +5,32 @@
 
 #include <algorithm>
 
+#include "sim/cpu_table.h"
 #include "sim/wire.h"
 
 namespace tavox::sim {
 namespace {
+
+constexpr std::uint32_t KiB = 1024;
+// What no part has more of; the chip's memories before a project names its part.
+constexpr MemorySizes kLargestPart{392 * KiB, 4 * KiB, 512};
+
+// A part by its name, else the largest of its family: XMega over PDI, the reduced-core tinies
+// over TPI, the classic AVRs over SPI and JTAG.
+MemorySizes MemoryOfPart(const ProjectParams& params) {
+    if (const std::optional<CpuInfo> cpu = FindCpu(params.cpu))
+        return cpu->memory;
+    switch (params.iface) {
+        case Interface::Pdi:
+            break;
+        case Interface::Tpi:
+            return {4 * KiB, 0, 0};
+        case Interface::Spi:
+        case Interface::Jtag:
+            return {256 * KiB, 4 * KiB, 0};
+    }
+    return kLargestPart;
+}
 
 // A chip that was programmed before it came to this programmer: some code, some data.
 void FillWithEarlierProgram(Bytes& memory, std::size_t used, std::uint8_t seed) {
@@ -25,9 +47,9 @@ constexpr std::uint16_t kVoltageMask = 0x03FF;
 TargetChip::TargetChip(const TargetConfig& config, const FaultConfig& faults)
     : config_(config),
       faults_(faults),
-      flash_(config.flashSize, 0xFF),
-      eeprom_(config.eepromSize, 0xFF),
-      userRow_(config.userRowSize, 0xFF),
+      flash_(config.flashSize.value_or(kLargestPart.flash), 0xFF),
+      eeprom_(config.eepromSize.value_or(kLargestPart.eeprom), 0xFF),
+      userRow_(config.userRowSize.value_or(kLargestPart.userRow), 0xFF),
       fuses_(config.fuses),
       lockBits_(config.lockBits),
       calibration_(config.calibration),
@@ -39,8 +61,20 @@ TargetChip::TargetChip(const TargetConfig& config, const FaultConfig& faults)
 }
 
 void TargetChip::PutNewBoardIn() {
+    // The new board carries the same part.
+    const std::array sizes{flash_.size(), eeprom_.size(), userRow_.size()};
     *this = TargetChip(config_, faults_);
+    flash_.resize(sizes[0], 0xFF);
+    eeprom_.resize(sizes[1], 0xFF);
+    userRow_.resize(sizes[2], 0xFF);
     present_ = true;
+}
+
+void TargetChip::BecomePartOf(const ProjectParams& params) {
+    const MemorySizes part = MemoryOfPart(params);
+    flash_.resize(config_.flashSize.value_or(part.flash), 0xFF);
+    eeprom_.resize(config_.eepromSize.value_or(part.eeprom), 0xFF);
+    userRow_.resize(config_.userRowSize.value_or(part.userRow), 0xFF);
 }
 
 std::uint8_t TargetChip::AbsentCondition(const Project* project) const {

@@ -39,6 +39,11 @@ class TargetChip {
     // when the programmer supplies it, no answer from the target (communication error).
     std::uint8_t AbsentCondition(const Project* project) const;
 
+    // The chip becomes the part the project names: its memories take the bench's sizes where
+    // it gives them, else the part's (a part the table does not know gets the largest of its
+    // programming interface's family). What the chip holds stays, up to the new sizes.
+    void BecomePartOf(const ProjectParams& params);
+
     std::size_t Size(Area area) const { return Memory(area).size(); }
     bool Fits(Area area, std::uint64_t address, std::uint64_t count) const {
         return address + count <= Size(area);

@@ -325,9 +325,83 @@ TEST_F(Workday, BlocksReachPastTheImageIntoThePartsFlash) {
     const Outcome params = Call([](auto r, auto t) { GetProjParams(0, "Demo328P.PACK", r, t); });
     EXPECT_EQ(Lines(params.text).at(5), "8001 bytes");
 
-    // The part ends at 256 KiB.
-    EXPECT_EQ(Call([&](auto r, auto t) { UpFileBlockF(0, block, 262144 - 128, 256, r, t); }),
+    // The part, an ATmega328P, ends at 32 KiB.
+    EXPECT_EQ(Call([&](auto r, auto t) { UpFileBlockF(0, block, 32768 - 128, 256, r, t); }),
               (Outcome{dwnLoadErrF, "communication error"}));
+}
+
+// The chip in the socket is the part the open project names: its memories end where the
+// part's do, and a block beyond them fails as the programmer reports it.
+TEST_F(Workday, TheChipHasTheMemoriesOfTheProjectsPart) {
+    UseSetting("1");
+    AbortAll();
+    struct Case {
+        const char* project;
+        char area;  // 'F' a Flash block, 'E' 8 EEprom bytes, 'U' a user row block, 'O' an
+                    // overwrite of 4 EEprom bytes, 'R' a Flash read-back
+        std::int32_t address;
+        Outcome expected;
+    };
+    const Outcome ok{resOk, "ok"};
+    const Case cases[] = {
+        // ATmega328P: 32 KiB of Flash, 1 KiB of EEprom, no user row
+        {"Demo328P.PACK", 'F', 40000, {dwnLoadErrF, "communication error"}},
+        {"Demo328P.PACK", 'F', 32768 - 256, ok},
+        {"Demo328P.PACK", 'F', 32768 - 128, {dwnLoadErrF, "communication error"}},
+        {"Demo328P.PACK", 'R', 32768 - 128, {resOk, "resOK"}},  // erased past the end
+        {"Demo328P.PACK", 'R', 32768, {dwnLoadErrF, "checksum error"}},
+        {"Demo328P.PACK", 'E', 1024 - 8, ok},
+        {"Demo328P.PACK", 'E', 1024 - 4, {dwnLoadErrE, "communication error"}},
+        {"Demo328P.PACK", 'O', 1024 - 4, ok},
+        {"Demo328P.PACK", 'O', 1024, {progTimeOutErr, "communication error"}},
+        {"Demo328P.PACK", 'U', 0, {dwnLoadErrU, "communication error"}},
+        // ATxmega128A1: 136 KiB of Flash with its boot section, 2 KiB of EEprom, 512 bytes of
+        // user row
+        {"DemoX128.PACK", 'F', 40000, ok},
+        {"DemoX128.PACK", 'F', 136 * 1024 - 256, ok},
+        {"DemoX128.PACK", 'F', 136 * 1024, {dwnLoadErrF, "communication error"}},
+        {"DemoX128.PACK", 'E', 2048 - 8, ok},
+        {"DemoX128.PACK", 'U', 256, ok},
+        {"DemoX128.PACK", 'U', 512, {dwnLoadErrU, "communication error"}},
+    };
+    std::uint8_t data[256];
+    std::fill(data, data + 256, 0x3C);
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call([&](auto r, auto t) { OpenAfile(0, c.project, r, t); }).result, resOk);
+        Outcome got;
+        switch (c.area) {
+            case 'F':
+                got = Call([&](auto r, auto t) { DownProgBlockF(0, data, c.address, r, t); });
+                break;
+            case 'E':
+                got = Call([&](auto r, auto t) { DownProgBlockE(0, data, c.address, 8, r, t); });
+                break;
+            case 'U':
+                got = Call([&](auto r, auto t) { DownProgBlockU(0, data, c.address, r, t); });
+                break;
+            case 'O':
+                got = Call([&](auto r, auto t) { DownOverBlockE(0, data, c.address, 4, r, t); });
+                break;
+            default:
+                got = Call([&](auto r, auto t) { ReadBackChipF(0, data, c.address, r, t); });
+                std::fill(data, data + 256, 0x3C);
+                break;
+        }
+        EXPECT_EQ(got, c.expected) << c.project << " " << c.area << " " << c.address;
+        EXPECT_EQ(Call([](auto r, auto t) { EraseDevice(0, r, t); }).result, resOk);
+        Call([](auto r, auto t) { CloseAfile(0, r, t); });
+    }
+}
+
+// A bench that gives the chip's sizes keeps them whatever the project names.
+TEST_F(Workday, TheBenchsMemorySizesStand) {
+    UseBench(R"([{"target": {"flash_size": 65536, "eeprom_size": 512}}])");
+    EXPECT_EQ(Call([](auto r, auto t) { OpenAfile(0, "Demo328P.PACK", r, t); }).result, resOk);
+    std::uint8_t data[256] = {};
+    EXPECT_EQ(Call([&](auto r, auto t) { DownProgBlockF(0, data, 40000, r, t); }),
+              (Outcome{resOk, "ok"}));
+    EXPECT_EQ(Call([&](auto r, auto t) { DownProgBlockE(0, data, 512, 1, r, t); }),
+              (Outcome{dwnLoadErrE, "communication error"}));
 }
 
 // A bench's card files: those of a card folder carry the day they were written, and a file

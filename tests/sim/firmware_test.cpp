@@ -4,6 +4,7 @@
 // The programmer's side of identification, card and file commands, packet by packet.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "sim/project.h"
@@ -364,6 +365,24 @@ TEST_F(Download, RefusalsAndFailedBlocks) {
         ASSERT_EQ(SendDownload(*this, Host(), "F" + std::to_string(i) + ".PACK", file).back(), ACK);
     }
     EXPECT_EQ(SendDownload(*this, Host(), "More.PACK", file), (Bytes{ACK, ACK, NAK}));
+}
+
+// A host that replaces a card file deletes it first (the card cannot rename one): a programmer
+// pulled during the new file's download keeps no part of it.
+TEST_F(Download, APulledDownloadLeavesNoPartOfTheFile) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "pulled";
+    std::filesystem::remove_all(folder);
+    const std::string card = R"({"card":{"demo_projects":false,"folder":")" + folder.string();
+    const Bytes file = PackProject(Demo(0));  // 64 blocks of three packets each
+    Start(card + R"("}})");
+    ASSERT_EQ(SendDownload(*this, Host(), "Whole.PACK", file).back(), ACK);
+    EXPECT_TRUE(std::filesystem::exists(folder / "Whole.PACK"));
+
+    Start(card + R"("},"faults":{"unplug_after_packets":60}})");
+    const Bytes answers = SendDownload(*this, Host(), "Board.PACK", file);
+    EXPECT_EQ(answers.back(), 0xEE);  // no answer: the programmer is gone
+    EXPECT_FALSE(std::filesystem::exists(folder / "Board.PACK"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Whole.PACK"));
 }
 
 using Link = SimFixture;

@@ -15,7 +15,7 @@ class DeviceChange : public StationTest {
   protected:
     // Two programmers; the second is pulled ten seconds after the bench starts.
     void StartWithSecondPulled(const std::string& timing = {}) {
-        const std::string file = Pack({.file = "Alpha.pack", .flash = 60000});
+        const std::string file = Pack({.file = "Alpha.pack", .flash = 60000, .cpu = "ATmega644P"});
         const std::string pulled = R"("unplug_at_ms":10000)" + timing;
         Start("[" + Programmer({file}) + "," + Programmer({file}, pulled) + "]");
         Search();
@@ -51,7 +51,7 @@ TEST_F(DeviceChange, AnIdlePanelWhoseProgrammerWasPulledShowsItAtOnce) {
 // Pulled after it answered the search, before the search had ended: the news comes while the
 // search runs, and the panel the search builds for it must not stay "Tavo found".
 TEST_F(DeviceChange, AProgrammerPulledDuringTheSearchShowsWhenTheSearchEnds) {
-    const std::string file = Pack({.file = "Alpha.pack", .flash = 60000});
+    const std::string file = Pack({.file = "Alpha.pack", .flash = 60000, .cpu = "ATmega644P"});
     Start("[" + Programmer({file}) + "," + Programmer({file}, R"("unplug_at_ms":10000)") + "]");
     std::optional<QCoro::Task<>> news;
     library_.afterFileNames[1] = [&] {
