@@ -13,7 +13,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string_view>
 
 #include "tavoxlink.h"
 #include "usage_error.h"
@@ -48,6 +50,62 @@ off_t FileSize(int fd) {
 char LastByte(int fd, off_t size) {
     char last = '\n';
     return ::pread(fd, &last, 1, size - 1) == 1 ? last : '\n';
+}
+
+// The first bytes of the file, up to `limit` or the end of its first line.
+std::string FirstLine(int fd, std::size_t limit) {
+    std::string head;
+    std::array<char, 4096> chunk{};
+    while (head.size() < limit) {
+        const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(head.size()));
+        if (n <= 0)
+            break;
+        const std::string_view got(chunk.data(), static_cast<std::size_t>(n));
+        if (const std::size_t end = got.find('\n'); end != std::string_view::npos) {
+            head.append(got.substr(0, end + 1));
+            break;
+        }
+        head.append(got);
+    }
+    return head.substr(0, std::min(head.size(), limit));
+}
+
+// Whether a line of a JSON-lines log is one of our records: an object with a record's fields.
+bool IsRecordLine(std::string_view line) {
+    const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_object())
+        return false;
+    for (const char* key :
+         {"time", "programmer", "channel", "action", "result", "code", "passed"}) {
+        if (!j.contains(key))
+            return false;
+    }
+    return true;
+}
+
+// Follows the symbolic links at `path`, and refuses one that neither the user nor root owns:
+// whoever owns it chooses the file the records go into (the rule by which the kernel follows no
+// such link in a sticky folder such as /tmp). True when `path` is a link.
+bool CheckLinks(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return hop > 0;
+        if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+            throw UsageError(fmt::format(
+                "log file {}: {} is a symbolic link of another user (uid {}): give the file "
+                "itself or a link of your own",
+                path, at.string(), st.st_uid));
+        }
+        std::error_code error;
+        const fs::path target = fs::read_symlink(at, error);
+        if (error)
+            return true;
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return true;
 }
 
 // Stations that share a log append one line at a time.
@@ -91,15 +149,62 @@ RecordLog::RecordLog(const std::filesystem::path& path, LogFormat format, WriteC
     : format_(format), path_(path.string()), write_(std::move(write)) {
     if (!write_)
         write_ = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
-    fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // A path that is no link is opened as no link, so one put there in the meantime is refused.
+    const bool link = CheckLinks(path_);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | (link ? 0 : O_NOFOLLOW),
+                 0644);
     if (fd_ < 0)
         throw UsageError(fmt::format("cannot open log file {}: {}", path_, std::strerror(errno)));
-    const LockedFile lock(fd_);
-    RepairLastLine();
-    if (format_ == LogFormat::csv && FileSize(fd_) == 0) {
-        if (const std::string error = WriteLine(CsvHeader() + "\n"); !error.empty())
-            throw std::runtime_error(error);
+    try {
+        if (link && (!CheckLinks(path_) || !SameFile(path_)))
+            throw UsageError(
+                fmt::format("log file {}: its link changed while it was opened", path_));
+        const LockedFile lock(fd_);
+        CheckHeader();
+        RepairLastLine();
+        if (format_ == LogFormat::csv && FileSize(fd_) == 0) {
+            if (const std::string error = WriteLine(CsvHeader() + "\n"); !error.empty())
+                throw std::runtime_error(error);
+        }
+    } catch (...) {
+        ::close(fd_);
+        fd_ = -1;
+        throw;
     }
+}
+
+bool RecordLog::SameFile(const std::string& path) const {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd_, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+void RecordLog::CheckHeader() const {
+    const off_t size = FileSize(fd_);
+    if (size <= 0)
+        return;
+    if (format_ == LogFormat::csv) {
+        const std::string header = CsvHeader() + "\n";
+        const std::string head = FirstLine(fd_, header.size());
+        // A header cut short by a crash is ours too: the repair writes it again.
+        if (head == header || (head.find('\n') == std::string::npos &&
+                               static_cast<off_t>(head.size()) == size && header.starts_with(head)))
+            return;
+        throw UsageError(fmt::format(
+            "log file {} is no tavox log: its first line is not the header {}; give another file",
+            path_, CsvHeader()));
+    }
+    constexpr std::size_t kLongestFirstLine = 1 << 20;
+    const std::string head = FirstLine(fd_, kLongestFirstLine);
+    const std::string_view opening = R"({"time":")";
+    if (head.ends_with('\n') ? IsRecordLine(head)
+                             : static_cast<off_t>(head.size()) == size &&
+                                   (head.starts_with(opening) || opening.starts_with(head)))
+        return;
+    throw UsageError(fmt::format(
+        "log file {} is no tavox log: its first line is no tavox record; give another file",
+        path_));
 }
 
 RecordLog::~RecordLog() {

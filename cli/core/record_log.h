@@ -3,7 +3,7 @@
 
 // The production log: every device record appended to a CSV file or a JSON-lines file. Lines
 // are written whole: a write that fails halfway is taken back, and a partial last line that a
-// crash left is removed when the log is opened.
+// crash left is removed when the log is opened (only from a file that is a log of ours).
 #pragma once
 
 #include <sys/types.h>
@@ -31,9 +31,11 @@ using WriteCall = std::function<ssize_t(int fd, const void* data, std::size_t si
 
 class RecordLog {
   public:
-    // Opens the file for appending (UsageError when it cannot be opened) and repairs a partial
-    // last line; a new or empty CSV file gets the header first (std::runtime_error when that
-    // cannot be written).
+    // Opens the file for appending and repairs a partial last line; a new or empty CSV file gets
+    // the header first (std::runtime_error when that cannot be written). A file that cannot be
+    // opened, one that is no log of ours (a CSV file with another header, a JSON-lines file whose
+    // first line is no record), and a symbolic link owned by another user than this one or root
+    // are a UsageError, with the file left as it was.
     RecordLog(const std::filesystem::path& path, LogFormat format, WriteCall write = {});
     ~RecordLog();
     RecordLog(const RecordLog&) = delete;
@@ -49,6 +51,8 @@ class RecordLog {
     const std::string& Path() const { return path_; }
 
   private:
+    void CheckHeader() const;
+    bool SameFile(const std::string& path) const;
     void RepairLastLine();
     std::string WriteLine(const std::string& line);
 

@@ -188,6 +188,82 @@ TEST(RecordLog, APartialLastLineLeftByACrashIsRemovedOnOpen) {
     }
 }
 
+// A file that is not a log of ours is refused as it is: no line of it cut, none added.
+TEST(RecordLog, AFileThatIsNoLogOfOursIsRefusedAndLeftAsItWas) {
+    struct Case {
+        const char* name;
+        LogFormat format;
+        std::string before;
+    };
+    const std::string json = RecordJson(Sample()) + "\n";
+    const Case cases[] = {
+        {"other.csv", LogFormat::csv, "part,count\nA1,3\nB2,4"},
+        {"other-whole.csv", LogFormat::csv, "part,count\nA1,3\n"},
+        {"one-line.csv", LogFormat::csv, "part,count"},
+        {"longer-header.csv", LogFormat::csv, CsvHeader() + ",note\n"},
+        {"header-later.csv", LogFormat::csv, "# exported\n" + CsvHeader() + "\n"},
+        {"other.jsonl", LogFormat::jsonl, "{\"part\": \"A1\"}\n{\"part\": \"B"},
+        {"text.jsonl", LogFormat::jsonl, "no json at all"},
+        {"array.jsonl", LogFormat::jsonl, "[1, 2]\n" + json},
+        {"record-later.jsonl", LogFormat::jsonl, "{}\n" + json},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = fs::path(testing::TempDir()) / c.name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+        try {
+            RecordLog log(path, c.format);
+            ADD_FAILURE() << "opened";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(path.string() + " is no tavox log"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(ReadAll(path), c.before);
+    }
+}
+
+// The records go where the link's owner points it: only the user's own links and root's are
+// followed, as in a sticky folder.
+TEST(RecordLog, ASymbolicLinkOfAnotherUserIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    const fs::path dir = fs::path(testing::TempDir()) / "links";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path target = dir / "target.csv";
+    std::ofstream(target) << "keep\n";
+    const uid_t nobody = 65534;
+    fs::create_symlink(target, dir / "theirs.csv");
+    ASSERT_EQ(::lchown((dir / "theirs.csv").c_str(), nobody, nobody), 0);
+    fs::create_symlink(dir / "theirs.csv", dir / "mine-to-theirs.csv");
+    fs::create_symlink("theirs-new.csv", dir / "theirs-dangling.csv");
+    ASSERT_EQ(::lchown((dir / "theirs-dangling.csv").c_str(), nobody, nobody), 0);
+    for (const char* name : {"theirs.csv", "mine-to-theirs.csv", "theirs-dangling.csv"}) {
+        SCOPED_TRACE(name);
+        try {
+            RecordLog log(dir / name, LogFormat::csv);
+            ADD_FAILURE() << "opened";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find("is a symbolic link of another user (uid 65534)"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(ReadAll(target), "keep\n");
+    EXPECT_FALSE(fs::exists(dir / "theirs-new.csv"));
+
+    // The user's own links and root's are followed.
+    const fs::path log = dir / "line.csv";
+    fs::create_symlink(log, dir / "mine.csv");
+    fs::create_symlink(dir / "mine.csv", dir / "mine-to-mine.csv");
+    {
+        RecordLog opened(dir / "mine-to-mine.csv", LogFormat::csv);
+        EXPECT_EQ(opened.Append(Sample()), "");
+    }
+    EXPECT_EQ(ReadAll(log), CsvHeader() + "\n" + CsvLine(Sample()) + "\n");
+}
+
 TEST(RecordText, OneLineWithTheVerdictThenWhatTheStepRead) {
     DeviceRecord r = Sample();
     r.data["parameters"] = {{"Project Name", "Demo 328P"}, {"CPU Name", "ATmega328P"}};
