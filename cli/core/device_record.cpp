@@ -84,8 +84,11 @@ std::string RecordJson(const DeviceRecord& r) {
     };
     if (!r.data.empty())
         j["data"] = r.data;
-    // Device texts are 8-bit: anything that is not valid UTF-8 is replaced, not refused.
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return SafeJson(j);
+}
+
+std::string SafeJson(const nlohmann::ordered_json& doc) {
+    return doc.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace tavox::cli

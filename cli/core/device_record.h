@@ -51,8 +51,14 @@ struct DeviceRecord {
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
 };
 
-// The record as a JSON object (one line of a JSON-lines log, one entry of --json output).
+// The record as a JSON object (one line of a JSON-lines log, one entry of --json output, the
+// fields of an --events record), written by SafeJson.
 std::string RecordJson(const DeviceRecord& record);
+
+// A JSON document for a file, a terminal or a pipe, written one way everywhere: device texts are
+// 8-bit, so anything that is not valid UTF-8 becomes U+FFFD, and every non-ASCII character is
+// escaped, so no device text can reach a terminal as a control sequence.
+std::string SafeJson(const nlohmann::ordered_json& doc);
 
 // A device text made safe for a terminal: control characters, C0 and C1 (an escape sequence in
 // a card file name, say), become '?'.

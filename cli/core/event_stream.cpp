@@ -9,10 +9,6 @@
 
 namespace tavox::cli {
 
-std::string SafeJson(const nlohmann::ordered_json& doc) {
-    return doc.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-}
-
 void EventStream::RunStarted(int run, int programmers, const std::vector<Device>& devices) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Device& d : devices)

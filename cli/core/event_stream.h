@@ -57,8 +57,4 @@ class EventStream final : public ProgressSink {
     std::map<int, std::string> actions_;  // by channel
 };
 
-// A JSON document for a terminal or a pipe: every non-ASCII character escaped, so no device text
-// can reach a terminal as a control sequence.
-std::string SafeJson(const nlohmann::ordered_json& doc);
-
 }  // namespace tavox::cli

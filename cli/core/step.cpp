@@ -407,7 +407,6 @@ class StepRun {
         const bool toStdout = req.out == kStandardOutput;
         const std::string out =
             toStdout ? std::string("(standard output)") : ExpandPattern(req.out, device_);
-        record_.data["image"] = out;
         // The file is made before the read, so a folder that cannot take it costs no time.
         std::optional<WholeFile> file;
         if (!toStdout) {
@@ -437,7 +436,6 @@ class StepRun {
                                     {resOk, fmt::format("read {} of {} bytes", image.size(), size)},
                                     static_cast<double>(image.size()) / static_cast<double>(size));
         }
-        record_.data["bytes"] = image.size();
         const std::string bytes =
             ImageBytes(image, static_cast<std::uint32_t>(req.address), req.format);
         if (toStdout) {
@@ -456,6 +454,9 @@ class StepRun {
                 return;
             }
         }
+        // Only an image that was saved is named, with its size.
+        record_.data["image"] = out;
+        record_.data["bytes"] = image.size();
         Single({resOk, fmt::format("{} bytes of {} saved", image.size(), AreaName(req.area))},
                resOk);
     }

@@ -461,6 +461,42 @@ TEST_F(GangRun, AChipThatFinishesAfterTheTimeOutKeepsItsNumber) {
     EXPECT_EQ(s.returned, 0u);
 }
 
+// Only a read-back that saved its image names it, with its size; a failed one names neither.
+TEST_F(GangRun, AFailedReadbackNamesNoImageAndNoByteCount) {
+    struct Case {
+        const char* what;
+        std::string programmer;
+        std::string out;
+        bool passed;
+    };
+    const fs::path dir = fs::path(testing::TempDir());
+    const Case cases[] = {
+        {"saved", Programmer(), (dir / "saved.hex").string(), true},
+        {"read refused", Programmer(R"("faults": {"checksum_errors": true})"),
+         (dir / "unread.hex").string(), false},
+        {"no folder for the image", Programmer(), (dir / "no/such/folder/x.hex").string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseBench("[" + c.programmer + "]");
+        Step readback = MakeStep(StepKind::readback, "Demo328P.PACK");
+        readback.readback.area = SerialArea::EEprom;
+        readback.readback.size = 64;
+        readback.readback.out = c.out;
+        const GangResult result = Run(1, Plan({readback}));
+        ASSERT_EQ(result.records.size(), 1u);
+        const DeviceRecord& r = result.records[0];
+        EXPECT_EQ(r.passed, c.passed) << r.outcome.text;
+        EXPECT_EQ(r.data.contains("image"), c.passed) << r.data.dump();
+        EXPECT_EQ(r.data.contains("bytes"), c.passed) << r.data.dump();
+        if (c.passed) {
+            EXPECT_EQ(r.data["image"], c.out);
+            EXPECT_EQ(r.data["bytes"], 64);
+        }
+        DropChannels();
+    }
+}
+
 TEST_F(GangRun, TheEndOfTheSeriesStopsTheRunBeforeAnyDeviceIsTouched) {
     UseBench("[" + Programmer() + "," + Programmer() + "]");
     const fs::path path = fs::path(testing::TempDir()) / "end_of_series.db";

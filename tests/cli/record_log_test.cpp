@@ -12,7 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
+#include "event_stream.h"
 #include "record_text.h"
 #include "tavoxlink.h"
 #include "usage_error.h"
@@ -89,6 +91,34 @@ TEST(RecordLog, JsonLinesCarryEveryFieldAndSurviveEightBitTexts) {
     EXPECT_TRUE(second["serial"].is_null());
     EXPECT_EQ(second["result"], "progDone");
     EXPECT_EQ(second["data"]["voltage"], "5");
+}
+
+// A JSON-lines log and --events write a record's JSON alike: a device text that is not UTF-8
+// becomes an escaped U+FFFD in both, and every other non-ASCII character is escaped too.
+TEST(RecordLog, JsonLinesWriteARecordAsTheEventsDo) {
+    const fs::path path = fs::path(testing::TempDir()) / "alike.jsonl";
+    fs::remove(path);
+    DeviceRecord r = Sample();
+    r.outcome = {progDone, "caf\xE9 \xC3\xA9t\xC3\xA9"};  // 8-bit Latin-1, then UTF-8
+    r.data["files"] =
+        nlohmann::ordered_json::array({"Pr\xFC"
+                                       "fung.PACK"});
+    {
+        RecordLog log(path, LogFormat::jsonl);
+        EXPECT_EQ(log.Append(r), "");
+    }
+    const std::vector<std::string> lines = ReadLines(path);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    })) << line;
+    EXPECT_NE(line.find(R"("text":"caf\ufffd \u00e9t\u00e9")"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("files":["Pr\ufffdfung.PACK"])"), std::string::npos) << line;
+
+    std::ostringstream events;
+    EventStream(events).Finished(r);
+    EXPECT_EQ(events.str(), R"({"event":"record",)" + line.substr(1) + "\n");
 }
 
 TEST(RecordLog, FormatFollowsTheExtension) {
