@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
     // A file that grows past the size limit fails its write like a full disk, which tavox
     // reports, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader that closes its end of the pipe (tavox ... | head -1) fails the writes to stdout,
+    // which tavox reports with exit status 1 after every record is stored, instead of ending the
+    // process halfway.
+    std::signal(SIGPIPE, SIG_IGN);
     // Progress goes to stderr, so its bars follow whether stderr is a terminal.
     return tavox::cli::RunApp(argc, argv, std::cout, std::cerr, std::cin,
                               ::isatty(STDERR_FILENO) != 0);

@@ -167,7 +167,9 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
                    "also append each production record to FILE (.csv or .jsonl), as an export "
                    "of the record store; lines are written whole, a partial last line left by a "
                    "crash is removed, and a record that cannot be written fails the run (exit "
-                   "status 1) after every record and the summary are shown")
+                   "status 1) after every record and the summary are shown; a file that is no "
+                   "tavox log of its format, and a symbolic link owned by another user than "
+                   "root, are refused and left as they are")
         ->type_name("FILE");
     app.add_option("--db", o.db,
                    "the record store: sqlite:PATH or postgresql://USER@HOST/DB (default: "
@@ -276,8 +278,9 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
         "Output: stdout carries only results (record lines and the summary, --json documents, "
         "--events lines, an image with --out -); progress bars, phase lines, -v calls, prompts "
         "and messages go to stderr.\n"
-        "Exit status: 0 every device passed, 1 a device failed or a log or the record store could "
-        "not be written, 2 usage error, 3 no programmer found (or not the one asked for).\n"
+        "Exit status: 0 every device passed, 1 a device failed or a log, the record store or "
+        "standard output could not be written, 2 usage error (an empty value of an option or "
+        "argument included), 3 no programmer found (or not the one asked for).\n"
         "Every run writes a record per device and step into the record store and names the "
         "store in its summary.\n"
         "Environment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers; TAVOX_DB "
@@ -674,6 +677,37 @@ int RunStoreCommand(const StoreSubcommands& s, const Options& o, std::ostream& o
     return kAllPassed;
 }
 
+// Results that did not reach stdout (a full disk under "> result.txt", a reader that closed its
+// pipe) are a failure; the records are in the store all the same.
+int ResultsWritten(int status, std::ostream& out, std::ostream& err) {
+    if (out.flush())
+        return status;
+    err << "tavox: cannot write the results to standard output\n" << std::flush;
+    return status == kAllPassed ? kSomeFailed : status;
+}
+
+// An empty value, as an unset shell variable gives, would quietly stand for "every programmer",
+// "no serial number", "no log" or a default: every option and argument that takes a value refuses
+// it, in every subcommand given.
+void RefuseEmptyValues(const CLI::App& app) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_type_size() == 0 || option->count() == 0)
+            continue;  // a flag, or not given
+        for (const std::string& value : option->results()) {
+            if (value.empty()) {
+                throw UsageError(
+                    fmt::format("{}{} is given an empty value: give one, or leave it out",
+                                option->get_lnames().empty() && option->get_snames().empty()
+                                    ? app.get_name() + " "
+                                    : "",
+                                option->get_name()));
+            }
+        }
+    }
+    for (const CLI::App* sub : app.get_subcommands())
+        RefuseEmptyValues(*sub);
+}
+
 // The first word that is neither an option, an option's value nor a subcommand, when no
 // subcommand was recognised.
 std::string UnknownSubcommand(CLI::App& app, int argc, const char* const* argv) {
@@ -733,6 +767,7 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kUsage;
     }
     try {
+        RefuseEmptyValues(app);
         if (!o.serialState.empty()) {
             throw UsageError(fmt::format(
                 "--serial-state is gone: serial numbers live in the record store now. Take the "
@@ -743,7 +778,7 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         if (storeCommands.series->parsed() || storeCommands.report->parsed()) {
             if (app.get_subcommands().size() > 1)
                 throw UsageError("series and report run on their own, without other subcommands");
-            return RunStoreCommand(storeCommands, o, out);
+            return ResultsWritten(RunStoreCommand(storeCommands, o, out), out, err);
         }
         std::vector<Step> steps;
         for (const CLI::App* parsed : app.get_subcommands()) {
@@ -777,20 +812,18 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             if (!o.serial.empty())
                 request.series = SeriesFor(o);
             request.burnOnFail = o.burnOnFail;
-            return RunAutoLine(request, out, err, terminal);
+            return ResultsWritten(RunAutoLine(request, out, err, terminal), out, err);
         }
         // Heard from the start, so that nothing that happens during the list is lost.
         std::optional<DeviceWatch> watch;
         if (o.watch)
             watch.emplace();
-        const int status = Session(o, std::move(steps), out, err, in, terminal).Run();
-        // Results that did not reach stdout (a full disk under "> result.txt") are a failure.
-        if (!out.flush()) {
-            err << "tavox: cannot write the results to standard output\n";
-            return status == kAllPassed ? kSomeFailed : status;
-        }
+        const int status =
+            ResultsWritten(Session(o, std::move(steps), out, err, in, terminal).Run(), out, err);
+        if (status != kAllPassed && !out)
+            return status;
         // Also after a search that found nothing: the programmer may be plugged in next.
-        return watch ? watch->RunUntilInterrupted(out) : status;
+        return watch ? ResultsWritten(watch->RunUntilInterrupted(out), out, err) : status;
     } catch (const UsageError& e) {
         err << "tavox: " << PrintableLines(e.what()) << "\n";
         return kUsage;

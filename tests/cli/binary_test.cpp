@@ -915,3 +915,93 @@ TEST_F(TavoxStore, SeriesListAndReportCountWhatWasDone) {
 }
 
 }  // namespace
+
+namespace {
+
+// An empty value (an unset shell variable) never quietly means "every programmer", "no serial
+// number", "no log" or a default: every option and argument that takes a value, in every
+// subcommand, refuses it before anything is touched.
+TEST_F(TavoxBinary, AnEmptyValueOfAnyOptionIsAUsageError) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* name;  // what the message names
+    };
+    const Case cases[] = {
+        {{"-c", "", "list"}, "--channels"},
+        {{"-p", "", "list"}, "--programmer"},
+        {{"list", "--programmer="}, "--programmer"},
+        {{"--log", "", "list"}, "--log"},
+        {{"--db", "", "list"}, "--db"},
+        {{"--timeout", "", "list"}, "--timeout"},
+        {{"--poll", "", "list"}, "--poll"},
+        {{"params", ""}, "FILE"},
+        {{"download", ""}, "PATH"},
+        {{"delete", ""}, "FILE"},
+        {{"program", ""}, "FILE"},
+        {{"program", "Demo328P.PACK", "--serial", ""}, "--serial"},
+        {{"program", "Demo328P.PACK", "--serial="}, "--serial"},
+        {{"program", "Demo328P.PACK", "--serial", "1", "--serial-area", ""}, "--serial-area"},
+        {{"program", "Demo328P.PACK", "--serial", "1", "--serial-address", ""}, "--serial-address"},
+        {{"program", "Demo328P.PACK", "--serial", "1", "--serial-format", ""}, "--serial-format"},
+        {{"program", "Demo328P.PACK", "--serial", "1", "--serial-width", ""}, "--serial-width"},
+        {{"program", "Demo328P.PACK", "--serial", "1", "--serial-end", ""}, "--serial-end"},
+        {{"program", "Demo328P.PACK", "--serial", "1", "--series", ""}, "--series"},
+        {{"program", "Demo328P.PACK", "--serial-state", ""}, "--serial-state"},
+        {{"verify", ""}, "FILE"},
+        {{"erase", "-f", ""}, "--file"},
+        {{"check", "-f", ""}, "--file"},
+        {{"fuses", "-f", ""}, "--file"},
+        {{"readback", "--out", "x.hex", "-f", ""}, "--file"},
+        {{"readback", "--out", "x.hex", "--area", ""}, "--area"},
+        {{"readback", "--out", ""}, "--out"},
+        {{"readback", "--out", "x.hex", "--format", ""}, "--format"},
+        {{"readback", "--out", "x.hex", "--address", ""}, "--address"},
+        {{"readback", "--out", "x.hex", "--size", ""}, "--size"},
+        {{"series", "show", ""}, "NAME"},
+        {{"series", "import", "", "--series", "old"}, "FILE"},
+        {{"series", "import", "old.json", "--series", ""}, "--series"},
+        {{"report", "--since", ""}, "--since"},
+        {{"report", "--project", ""}, "--project"},
+        {{"report", "--series", ""}, "--series"},
+        {{"auto", "program", ""}, "FILE"},
+        {{"auto", "program", "Demo328P.PACK", "--serial", ""}, "--serial"},
+    };
+    // A line that starts all the same (auto) is stopped after a while instead of running on.
+    env_ = "timeout -s INT 20";
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "'" + a + "' ";
+        SCOPED_TRACE(shown);
+        const Finished run = Tavox(Bench(2), c.args);
+        EXPECT_EQ(run.exit, 2) << run.err << run.out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.name), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("PASS"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(FilesLeft(), std::set<std::string>()) << "no log, image or store was made";
+}
+
+// A number is used when its chip ended the cycle, returned when the start was refused before
+// the chip was touched, and issued for good when the start got an answer that tells nothing;
+// series show and report count them so.
+TEST_F(TavoxBinary, SeriesShowAndReportCountEachNumberByWhatIsKnownOfIt) {
+    const std::string bench = Bench(3, {{1, R"("faults": {"start_answer": 8})"},
+                                        {2, R"("faults": {"wrong_signature": true})"}});
+    const Finished run = Tavox(bench, {"program", "Demo328P.PACK", "--serial", "10"});
+    EXPECT_EQ(run.exit, 1) << run.err;
+    const json series = Series();
+    EXPECT_EQ(series["issued"], 1) << series;
+    EXPECT_EQ(series["used"], 1) << series;
+    EXPECT_EQ(series["returned"], 1) << series;
+    EXPECT_NE(Tavox("", {"series", "show"}).out.find("\nissued    1 (outcome unknown"),
+              std::string::npos);
+    const Finished report = Tavox("", {"--json", "report"});
+    ASSERT_EQ(report.exit, 0) << report.err;
+    const json numbers = json::parse(report.out)["serial_numbers"].at(0);
+    EXPECT_EQ(numbers["issued"], 1) << numbers;
+    EXPECT_EQ(numbers["used"], 1) << numbers;
+    EXPECT_EQ(numbers["returned"], 1) << numbers;
+}
+
+}  // namespace
