@@ -55,6 +55,10 @@ class LockedRecordStore final : public RecordStore {
         std::scoped_lock lock(mutex_);
         return inner_.Records(filter);
     }
+    std::vector<ProductionRecord> LatestRecords(const Socket& socket, int count) override {
+        std::scoped_lock lock(mutex_);
+        return inner_.LatestRecords(socket, count);
+    }
     Report MakeReport(const ReportFilter& filter) override {
         std::scoped_lock lock(mutex_);
         return inner_.MakeReport(filter);

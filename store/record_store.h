@@ -78,15 +78,28 @@ struct ProductionRecord {
     // the second for a board still in the socket when the run ended.
     std::optional<std::int64_t> presentToDoneMs;
     std::optional<std::int64_t> doneToGoneMs;
+    // Made on virtual programmers (TAVOX_SIM): no chip was touched, so reports leave it out
+    // unless asked.
+    bool simulated = false;
     // Unique to this record, given before its first delivery: the store keeps a record that
     // arrives twice (from the spool, after a delivery whose answer was lost) once. Empty: none.
     std::string id;
+};
+
+// One socket of a line: the programmer on a station's channel.
+struct Socket {
+    std::string station;
+    std::string programmer;
+    int channel = 0;
 };
 
 struct ReportFilter {
     std::optional<std::string> since;  // UTC time as in ProductionRecord
     std::optional<std::string> project;
     std::optional<std::string> series;
+    std::optional<std::string> until;  // records that ended before it
+    // Leaves out the records made on virtual programmers, as `tavox report` does unless asked.
+    bool excludeSimulated = false;
 };
 
 struct ResultCount {
@@ -146,6 +159,18 @@ class RecordStore {
     // channel and programmer that has no such time yet; without one nothing changes.
     virtual void AddDoneToGone(const ProductionRecord& record, std::int64_t doneToGoneMs) = 0;
     virtual std::vector<ProductionRecord> Records(const ReportFilter& filter) = 0;
+    // The last `count` records added for one socket, the newest first. A store that keeps
+    // more than a few records finds them without reading the others.
+    virtual std::vector<ProductionRecord> LatestRecords(const Socket& socket, int count) {
+        std::vector<ProductionRecord> latest;
+        const std::vector<ProductionRecord> all = Records({});
+        for (auto r = all.rbegin(); r != all.rend() && std::ssize(latest) < count; ++r) {
+            if (r->station == socket.station && r->programmer == socket.programmer &&
+                r->channel == socket.channel)
+                latest.push_back(*r);
+        }
+        return latest;
+    }
     virtual Report MakeReport(const ReportFilter& filter) = 0;
 };
 

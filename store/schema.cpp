@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+#include "store_counts.h"
 #include "store_error.h"
 
 namespace tavox::store {
@@ -97,11 +98,20 @@ void AddSimulatedFlag(SqlConnection& c) {
     c.Exec("ALTER TABLE records ADD COLUMN simulated SMALLINT NOT NULL DEFAULT 0");
 }
 
+// Version 4 to 5: a record's own id, so one delivered twice from a spool is kept once. Rows
+// from before have none (NULL, which the unique index lets repeat).
+void AddRecordIds(SqlConnection& c) {
+    c.Exec("ALTER TABLE records ADD COLUMN record_id TEXT");
+    c.Exec("CREATE UNIQUE INDEX records_by_record_id ON records (record_id)");
+}
+
 // migrations[i] brings a database from version i to i + 1.
 const std::array<std::function<void(SqlConnection&)>, kSchemaVersion> kMigrations = {
     CreateFirstTables,
     AddPresenceTimes,
     AddSimulatedFlag,
+    AddCountsAndIndexes,
+    AddRecordIds,
 };
 
 }  // namespace
@@ -113,14 +123,14 @@ int SchemaVersion(SqlConnection& connection) {
     return rows.empty() || !rows.front().front() ? 0 : std::stoi(*rows.front().front());
 }
 
-void PrepareSchema(SqlConnection& connection, const std::string& shown) {
+void PrepareSchema(SqlConnection& connection, const std::string& shown, int upTo) {
     {
         // A store that is up to date needs no write lock, so a reader (a report) never waits
         // for another process's write transaction.
         Transaction look(connection, false);
         const int found = SchemaVersion(connection);
         look.Commit();
-        if (found == kSchemaVersion)
+        if (found >= upTo && found <= kSchemaVersion)
             return;
     }
     Transaction transaction(connection, true);
@@ -135,11 +145,11 @@ void PrepareSchema(SqlConnection& connection, const std::string& shown) {
             "update tavox",
             shown, version, kSchemaVersion));
     }
-    if (version == kSchemaVersion)
+    if (version >= upTo)
         return;  // rolled back: nothing was changed
     if (version == 0)
         connection.Exec("CREATE TABLE tavox_schema (version INTEGER NOT NULL)");
-    for (; version < kSchemaVersion; ++version) {
+    for (; version < upTo; ++version) {
         kMigrations[static_cast<std::size_t>(version)](connection);
         connection.Exec("INSERT INTO tavox_schema (version) VALUES ($1)",
                         {static_cast<std::int64_t>(version + 1)});

@@ -9,11 +9,12 @@
 
 namespace tavox::store {
 
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 5;
 
 // Creates or migrates the tables in one write transaction, so two processes that open a new
-// store at once do it once. `shown` names the store in messages.
-void PrepareSchema(SqlConnection& connection, const std::string& shown);
+// store at once do it once. `shown` names the store in messages. `upTo` stops at an older
+// version (tests make stores as older versions left them).
+void PrepareSchema(SqlConnection& connection, const std::string& shown, int upTo = kSchemaVersion);
 
 // The version a database holds; 0 when it has no tables of ours.
 int SchemaVersion(SqlConnection& connection);

@@ -6,12 +6,14 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <set>
 
 #include "record_time.h"
 #include "schema.h"
+#include "store_counts.h"
 #include "store_error.h"
 #include "utf8_statements.h"
 #include "utf8_text.h"
@@ -84,6 +86,32 @@ struct Where {
     }
 };
 
+// Rows of a gang's size go in one statement each, so that a gang's numbers and their history
+// cost a fixed number of round trips to the database.
+constexpr std::size_t kRowsPerStatement = 64;
+
+// `into` ("INSERT INTO t (a, b)") with one VALUES row per entry of `rows`.
+void InsertRows(SqlConnection& connection, std::string_view into,
+                const std::vector<std::vector<SqlValue>>& rows) {
+    for (std::size_t first = 0; first < rows.size(); first += kRowsPerStatement) {
+        std::string sql = std::string(into) + " VALUES ";
+        std::vector<SqlValue> params;
+        for (std::size_t i = first; i < std::min(rows.size(), first + kRowsPerStatement); ++i) {
+            sql += i == first ? "(" : ", (";
+            for (std::size_t v = 0; v < rows[i].size(); ++v) {
+                params.push_back(rows[i][v]);
+                sql += fmt::format("{}${}", v == 0 ? "" : ", ", params.size());
+            }
+            sql += ")";
+        }
+        connection.Exec(sql, params);
+    }
+}
+
+constexpr std::string_view kIntoHistory =
+    "INSERT INTO serial_history (series, number, state, at, programmer, channel, station, "
+    "project)";
+
 }  // namespace
 
 std::string UtcNow() {
@@ -110,8 +138,8 @@ std::string SqlRecordStore::TimeColumn(std::string_view column) const {
 
 std::optional<Series> SqlRecordStore::ReadSeries(std::string_view name, bool lock) {
     const std::vector<SqlRow> rows = connection_->Query(
-        "SELECT name, start_number, step, end_number, next_number, imported FROM series "
-        "WHERE name = $1" +
+        "SELECT name, start_number, step, end_number, next_number, imported, issued_count, "
+        "used_count, returned_count FROM series WHERE name = $1" +
             (lock ? ForUpdate() : std::string()),
         {std::string(name)});
     if (rows.empty())
@@ -124,18 +152,30 @@ std::optional<Series> SqlRecordStore::ReadSeries(std::string_view name, bool loc
     s.end = OptionalNumber(r[3]);
     s.next = Number(r[4]);
     s.imported = Text(r[5]) == "1";
+    // The counts the store keeps as numbers change.
+    s.issued = Number(r[6]);
+    s.used = Number(r[7]);
+    s.returned = Number(r[8]);
     return s;
 }
 
 void SqlRecordStore::CountNumbers(Series& series, const ReportFilter& filter) {
+    if (!filter.since && !filter.until && !filter.project)
+        return;  // ReadSeries() has the counts of all its numbers
+    series.issued = series.used = series.returned = 0;
     Where where;
     where.params.emplace_back(series.name);
     where.Add("issued_at >=", filter.since);
+    where.Add("issued_at <", filter.until);
     where.Add("project =", filter.project);
-    const std::vector<SqlRow> rows =
-        connection_->Query("SELECT state, count(*) FROM serial_numbers WHERE series = $1" +
-                               where.sql + " GROUP BY state",
-                           where.params);
+    // SQLite would rather walk all of the series' numbers in the order it groups them by.
+    const bool inPeriod =
+        (filter.since || filter.until) && connection_->dialect() == Dialect::sqlite;
+    const std::vector<SqlRow> rows = connection_->Query(
+        fmt::format("SELECT state, count(*) FROM serial_numbers{} WHERE series = $1{} GROUP BY "
+                    "state",
+                    inPeriod ? " INDEXED BY serial_numbers_by_issue" : "", where.sql),
+        where.params);
     for (const SqlRow& row : rows) {
         const std::string state = Text(row[0]);
         const std::uint64_t count = Number(row[1]);
@@ -193,14 +233,22 @@ std::vector<Series> SqlRecordStore::ListSeries() {
 void SqlRecordStore::AddHistory(std::string_view series, std::uint64_t number,
                                 std::string_view state, const std::string& at,
                                 const Recipient* recipient) {
+    InsertRows(*connection_, kIntoHistory, {HistoryRow(series, number, state, at, recipient)});
+}
+
+std::vector<SqlValue> SqlRecordStore::HistoryRow(std::string_view series, std::uint64_t number,
+                                                 std::string_view state, const std::string& at,
+                                                 const Recipient* recipient) {
     const Recipient none;
     const Recipient& r = recipient != nullptr ? *recipient : none;
-    connection_->Exec(
-        "INSERT INTO serial_history (series, number, state, at, programmer, channel, station, "
-        "project) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
-        {std::string(series), Signed(number), std::string(state), at, Utf8Text(r.programmer),
-         recipient != nullptr ? SqlValue(std::int64_t{r.channel}) : SqlValue(), Utf8Text(r.station),
-         Utf8Text(r.project)});
+    return {std::string(series),
+            Signed(number),
+            std::string(state),
+            at,
+            Utf8Text(r.programmer),
+            recipient != nullptr ? SqlValue(std::int64_t{r.channel}) : SqlValue(),
+            Utf8Text(r.station),
+            Utf8Text(r.project)};
 }
 
 std::vector<std::uint64_t> SqlRecordStore::Issue(std::string_view name,
@@ -233,25 +281,29 @@ std::vector<std::uint64_t> SqlRecordStore::Issue(std::string_view name,
     }
 
     const std::string now = UtcNow();
+    std::vector<std::vector<SqlValue>> added;
+    std::vector<std::vector<SqlValue>> history;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const Recipient& r = recipients[i];
-        const std::vector<SqlValue> values = {
-            std::string(name), Signed(numbers[i]), r.programmer, std::int64_t{r.channel},
-            r.station,         r.project,          now};
         if (i < reused) {
             connection_->Exec(
                 "UPDATE serial_numbers SET state = 'issued', programmer = $3, channel = $4, "
                 "station = $5, project = $6, issued_at = $7, settled_at = NULL "
                 "WHERE series = $1 AND number = $2 AND state = 'returned'",
-                values);
+                {std::string(name), Signed(numbers[i]), Utf8Text(r.programmer),
+                 std::int64_t{r.channel}, Utf8Text(r.station), Utf8Text(r.project), now});
         } else {
-            connection_->Exec(
-                "INSERT INTO serial_numbers (series, number, state, programmer, channel, station, "
-                "project, issued_at) VALUES ($1, $2, 'issued', $3, $4, $5, $6, $7)",
-                values);
+            added.push_back({std::string(name), Signed(numbers[i]), std::string("issued"),
+                             Utf8Text(r.programmer), std::int64_t{r.channel}, Utf8Text(r.station),
+                             Utf8Text(r.project), now});
         }
-        AddHistory(name, numbers[i], "issued", now, &r);
+        history.push_back(HistoryRow(name, numbers[i], "issued", now, &r));
     }
+    InsertRows(*connection_,
+               "INSERT INTO serial_numbers (series, number, state, programmer, channel, station, "
+               "project, issued_at)",
+               added);
+    InsertRows(*connection_, kIntoHistory, history);
     connection_->Exec("UPDATE series SET next_number = $2 WHERE name = $1",
                       {std::string(name), Signed(next)});
     transaction.Commit();
@@ -261,17 +313,47 @@ std::vector<std::uint64_t> SqlRecordStore::Issue(std::string_view name,
 void SqlRecordStore::Settle(std::string_view series, const std::vector<Settlement>& settlements) {
     if (settlements.empty())
         return;
+    // A number settled twice in one call takes its first fate.
+    std::vector<Settlement> once;
+    std::set<std::uint64_t> seen;
+    for (const Settlement& s : settlements) {
+        if (seen.insert(s.number).second)
+            once.push_back(s);
+    }
     Transaction transaction(*connection_, true);
     const std::string now = UtcNow();
-    for (const Settlement& s : settlements) {
-        const std::string state = s.fate == NumberFate::used ? "used" : "returned";
-        const std::vector<SqlRow> changed = connection_->Query(
-            "UPDATE serial_numbers SET state = $3, settled_at = $4 "
-            "WHERE series = $1 AND number = $2 AND state = 'issued' RETURNING number",
-            {std::string(series), Signed(s.number), state, now});
-        if (!changed.empty())
-            AddHistory(series, s.number, state, now, nullptr);
+    const auto stateOf = [](NumberFate fate) {
+        return fate == NumberFate::used ? "used" : "returned";
+    };
+    std::set<std::uint64_t> changed;
+    for (const NumberFate fate : {NumberFate::used, NumberFate::returned}) {
+        std::vector<std::uint64_t> numbers;
+        for (const Settlement& s : once) {
+            if (s.fate == fate)
+                numbers.push_back(s.number);
+        }
+        for (std::size_t first = 0; first < numbers.size(); first += kRowsPerStatement) {
+            std::vector<SqlValue> params = {std::string(series), std::string(stateOf(fate)), now};
+            std::string list;
+            for (std::size_t i = first; i < std::min(numbers.size(), first + kRowsPerStatement);
+                 ++i) {
+                params.emplace_back(Signed(numbers[i]));
+                list += fmt::format("{}${}", i == first ? "" : ", ", params.size());
+            }
+            for (const SqlRow& row : connection_->Query(
+                     "UPDATE serial_numbers SET state = $2, settled_at = $3 WHERE series = $1 AND "
+                     "state = 'issued' AND number IN (" +
+                         list + ") RETURNING number",
+                     params))
+                changed.insert(Number(row[0]));
+        }
     }
+    std::vector<std::vector<SqlValue>> history;
+    for (const Settlement& s : once) {
+        if (changed.count(s.number) != 0)
+            history.push_back(HistoryRow(series, s.number, stateOf(s.fate), now, nullptr));
+    }
+    InsertRows(*connection_, kIntoHistory, history);
     transaction.Commit();
 }
 
@@ -317,11 +399,14 @@ void SqlRecordStore::Import(const SeriesDefinition& wanted, std::uint64_t next,
 }
 
 void SqlRecordStore::Add(const ProductionRecord& r) {
+    // A record that came before (its delivery's answer lost) is kept once.
     connection_->Exec(
         "INSERT INTO records (started_at, ended_at, station, operator, version, programmer, "
         "channel, action, project, series, serial, phases, result, code, text, passed, "
-        "duration_ms, data, present_to_done_ms, done_to_gone_ms) VALUES ($1, $2, $3, $4, $5, $6, "
-        "$7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20)",
+        "duration_ms, data, present_to_done_ms, done_to_gone_ms, record_id, simulated) VALUES "
+        "($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, "
+        "$20, $21, $22) "
+        "ON CONFLICT (record_id) DO NOTHING",
         {r.started,
          r.ended,
          Utf8Text(r.station),
@@ -341,7 +426,9 @@ void SqlRecordStore::Add(const ProductionRecord& r) {
          r.durationMs,
          Utf8Text(r.data),
          OptionalMs(r.presentToDoneMs),
-         OptionalMs(r.doneToGoneMs)});
+         OptionalMs(r.doneToGoneMs),
+         r.id.empty() ? SqlValue() : SqlValue(r.id),
+         std::int64_t{r.simulated ? 1 : 0}});
 }
 
 void SqlRecordStore::AddDoneToGone(const ProductionRecord& r, std::int64_t doneToGoneMs) {
@@ -355,16 +442,31 @@ void SqlRecordStore::AddDoneToGone(const ProductionRecord& r, std::int64_t doneT
 std::vector<ProductionRecord> SqlRecordStore::Records(const ReportFilter& filter) {
     Where where;
     where.Add("ended_at >=", filter.since);
+    where.Add("ended_at <", filter.until);
     where.Add("project =", filter.project);
     where.Add("series =", filter.series);
+    if (filter.excludeSimulated)
+        where.sql += " AND simulated = 0";
+    return SelectRecords(where.sql + " ORDER BY id", where.params);
+}
+
+std::vector<ProductionRecord> SqlRecordStore::LatestRecords(const Socket& socket, int count) {
+    return SelectRecords(
+        " AND station = $1 AND programmer = $2 AND channel = $3 ORDER BY id DESC LIMIT $4",
+        {Utf8Text(socket.station), Utf8Text(socket.programmer), std::int64_t{socket.channel},
+         std::int64_t{std::max(count, 0)}});
+}
+
+std::vector<ProductionRecord> SqlRecordStore::SelectRecords(const std::string& condition,
+                                                            const std::vector<SqlValue>& params) {
     Transaction transaction(*connection_, false);
     const std::vector<SqlRow> rows = connection_->Query(
         fmt::format(
             "SELECT {}, {}, station, operator, version, programmer, channel, action, "
             "project, series, serial, phases, result, code, text, passed, duration_ms, "
-            "data, present_to_done_ms, done_to_gone_ms FROM records WHERE 1 = 1{} ORDER BY id",
-            TimeColumn("started_at"), TimeColumn("ended_at"), where.sql),
-        where.params);
+            "data, present_to_done_ms, done_to_gone_ms, simulated FROM records WHERE 1 = 1{}",
+            TimeColumn("started_at"), TimeColumn("ended_at"), condition),
+        params);
     transaction.Commit();
     std::vector<ProductionRecord> records;
     for (const SqlRow& row : rows) {
@@ -391,34 +493,77 @@ std::vector<ProductionRecord> SqlRecordStore::Records(const ReportFilter& filter
             r.presentToDoneMs = std::stoll(*row[18]);
         if (row[19])
             r.doneToGoneMs = std::stoll(*row[19]);
+        r.simulated = Text(row[20]) == "1";
         records.push_back(std::move(r));
     }
     return records;
 }
 
-Report SqlRecordStore::MakeReport(const ReportFilter& filter) {
+void SqlRecordStore::CountResults(Report& report, const ReportFilter& filter) {
+    const std::optional<HourSplit> split =
+        filter.since ? SplitAtHour(*filter.since) : std::optional<HourSplit>();
     Where where;
-    where.Add("ended_at >=", filter.since);
-    where.Add("project =", filter.project);
-    where.Add("series =", filter.series);
-    Report report;
-    Transaction transaction(*connection_, false);
+    std::string counted;
+    const std::string real = filter.excludeSimulated ? " AND simulated = 0" : "";
+    if ((filter.since && !split) || filter.until) {
+        // A time in another form than the store's, or an end: the records are counted one by
+        // one.
+        where.Add("ended_at >=", filter.since);
+        where.Add("ended_at <", filter.until);
+        where.Add("project =", filter.project);
+        where.Add("series =", filter.series);
+        where.sql += real;
+        counted =
+            "SELECT project, action, result, passed, 1 AS n FROM records WHERE 1 = 1" + where.sql;
+    } else {
+        // The counts kept by hour, for the hours after the one `since` falls in; the records of
+        // that hour from `since` on are counted one by one.
+        if (split)
+            where.Add("hour >", split->hour);
+        where.Add("project =", filter.project);
+        where.Add("series =", filter.series);
+        if (filter.series)
+            where.sql += " AND series <> ''";  // the counts of the records without one
+        where.sql += real;
+        counted =
+            "SELECT project, action, result, passed, devices AS n FROM record_counts WHERE 1 = 1" +
+            where.sql;
+        if (split) {
+            where.sql.clear();
+            where.Add("ended_at >=", filter.since);
+            where.Add("ended_at <", split->nextHourStart);
+            where.Add("project =", filter.project);
+            where.Add("series =", filter.series);
+            where.sql += real;
+            // SQLite would rather walk a project's records in the order it groups them by.
+            counted += fmt::format(
+                " UNION ALL SELECT project, action, result, passed, 1 FROM records{} WHERE 1 = 1{}",
+                connection_->dialect() == Dialect::sqlite ? " INDEXED BY records_by_end" : "",
+                where.sql);
+        }
+    }
     for (const SqlRow& row : connection_->Query(
-             "SELECT project, action, result, passed, count(*) FROM records WHERE 1 = 1" +
-                 where.sql +
-                 " GROUP BY project, action, result, passed "
+             "SELECT project, action, result, passed, sum(n) FROM (" + counted +
+                 ") AS counted GROUP BY project, action, result, passed HAVING sum(n) > 0 "
                  "ORDER BY project, action, passed DESC, result",
              where.params)) {
         report.results.push_back({Text(row[0]), Text(row[1]), Text(row[2]), Text(row[3]) == "1",
                                   std::stoll(Text(row[4]))});
     }
-    for (const SqlRow& row : connection_->Query(
-             "SELECT project, sum(passed), count(*) FROM records WHERE action = 'program'" +
-                 where.sql + " GROUP BY project ORDER BY project",
-             where.params)) {
-        const std::int64_t passed = std::stoll(Text(row[1]));
-        report.projects.push_back({Text(row[0]), passed, std::stoll(Text(row[2])) - passed});
+    // The yield of each project from its program steps, in the order of the results.
+    for (const ResultCount& r : report.results) {
+        if (r.action != "program")
+            continue;
+        if (report.projects.empty() || report.projects.back().project != r.project)
+            report.projects.push_back({r.project, 0, 0});
+        (r.passed ? report.projects.back().passed : report.projects.back().failed) += r.devices;
     }
+}
+
+Report SqlRecordStore::MakeReport(const ReportFilter& filter) {
+    Report report;
+    Transaction transaction(*connection_, false);
+    CountResults(report, filter);
     std::vector<SqlRow> names;
     if (filter.series)
         names.push_back(SqlRow{*filter.series});

@@ -29,16 +29,24 @@ class SqlRecordStore final : public RecordStore {
     void Add(const ProductionRecord& record) override;
     void AddDoneToGone(const ProductionRecord& record, std::int64_t doneToGoneMs) override;
     std::vector<ProductionRecord> Records(const ReportFilter& filter) override;
+    std::vector<ProductionRecord> LatestRecords(const Socket& socket, int count) override;
     Report MakeReport(const ReportFilter& filter) override;
 
   private:
     Series OpenSeriesLocked(const SeriesDefinition& wanted);
     std::optional<Series> ReadSeries(std::string_view name, bool lock);
     void CountNumbers(Series& series, const ReportFilter& filter);
+    // The records WHERE 1 = 1 `condition` (which may order and limit them).
+    std::vector<ProductionRecord> SelectRecords(const std::string& condition,
+                                                const std::vector<SqlValue>& params);
+    void CountResults(Report& report, const ReportFilter& filter);
     std::string ForUpdate() const;
     std::string TimeColumn(std::string_view column) const;
     void AddHistory(std::string_view series, std::uint64_t number, std::string_view state,
                     const std::string& at, const Recipient* recipient);
+    static std::vector<SqlValue> HistoryRow(std::string_view series, std::uint64_t number,
+                                            std::string_view state, const std::string& at,
+                                            const Recipient* recipient);
 
     std::unique_ptr<SqlConnection> connection_;
     std::string location_;

@@ -12,7 +12,9 @@
 #include <pqxx/pqxx>
 #include <random>
 
+#include "postgres_connection.h"
 #include "sqlite_connection.h"
+#include "store_location.h"
 
 namespace tavox::store::test {
 namespace {
@@ -80,6 +82,13 @@ class PostgresBackend final : public StoreBackend {
 };
 
 }  // namespace
+
+std::unique_ptr<SqlConnection> ConnectTo(const std::string& location) {
+    const StoreLocation where = ParseLocation(location);
+    if (where.kind == StoreLocation::Kind::sqlite)
+        return std::make_unique<SqliteConnection>(where.target);
+    return std::make_unique<PostgresConnection>(where.target, location);
+}
 
 std::unique_ptr<StoreBackend> MakeSqliteBackend() {
     return std::make_unique<SqliteBackend>();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "record_store.h"
+#include "sql_connection.h"
 
 namespace tavox::store::test {
 
@@ -19,6 +20,10 @@ class StoreBackend {
     // Runs one statement outside the store's interface (to fake a newer schema, say).
     virtual void Execute(const std::string& sql) = 0;
 };
+
+// A connection of the store's own to `location`, beside the store's interface (to make a store
+// as an older version left it, say).
+std::unique_ptr<SqlConnection> ConnectTo(const std::string& location);
 
 // SQLite: a new file in the test's temporary folder.
 std::unique_ptr<StoreBackend> MakeSqliteBackend();

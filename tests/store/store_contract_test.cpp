@@ -5,11 +5,15 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
 #include "store_contract.h"
+#include "record_time.h"
+#include "schema.h"
 #include "store_error.h"
+#include "time_zone.h"
 
 namespace tavox::store::test {
 namespace {
@@ -217,9 +221,19 @@ TEST_P(RecordStoreContract, RecordsComeBackAsWrittenAndByFilter) {
     EXPECT_EQ(all[0].operatorLogin, "anna");
     EXPECT_TRUE(all[0].passed);
     EXPECT_EQ(all[1].serial, std::nullopt);
-    EXPECT_EQ(store_->Records({"2026-12-02T00:00:00.000Z", {}, {}}).size(), 1u);
-    EXPECT_EQ(store_->Records({{}, "A.PACK", {}}).size(), 1u);
-    EXPECT_EQ(store_->Records({{}, {}, "board"}).size(), 1u);
+    ReportFilter since;
+    since.since = "2026-12-02T00:00:00.000Z";
+    EXPECT_EQ(store_->Records(since).size(), 1u);
+    ReportFilter project;
+    project.project = "A.PACK";
+    EXPECT_EQ(store_->Records(project).size(), 1u);
+    ReportFilter series;
+    series.series = "board";
+    EXPECT_EQ(store_->Records(series).size(), 1u);
+    ReportFilter until;
+    until.until = "2026-12-02T00:00:00.000Z";
+    ASSERT_EQ(store_->Records(until).size(), 1u);
+    EXPECT_EQ(store_->Records(until)[0].project, "A.PACK");
 }
 
 TEST_P(RecordStoreContract, EightBitDeviceTextsAreKept) {
@@ -265,9 +279,79 @@ TEST_P(RecordStoreContract, ReportCountsResultsYieldAndNumbers) {
     EXPECT_EQ(all.series[0].returned, 1u);
     EXPECT_EQ(all.series[0].issued, 1u);
 
-    const Report later = store_->MakeReport({"2026-12-02T00:00:00.000Z", {}, {}});
+    ReportFilter since;
+    since.since = "2026-12-02T00:00:00.000Z";
+    const Report later = store_->MakeReport(since);
     ASSERT_EQ(later.projects.size(), 1u);
     EXPECT_EQ(later.projects[0].project, "B.PACK");
+}
+
+// Records made on virtual programmers are kept and marked, and a report that asks to leave
+// them out counts only the boards that were there, by the hour's counts and record by record.
+TEST_P(RecordStoreContract, SimulatedRecordsAreMarkedAndLeftOutWhenAsked) {
+    const char* hour = "2026-12-01T08:10:00.000Z";
+    const char* later = "2026-12-01T11:00:00.000Z";
+    store_->Add(Record("A.PACK", "program", true, hour));
+    store_->Add(Record("A.PACK", "program", true, later));
+    for (const char* ended : {hour, later, later}) {
+        ProductionRecord simulated = Record("A.PACK", "program", true, ended);
+        simulated.simulated = true;
+        store_->Add(simulated);
+    }
+    const std::vector<ProductionRecord> all = store_->Records({});
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_FALSE(all[0].simulated);
+    EXPECT_TRUE(all[2].simulated);
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> since;
+        std::optional<std::string> until;
+        std::int64_t real;  // passed program steps without the simulated ones
+        std::int64_t every;
+    };
+    for (const Case& c : {
+             Case{"all", {}, {}, 2, 5},
+             Case{"since within an hour", "2026-12-01T08:05:00.000Z", {}, 2, 5},
+             Case{"since after the first", "2026-12-01T08:15:00.000Z", {}, 1, 3},
+             Case{"until", {}, "2026-12-01T09:00:00.000Z", 1, 2},
+             Case{"since and until", "2026-12-01T08:15:00.000Z", "2026-12-01T12:00:00.000Z", 1,
+                  3},
+         }) {
+        ReportFilter filter;
+        filter.since = c.since;
+        filter.until = c.until;
+        const Report every = store_->MakeReport(filter);
+        ASSERT_EQ(every.projects.size(), 1u) << c.name;
+        EXPECT_EQ(every.projects[0].passed, c.every) << c.name;
+        EXPECT_EQ(std::ssize(store_->Records(filter)), c.every) << c.name;
+        filter.excludeSimulated = true;
+        const Report real = store_->MakeReport(filter);
+        ASSERT_EQ(real.projects.size(), 1u) << c.name;
+        EXPECT_EQ(real.projects[0].passed, c.real) << c.name;
+        ASSERT_EQ(real.results.size(), 1u) << c.name;
+        EXPECT_EQ(real.results[0].devices, c.real) << c.name;
+        EXPECT_EQ(std::ssize(store_->Records(filter)), c.real) << c.name;
+    }
+}
+
+// The times the store writes itself (issued_at) are UTC in every time zone: numbers issued a
+// moment ago count from a minute ago on, and not from a minute ahead.
+TEST_P(RecordStoreContract, NumbersIssuedNowCountFromNowOnInEveryTimeZone) {
+    for (const char* zone : {"Asia/Tokyo", "America/New_York"}) {
+        const tavox::test::TimeZone inZone(zone);
+        const auto store = Another();
+        store->OpenSeries(Definition(1, 1, std::nullopt, zone));
+        store->Issue(zone, Devices(2));
+        const auto now = std::chrono::system_clock::now();
+        ReportFilter filter;
+        filter.series = zone;
+        filter.since = IsoTime(now - std::chrono::minutes(1));
+        ASSERT_EQ(store->MakeReport(filter).series.size(), 1u);
+        EXPECT_EQ(store->MakeReport(filter).series[0].issued, 2u) << zone;
+        filter.since = IsoTime(now + std::chrono::minutes(1));
+        EXPECT_EQ(store->MakeReport(filter).series[0].issued, 0u) << zone;
+    }
 }
 
 // PostgreSQL takes only UTF-8: a host name or programmer text with other bytes must not stop
@@ -324,10 +408,9 @@ TEST_P(RecordStoreContract, TheGoneTimeReachesOnlyItsOwnRecordAndOnlyOnce) {
 }
 
 TEST_P(RecordStoreContract, AStoreOfTheFirstVersionIsMigratedAndKeepsItsRecords) {
-    // The store as the first version left it: no operator times.
-    backend_->Execute("ALTER TABLE records DROP COLUMN present_to_done_ms");
-    backend_->Execute("ALTER TABLE records DROP COLUMN done_to_gone_ms");
-    backend_->Execute("DELETE FROM tavox_schema WHERE version = 2");
+    // The store as the first version left it: no operator times, nothing of later versions.
+    backend_ = GetParam()();
+    PrepareSchema(*ConnectTo(backend_->Location()), "old", 1);
     backend_->Execute(
         "INSERT INTO records (started_at, ended_at, station, operator, version, programmer, "
         "channel, action, project, series, serial, phases, result, code, text, passed, "
@@ -343,6 +426,7 @@ TEST_P(RecordStoreContract, AStoreOfTheFirstVersionIsMigratedAndKeepsItsRecords)
     EXPECT_EQ(back[0].text, "operation successful");
     EXPECT_EQ(back[0].presentToDoneMs, std::nullopt);
     EXPECT_EQ(back[1].presentToDoneMs, std::optional<std::int64_t>(1000));
+    EXPECT_FALSE(back[0].simulated) << "a record from before was made on a real programmer";
 }
 
 TEST_P(RecordStoreContract, NewerSchemaIsRefusedWithAClearMessage) {
