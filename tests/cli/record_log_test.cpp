@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <filesystem>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
