@@ -53,7 +53,7 @@ ReadBackDialog::ReadBackDialog(const QString& title, std::uint32_t origin,
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
-    resize(600, 400);
+    resize(530, 400);
 
     title_ = new QLabel(title, this);
     title_->setObjectName(QStringLiteral("TitleLab"));
@@ -64,7 +64,7 @@ ReadBackDialog::ReadBackDialog(const QString& title, std::uint32_t origin,
     hex_->setReadOnly(true);
     hex_->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
+    mono.setPixelSize(11);
     hex_->setFont(mono);
     hex_->setPlainText(hexLines(origin, bytes));
 
