@@ -13,9 +13,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "tavoxlink.h"
 #include "usage_error.h"
@@ -83,29 +85,54 @@ bool IsRecordLine(std::string_view line) {
     return true;
 }
 
-// Follows the symbolic links at `path`, and refuses one that neither the user nor root owns:
-// whoever owns it chooses the file the records go into (the rule by which the kernel follows no
-// such link in a sticky folder such as /tmp). True when `path` is a link.
-bool CheckLinks(const std::string& path) {
+// Follows `path` link by link as the kernel does, through its folders too, and refuses a link
+// that neither the user nor root owns: whoever owns it chooses the file the records go into
+// (the rule by which the kernel follows no such link in a sticky folder such as /tmp).
+void CheckLinks(const std::string& path) {
     namespace fs = std::filesystem;
-    fs::path at = path;
-    for (int hop = 0; hop < 40; ++hop) {
+    std::deque<fs::path> rest;
+    const fs::path given = path;
+    for (const fs::path& part : given.is_absolute() ? given : fs::current_path() / given)
+        rest.push_back(part);
+    fs::path done;
+    for (int links = 0; !rest.empty() && links <= 40;) {
+        const fs::path part = rest.front();
+        rest.pop_front();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            done = done.parent_path();
+            continue;
+        }
+        const fs::path next = done.empty() ? part : done / part;
         struct stat st {};
-        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return hop > 0;
+        if (::lstat(next.c_str(), &st) != 0)
+            return;  // what does not exist yet leads nowhere else
+        if (!S_ISLNK(st.st_mode)) {
+            done = next;
+            continue;
+        }
         if (st.st_uid != ::geteuid() && st.st_uid != 0) {
             throw UsageError(fmt::format(
                 "log file {}: {} is a symbolic link of another user (uid {}): give the file "
                 "itself or a link of your own",
-                path, at.string(), st.st_uid));
+                path, next.string(), st.st_uid));
         }
         std::error_code error;
-        const fs::path target = fs::read_symlink(at, error);
+        const fs::path target = fs::read_symlink(next, error);
         if (error)
-            return true;
-        at = target.is_absolute() ? target : at.parent_path() / target;
+            return;
+        ++links;
+        std::vector<fs::path> parts(target.begin(), target.end());
+        rest.insert(rest.begin(), parts.begin(), parts.end());
+        if (target.is_absolute())
+            done.clear();
     }
-    return true;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // Stations that share a log append one line at a time.
@@ -150,13 +177,16 @@ RecordLog::RecordLog(const std::filesystem::path& path, LogFormat format, WriteC
     if (!write_)
         write_ = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
     // A path that is no link is opened as no link, so one put there in the meantime is refused.
-    const bool link = CheckLinks(path_);
+    CheckLinks(path_);
+    const bool link = IsLink(path_);
     fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | (link ? 0 : O_NOFOLLOW),
                  0644);
     if (fd_ < 0)
         throw UsageError(fmt::format("cannot open log file {}: {}", path_, std::strerror(errno)));
     try {
-        if (link && (!CheckLinks(path_) || !SameFile(path_)))
+        if (link)
+            CheckLinks(path_);
+        if (link && (!IsLink(path_) || !SameFile(path_)))
             throw UsageError(
                 fmt::format("log file {}: its link changed while it was opened", path_));
         const LockedFile lock(fd_);

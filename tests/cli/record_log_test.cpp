@@ -270,7 +270,11 @@ TEST(RecordLog, ASymbolicLinkOfAnotherUserIsRefused) {
     fs::create_symlink(dir / "theirs.csv", dir / "mine-to-theirs.csv");
     fs::create_symlink("theirs-new.csv", dir / "theirs-dangling.csv");
     ASSERT_EQ(::lchown((dir / "theirs-dangling.csv").c_str(), nobody, nobody), 0);
-    for (const char* name : {"theirs.csv", "mine-to-theirs.csv", "theirs-dangling.csv"}) {
+    fs::create_directories(dir / "folder");
+    fs::create_symlink(dir / "folder", dir / "their-folder");
+    ASSERT_EQ(::lchown((dir / "their-folder").c_str(), nobody, nobody), 0);
+    for (const char* name : {"theirs.csv", "mine-to-theirs.csv", "theirs-dangling.csv",
+                             "their-folder/line.csv", "folder/../their-folder/line.csv"}) {
         SCOPED_TRACE(name);
         try {
             RecordLog log(dir / name, LogFormat::csv);
@@ -283,16 +287,19 @@ TEST(RecordLog, ASymbolicLinkOfAnotherUserIsRefused) {
     }
     EXPECT_EQ(ReadAll(target), "keep\n");
     EXPECT_FALSE(fs::exists(dir / "theirs-new.csv"));
+    EXPECT_FALSE(fs::exists(dir / "folder/line.csv"));
 
     // The user's own links and root's are followed.
     const fs::path log = dir / "line.csv";
     fs::create_symlink(log, dir / "mine.csv");
-    fs::create_symlink(dir / "mine.csv", dir / "mine-to-mine.csv");
-    {
-        RecordLog opened(dir / "mine-to-mine.csv", LogFormat::csv);
+    fs::create_symlink("mine.csv", dir / "mine-to-mine.csv");
+    fs::create_symlink("folder", dir / "my-folder");
+    for (const char* name : {"mine-to-mine.csv", "my-folder/../mine.csv"}) {
+        RecordLog opened(dir / name, LogFormat::csv);
         EXPECT_EQ(opened.Append(Sample()), "");
     }
-    EXPECT_EQ(ReadAll(log), CsvHeader() + "\n" + CsvLine(Sample()) + "\n");
+    EXPECT_EQ(ReadAll(log),
+              CsvHeader() + "\n" + CsvLine(Sample()) + "\n" + CsvLine(Sample()) + "\n");
 }
 
 TEST(RecordText, OneLineWithTheVerdictThenWhatTheStepRead) {
