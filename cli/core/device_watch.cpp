@@ -6,7 +6,6 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include <array>
 #include <condition_variable>
 #include <csignal>
 #include <ctime>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "library_call.h"
+#include "programmer_list.h"
 #include "tavoxlink.h"
 
 namespace tavox::cli {
@@ -49,26 +49,10 @@ struct DeviceWatch::Changes {
 
 namespace {
 
+// The serial numbers as the list before the watch found them, also beside a programmer without
+// one.
 std::vector<std::string> SerialsByChannel() {
-    int count = 0;
-    while (count < TAVOX_MAX_CHANNELS && CallLibrary(count, "ClosePort", [&](auto r, auto t) {
-                                             ClosePort(count, r, t);
-                                         }).code == resNone)
-        ++count;
-    std::int32_t listed = 0;
-    std::array<char, TAVOX_TEXT_MAX + 1> text{};
-    GetProgIDs(&listed, text.data());
-    std::vector<std::string> serials;
-    const std::string all(text.data());
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t end = std::min(all.find("\r\n", at), all.size());
-        serials.push_back(all.substr(at, end - at));
-        at = end + 2;
-    }
-    // Without a serial number a programmer has no line: then the channels go unnamed.
-    if (static_cast<int>(serials.size()) != count)
-        serials.assign(static_cast<std::size_t>(count), "");
-    return serials;
+    return ProgrammerSerials(CountChannels());
 }
 
 // What the status poll answers once the channel has seen its device go.
