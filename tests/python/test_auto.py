@@ -239,13 +239,16 @@ def test_auto_on_virtual_programmers_programs_each_board_once() -> None:
     found = tavoxlink.search()
     boards: list[Board] = []
     lock = threading.Lock()
+    stop = threading.Event()
 
     def record(board: Board) -> None:
         with lock:
             boards.append(board)
+            if len(boards) == 6:  # every board of the bench has been taken out
+                stop.set()
 
     summary = tavoxlink.auto(found, "Demo328P.PACK", on_board=record,
-                             serials=itertools.count(1000), poll=0.1, duration=7.0)
+                             serials=itertools.count(1000), poll=0.1, stop=stop, duration=30.0)
     assert [(s.channel, s.passed, s.failed, s.state) for s in summary] == [
         (0, 2, 0, State.ARMED), (1, 2, 0, State.ARMED), (2, 0, 2, State.ARMED)]
     by_channel = sorted((b.channel, b.passed) for b in boards)
@@ -262,9 +265,15 @@ def test_auto_on_virtual_programmers_programs_each_board_once() -> None:
 @pytest.mark.parametrize("project", ["Demo328P.PACK", "DemoX128.PACK"])  # own supply, the Tavo's
 def test_auto_takes_an_unplugged_programmer_out_for_its_programmer(project: str) -> None:
     states: list[tuple[int, State, str]] = []
-    summary = tavoxlink.auto(tavoxlink.search(), project, poll=0.1, duration=5.0,
-                             on_state=lambda channel, state, text: states.append(
-                                 (channel, state, text)))
+    stop = threading.Event()
+
+    def changed(channel: int, state: State, text: str) -> None:
+        states.append((channel, state, text))
+        if state is State.LOST:
+            stop.set()
+
+    summary = tavoxlink.auto(tavoxlink.search(), project, poll=0.1, stop=stop, duration=30.0,
+                             on_state=changed)
     assert [(s.channel, s.state) for s in summary] == [(0, State.LOST), (1, State.ARMED)]
     assert states == [(0, State.LOST, "communication error")]
 
