@@ -202,7 +202,7 @@ class Channel:
         self._set(State.PROGRAMMING, "")
         serial: Union[int, bytes, None] = None
         lost = False
-        fault: Optional[Exception] = None
+        fault: Optional[BaseException] = None
         try:
             if self._serials is not None:
                 serial = self._serials.take()
@@ -222,7 +222,7 @@ class Channel:
                 # with boards still in their sockets.
                 self._on_done(Board(self.target.channel, self.target.programmer, serial, result,
                                     done_at - present_at, None))
-        except Exception as error:
+        except BaseException as error:  # sys.exit() in a callback too: it ends the line
             fault = fault or error
         # The board's outcome shows whatever the callback did; a fault then stops the line.
         if result.code == Code.progDone:
@@ -359,11 +359,11 @@ def run_channels(channels: Sequence[Channel], *, poll: float, stop: threading.Ev
                 if deadline is not None and time.monotonic() >= deadline:
                     break
                 stop.wait(poll)
-        except Exception as error:
+        except BaseException as error:
             fail(channel, error)
         try:
             channel.finish()
-        except Exception as error:
+        except BaseException as error:
             fail(channel, error)
 
     threads = [

@@ -6,6 +6,7 @@
 from __future__ import annotations
 
 import itertools
+import sys
 import threading
 from typing import Optional, Union
 
@@ -337,6 +338,16 @@ def test_an_exception_in_a_callback_stops_the_line_and_reaches_the_caller(
         if where is None:
             assert boards[0].result.code == Code.ParmErr
             assert "32 bits" in boards[0].result.text
+
+
+def test_sys_exit_in_a_callback_ends_the_line_as_it_would_end_the_program() -> None:
+    target = ScriptedTarget("0111111")
+    channel = Channel(target, serials=None, on_board=None, on_state=None, clock=target.clock,
+                      on_done=lambda board: sys.exit(3))
+    with pytest.raises(SystemExit) as caught:
+        run_channels([channel], poll=0.001, stop=threading.Event(), duration=10.0)
+    assert caught.value.code == 3
+    assert len(target.cycles) == 1 and channel.state is State.PASSED
 
 
 def test_a_fault_on_one_channel_lets_the_running_cycles_of_the_others_end_and_report() -> None:
