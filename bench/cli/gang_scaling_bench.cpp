@@ -4,10 +4,13 @@
 // Times `tavox program` and `tavox download` (a 64 KiB project) on 16 virtual programmers
 // against one alone, at 1 ms link latency, and prints the ratios (goal: at most 1.10).
 //
-// Two figures per case: the whole command (search included; the search probes every device
-// index and grows with the gang) and the gang step itself (the longest device record of the
-// run, from --json). Each is the median of several runs.
+// Three figures per case: the whole command (search included; the search probes every device
+// index and grows with the gang), the gang step itself (the longest device record of the run,
+// from --json), and the processor time the command used (user and system, all its threads;
+// goal for the download: 16 programmers at most 1.5 times one). Each is the median of several
+// runs, with the lowest and highest. Everything the runs write stays in a scratch folder.
 #include <fmt/format.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +22,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "sim/demo_projects.h"
 #include "sim/project.h"
 
@@ -29,9 +34,27 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Timing {
-    double command = 0;  // seconds, the whole process
-    double step = 0;     // seconds, the longest device record
+    double command = 0;    // seconds, the whole process
+    double step = 0;       // seconds, the longest device record
+    double processor = 0;  // seconds of processor time, user and system
 };
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+struct Figures {
+    Spread command, step, processor;
+};
+
+double ChildrenProcessorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 fs::path g_dir;
 
@@ -51,12 +74,14 @@ std::string Bench(int count) {
 Timing RunOnce(const std::string& bench, const std::string& args) {
     const std::string command = fmt::format("cd '{}' && TAVOX_SIM='{}' '{}' --json {} >out.json",
                                             g_dir.string(), bench, TAVOX_BINARY, args);
+    const double processorBefore = ChildrenProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double processor = ChildrenProcessorSeconds() - processorBefore;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::fprintf(stderr, "failed: %s (its folder is kept)\n", command.c_str());
         std::exit(1);
     }
     std::ifstream in(g_dir / "out.json");
@@ -64,34 +89,45 @@ Timing RunOnce(const std::string& bench, const std::string& args) {
     double longest = 0;
     for (const auto& r : doc["records"])
         longest = std::max(longest, r["duration_ms"].get<double>() / 1000.0);
-    return {seconds, longest};
+    return {seconds, longest, processor};
 }
 
-Timing Median(const std::string& bench, const std::string& args, int runs) {
+Spread Of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+Figures Measure(const std::string& bench, const std::string& args, int runs) {
     std::vector<double> commands;
     std::vector<double> steps;
+    std::vector<double> processor;
     for (int i = 0; i < runs; ++i) {
         const Timing t = RunOnce(bench, args);
         commands.push_back(t.command);
         steps.push_back(t.step);
+        processor.push_back(t.processor);
     }
-    std::sort(commands.begin(), commands.end());
-    std::sort(steps.begin(), steps.end());
-    return {commands[commands.size() / 2], steps[steps.size() / 2]};
+    return {Of(commands), Of(steps), Of(processor)};
 }
 
-void Report(const char* what, const Timing& one, const Timing& gang) {
-    fmt::print("{:<34} {:>8.3f} s {:>8.3f} s {:>7.3f}   step {:>7.3f} s {:>7.3f} s {:>7.3f}\n",
-               what, one.command, gang.command, gang.command / one.command, one.step, gang.step,
-               gang.step / one.step);
+void Report(const char* what, const Figures& one, const Figures& gang) {
+    const auto line = [](const char* figure, const Spread& a, const Spread& b) {
+        fmt::print(
+            "  {:<16} {:>7.3f} s ({:.3f}-{:.3f})  {:>7.3f} s ({:.3f}-{:.3f})  ratio {:.3f}\n",
+            figure, a.median, a.low, a.high, b.median, b.low, b.high, b.median / a.median);
+    };
+    fmt::print("{}\n", what);
+    line("whole command", one.command, gang.command);
+    line("gang step", one.step, gang.step);
+    line("processor time", one.processor, gang.processor);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    g_dir = fs::temp_directory_path() / fmt::format("tavox-gang-bench-{}", ::getpid());
-    fs::create_directories(g_dir);
+    const tavox::bench::ScratchFolder scratch("tavox-gang-bench");
+    g_dir = scratch.Path();
 
     // A project file of exactly 64 KiB.
     tavox::sim::Project project = tavox::sim::DemoProjects().at(0).second;
@@ -106,13 +142,13 @@ int main(int argc, char** argv) {
 
     const std::string one = Bench(1);
     const std::string sixteen = Bench(16);
-    fmt::print("tavox on 1 and 16 virtual programmers, 1 ms latency, median of {} runs\n", runs);
-    fmt::print("{:<34} {:>10} {:>10} {:>7}   {:>14} {:>9} {:>7}\n", "", "1", "16", "ratio",
-               "step 1", "16", "ratio");
-    Report("program Demo328P.PACK", Median(one, "program Demo328P.PACK", runs),
-           Median(sixteen, "program Demo328P.PACK", runs));
+    fmt::print(
+        "tavox on 1 and 16 virtual programmers, 1 ms link latency, {} processor cores; median "
+        "of {} runs (lowest-highest), 1 programmer then 16\n",
+        std::thread::hardware_concurrency(), runs);
+    Report("program Demo328P.PACK", Measure(one, "program Demo328P.PACK", runs),
+           Measure(sixteen, "program Demo328P.PACK", runs));
     Report(fmt::format("download Big.pack ({} bytes)", file.size()).c_str(),
-           Median(one, "download Big.pack", runs), Median(sixteen, "download Big.pack", runs));
-    fs::remove_all(g_dir);
+           Measure(one, "download Big.pack", runs), Measure(sixteen, "download Big.pack", runs));
     return 0;
 }

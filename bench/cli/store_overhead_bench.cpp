@@ -5,7 +5,7 @@
 // record store, against the same run whose numbers come from a counter in memory and whose
 // records go nowhere, and prints the ratio (goal: at most 1.02). Runs in one process on the real
 // clock; each figure is the median of several runs. Usage: store_overhead_bench [RUNS] [STORE]
-// (default: a SQLite file in /tmp).
+// (default: a SQLite file in the benchmark's scratch folder).
 #include <fmt/format.h>
 #include <stdlib.h>
 
@@ -20,6 +20,7 @@
 #include "production_record.h"
 #include "progress_view.h"
 #include "record_store.h"
+#include "scratch_folder.h"
 #include "tavoxlink.h"
 
 namespace {
@@ -67,8 +68,8 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const fs::path dir = fs::temp_directory_path() / fmt::format("tavox-store-bench-{}", getpid());
-    fs::create_directories(dir);
+    const tavox::bench::ScratchFolder scratch("tavox-store-bench");
+    const fs::path& dir = scratch.Path();
     const std::string location =
         argc > 2 ? std::string(argv[2]) : "sqlite:" + (dir / "line.db").string();
     std::string list;
@@ -128,7 +129,5 @@ int main(int argc, char** argv) {
         "numbers from memory, no records: {:.3f} s   numbers and records in the store: {:.3f} s   "
         "ratio {:.3f}\n",
         a, b, b / a);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return 0;
 }

@@ -14,22 +14,19 @@
 #include "kit/gauge/gauge.h"
 #include "kit/tick/system_timer.h"
 #include "kit/tick/tick_service.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using tavox::kit::TGaugeGp;
 using tavox::kit::TickService;
 
+// The application lives in main, so that it goes before Qt's own statics do (a static one was
+// destroyed after them, and its input devices crashed at exit).
+QApplication* g_application = nullptr;
+
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "kit_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static QApplication app(argc, argv);
-    tavox::kit::useDrivenTicks();
-    return app;
+    return *g_application;
 }
 
 class PaintCounter : public QObject {
@@ -136,3 +133,22 @@ void BM_GaugeUpdateChangingSegment(benchmark::State& state) {
 BENCHMARK(BM_GaugeUpdateChangingSegment);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    // Caches and settings Qt may write go into a folder of the benchmark's own.
+    const tavox::bench::ScratchFolder scratch("tavox-kit-bench");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    g_application = &app;
+    tavox::kit::useDrivenTicks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_application = nullptr;
+    return 0;
+}

@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: LGPL-2.1-or-later
+// SPDX-License-Identifier: GPL-3.0-or-later
 
 // The library's pauses on the real clock: how much longer than prescribed each one lasts (goal:
 // never shorter, at most 0.5 ms longer) and the processor time it costs (goal: none to speak of),

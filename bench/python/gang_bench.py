@@ -7,7 +7,9 @@
 
 Each run is a fresh process, search included, at 1 ms link latency. Prints the median of the
 runs for the whole command and for the gang step alone (Python: the gang() call; tavox: its
-longest device record), and the ratios Python / tavox (goal: at most 1.05).
+longest device record), and the ratios Python / tavox (goal: at most 1.05). The runs' home,
+state and configuration are a scratch folder of the benchmark's own, removed at the end: no
+record reaches the user's store.
 """
 
 from __future__ import annotations
@@ -17,6 +19,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -36,10 +39,20 @@ print(step)
 """
 
 
+SCRATCH = Path()  # set in main
+
+
 def environment(build: Path) -> dict[str, str]:
-    return {**os.environ, "TAVOX_SIM": str(PROGRAMMERS), "TAVOX_SIM_LATENCY_MS": "1",
+    scratch = {name: str(SCRATCH / name) for name in
+               ("XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME")}
+    for folder in scratch.values():
+        os.makedirs(folder, exist_ok=True)
+    inherited = {k: v for k, v in os.environ.items() if k != "TAVOX_DB"}
+    return {**inherited, **scratch, "HOME": str(SCRATCH),
+            "TAVOX_CONFIG": str(SCRATCH / "tavox.conf"),
+            "TAVOX_SIM": str(PROGRAMMERS), "TAVOX_SIM_LATENCY_MS": "1",
             "TAVOXLINK_LIBRARY": str(build / "library" / "libtavoxlink.so.1"),
-            "PYTHONPATH": str(SOURCE / "python")}
+            "PYTHONPATH": str(SOURCE / "python"), "PYTHONDONTWRITEBYTECODE": "1"}
 
 
 def run_python(build: Path) -> tuple[float, float]:
@@ -60,8 +73,15 @@ def run_tavox(build: Path) -> tuple[float, float]:
 
 
 def main() -> int:
+    global SCRATCH
     build = Path(sys.argv[1] if len(sys.argv) > 1 else "build").resolve()
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    with tempfile.TemporaryDirectory(prefix="tavox-python-gang-bench-") as scratch:
+        SCRATCH = Path(scratch)
+        return measure(build, runs)
+
+
+def measure(build: Path, runs: int) -> int:
     python, tavox = [], []
     for _ in range(runs):  # interleaved, so that the machine's load falls on both alike
         python.append(run_python(build))

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include "scratch_folder.h"
 #include "station_driver.h"
 
 namespace {
@@ -75,12 +76,14 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Settings, records and caches go into a folder of the benchmark's own, never the user's.
+    const tavox::bench::ScratchFolder scratch("tavox-station-bench");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     TimedApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    QTemporaryDir folder;
+    QTemporaryDir folder(QString::fromStdString((scratch.Path() / "run-XXXXXX").string()));
 
     struct Figures {
         std::vector<double> search, programAll;

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "scratch_folder.h"
 #include "station/ui/fuses_dialog.h"
 #include "station/ui/parm_list_dialog.h"
 #include "station/ui/prog_pop_menu.h"
@@ -118,6 +119,9 @@ int grabDialogs(tavox::station::bench::StationDriver& station, const QString& fo
 }
 
 int main(int argc, char** argv) {
+    // Settings, records and caches go into a folder of the program's own; only the picture is
+    // written where it is asked for.
+    const tavox::bench::ScratchFolder scratch("tavox-station-screenshot");
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: station_screenshot OUTPUT.png [ms into the cycle]\n");
