@@ -17,8 +17,9 @@ constexpr const char* kCountedColumns = "project, action, result, passed, series
 void AddIndexes(SqlConnection& c) {
     // The latest records of one socket, newest first.
     c.Exec("CREATE INDEX records_by_socket ON records (station, programmer, channel, id)");
-    // A board taken out finds its record by its start.
-    c.Exec("CREATE INDEX records_by_start ON records (started_at)");
+    // A board taken out finds its record by its start and socket (SQLite, without statistics,
+    // takes the index that matches the most columns: this one, not the socket's).
+    c.Exec("CREATE INDEX records_by_start ON records (started_at, station, programmer, channel)");
     // A report of a period counts the numbers issued in it without reading the others.
     c.Exec(
         "CREATE INDEX serial_numbers_by_issue ON serial_numbers (series, issued_at, state, "

@@ -54,17 +54,20 @@ class RecordingConnection final : public SqlConnection {
     SqlConnection& inner_;
 };
 
-// The tables of `plan` (PostgreSQL's EXPLAIN as JSON) that a node reads whole.
-void WholeReads(const nlohmann::json& node, std::vector<std::string>& read) {
+// What a node of PostgreSQL's EXPLAIN (as JSON) and the nodes under it read: "whole T" for a
+// table read whole, "index I" for each index searched.
+void PlanFacts(const nlohmann::json& node, std::vector<std::string>& facts) {
     if (node.contains("Relation Name")) {
         const std::string type = node.value("Node Type", "");
         if (type == "Seq Scan" ||
             ((type == "Index Scan" || type == "Index Only Scan") && !node.contains("Index Cond")))
-            read.push_back(node["Relation Name"].get<std::string>());
+            facts.push_back("whole " + node["Relation Name"].get<std::string>());
     }
+    if (node.contains("Index Name") && node.contains("Index Cond"))
+        facts.push_back("index " + node["Index Name"].get<std::string>());
     if (node.contains("Plans")) {
         for (const nlohmann::json& child : node["Plans"])
-            WholeReads(child, read);
+            PlanFacts(child, facts);
     }
 }
 
@@ -82,8 +85,8 @@ class StatementPlans {
 
     RecordStore& store() { return *store_; }
 
-    // The statements `work` runs, each with the tables it reads whole.
-    std::vector<std::pair<std::string, std::vector<std::string>>> WholeReadsOf(
+    // The statements `work` runs, each with what its plan reads (see PlanFacts).
+    std::vector<std::pair<std::string, std::vector<std::string>>> PlansOf(
         const std::function<void(RecordStore&)>& work) {
         recording_->kept.clear();
         recording_->recording = true;
@@ -91,28 +94,31 @@ class StatementPlans {
         recording_->recording = false;
         std::vector<std::pair<std::string, std::vector<std::string>>> found;
         for (const Statement& s : recording_->kept)
-            found.emplace_back(s.sql, TablesReadWhole(s));
+            found.emplace_back(s.sql, Facts(s));
         return found;
     }
 
   private:
-    std::vector<std::string> TablesReadWhole(const Statement& s) {
-        std::vector<std::string> read;
+    std::vector<std::string> Facts(const Statement& s) {
+        std::vector<std::string> facts;
         if (database_->dialect() == Dialect::sqlite) {
             static const std::regex scan(R"(^SCAN (\w+))");
+            static const std::regex search(R"(^SEARCH \w+ USING (?:COVERING )?INDEX (\w+))");
             for (const SqlRow& row : database_->Query("EXPLAIN QUERY PLAN " + s.sql, s.params)) {
                 std::smatch m;
                 const std::string detail = row.back().value_or("");
                 if (std::regex_search(detail, m, scan))
-                    read.push_back(m[1]);
+                    facts.push_back("whole " + m[1].str());
+                if (std::regex_search(detail, m, search))
+                    facts.push_back("index " + m[1].str());
             }
         } else {
             const std::vector<SqlRow> rows =
                 database_->Query("EXPLAIN (FORMAT JSON) " + s.sql, s.params);
             for (const nlohmann::json& plan : nlohmann::json::parse(rows.at(0).at(0).value()))
-                WholeReads(plan["Plan"], read);
+                PlanFacts(plan["Plan"], facts);
         }
-        return read;
+        return facts;
     }
 
     std::unique_ptr<SqlConnection> database_;
@@ -140,7 +146,13 @@ ProductionRecord Finished(int channel, const std::string& started) {
 }
 
 MATCHER_P(Reads, table, "") {
-    return std::find(arg.second.begin(), arg.second.end(), table) != arg.second.end();
+    return std::find(arg.second.begin(), arg.second.end(), "whole " + std::string(table)) !=
+           arg.second.end();
+}
+
+MATCHER_P(Uses, index, "") {
+    return std::find(arg.second.begin(), arg.second.end(), "index " + std::string(index)) !=
+           arg.second.end();
 }
 
 TEST_P(RecordStoreContract, NoStatementOfABoardReadsEveryRecordOrNumber) {
@@ -150,7 +162,7 @@ TEST_P(RecordStoreContract, NoStatementOfABoardReadsEveryRecordOrNumber) {
     for (int i = 0; i < 40; ++i)
         store.Add(Finished(i % 4, fmt::format("2026-12-01T08:{:02}:00.000Z", i)));
 
-    const auto board = plans.WholeReadsOf([](RecordStore& s) {
+    const auto board = plans.PlansOf([](RecordStore& s) {
         s.OpenSeries({"board", 1, 1, std::nullopt});
         const std::vector<std::uint64_t> numbers =
             s.Issue("board", {{"00000001", 0, "st1", "A.PACK"}, {"00000002", 1, "st1", "A.PACK"}});
@@ -165,8 +177,14 @@ TEST_P(RecordStoreContract, NoStatementOfABoardReadsEveryRecordOrNumber) {
     ASSERT_THAT(board, testing::Not(testing::IsEmpty()));
     EXPECT_THAT(board, testing::Each(testing::Not(Reads("records"))));
     EXPECT_THAT(board, testing::Each(testing::Not(Reads("serial_numbers"))));
+    // A board taken out finds its record by its start, not among all of its socket's.
+    for (const auto& statement : board) {
+        if (statement.first.starts_with("UPDATE records")) {
+            EXPECT_THAT(statement, Uses("records_by_start"));
+        }
+    }
 
-    const auto reports = plans.WholeReadsOf([](RecordStore& s) {
+    const auto reports = plans.PlansOf([](RecordStore& s) {
         ReportFilter filter;
         s.MakeReport(filter);
         filter.since = "2026-12-01T08:30:00.000Z";
