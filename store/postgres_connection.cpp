@@ -28,6 +28,9 @@ namespace {
         std::string why = e.what();
         while (!why.empty() && (why.back() == '\n' || why.back() == ' '))
             why.pop_back();
+        // libpq's messages run over lines ("Connection refused\n\tIs the server running...").
+        for (std::size_t at = 0; (at = why.find_first_of("\n\t", at)) != std::string::npos;)
+            why.replace(at, 1, at > 0 && why[at - 1] != ' ' ? " " : "");
         throw StoreError(fmt::format("record store {}: {}: {}", shown, what, why));
     }
 }

@@ -7,11 +7,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 
+#include "configuration_file.h"
 #include "store_error.h"
 
 namespace tavox::store {
@@ -34,28 +33,15 @@ struct Found {
     std::string source;  // "TAVOX_..." or "FILE line N"
 };
 
-// The keys of ours in the configuration file, each with its line. Whether the file holds only
-// keys it knows is the location's reader's business; this one takes what it needs.
+// The keys of ours in the configuration file, each with its line; the file is read strictly
+// (configuration_file.h).
 std::map<std::string, Found> FileSettings(const EnvironmentLookup& env) {
     std::map<std::string, Found> found;
-    const std::string config = ConfigurationPath(env);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(config, ec))
+    const std::optional<Configuration> file = ReadConfiguration(ConfigurationPath(env));
+    if (!file)
         return found;
-    std::ifstream in(config);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const std::string trimmed = Trimmed(line);
-        const std::size_t equals = trimmed.find('=');
-        if (trimmed.empty() || trimmed.front() == '#' || equals == std::string::npos)
-            continue;
-        const std::string key = Trimmed(std::string_view(trimmed).substr(0, equals));
-        for (const char* known : kStoreSettingKeys) {
-            if (key == known)
-                found[key] = {Trimmed(std::string_view(trimmed).substr(equals + 1)),
-                              fmt::format("{} line {}", config, number)};
-        }
-    }
+    for (const auto& [key, value] : file->values)
+        found[key] = {value.value, file->Where(key)};
     return found;
 }
 

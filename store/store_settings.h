@@ -34,8 +34,4 @@ StoreSettings ReadStoreSettings(const EnvironmentLookup& env = ProcessEnvironmen
 // "10 s", "0.5 s": a bound as messages give it.
 std::string DescribeBound(std::chrono::milliseconds bound);
 
-// The keys of the configuration file that ReadStoreSettings reads.
-inline constexpr const char* kStoreSettingKeys[] = {"connect_timeout", "statement_timeout",
-                                                    "serial_lease"};
-
 }  // namespace tavox::store
