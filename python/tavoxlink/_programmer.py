@@ -163,7 +163,8 @@ class Programmer:
         as 0 V (GetTargVolt): both set the channel's status, so a status poll right after tells
         such a read from a true one."""
         status = self.call("GetProgStatus")
-        if status.code == Code.progTimeOutErr:
+        # Not status byte 8 of a cycle ("progTimeOutError"): the library's word for a gone device.
+        if status.code == Code.progTimeOutErr and status.text == "communication error":
             raise ProgrammerGone(status, self.channel, operation)
 
     # -- programmer and card -------------------------------------------------------------
