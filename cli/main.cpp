@@ -6,8 +6,10 @@
 
 #include <csignal>
 #include <iostream>
+#include <string>
 
 #include "app.h"
+#include "tavoxlink.hpp"
 
 int main(int argc, char** argv) {
     // A file that grows past the size limit fails its write like a full disk, which tavox
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     // which tavox reports with exit status 1 after every record is stored, instead of ending the
     // process halfway.
     std::signal(SIGPIPE, SIG_IGN);
+    if (const std::string notice = tavoxlink::VirtualProgrammersNotice("tavox"); !notice.empty())
+        std::cerr << notice << '\n';
     // Progress goes to stderr, so its bars follow whether stderr is a terminal.
     return tavox::cli::RunApp(argc, argv, std::cout, std::cerr, std::cin,
                               ::isatty(STDERR_FILENO) != 0);

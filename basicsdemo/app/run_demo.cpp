@@ -6,7 +6,12 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <iostream>
+#include <string>
+#include <string_view>
+
 #include "sound/audio_tones.h"
+#include "tavoxlink.hpp"
 #include "ui/demo_dialogs.h"
 #include "ui/form1.h"
 #include "ui/message_pump.h"
@@ -14,6 +19,11 @@
 namespace basics {
 
 int RunDemo(int argc, char** argv, const BuildFlavour& flavour, const TavoxFunctions& library) {
+    // The program's own name: tavobasics or tavobasics-ordinal.
+    std::string_view program = argc > 0 ? argv[0] : "tavobasics";
+    program.remove_prefix(program.rfind('/') + 1);
+    if (const std::string notice = tavoxlink::VirtualProgrammersNotice(program); !notice.empty())
+        std::cerr << notice << '\n';
     QApplication app(argc, argv);
     AudioTones tones;
     QtDialogs dialogs;

@@ -36,6 +36,7 @@
 #include "store_error.h"
 #include "store_location.h"
 #include "tavoxlink.h"
+#include "tavoxlink.hpp"
 #include "usage_error.h"
 #include "whole_file.h"
 
@@ -81,6 +82,8 @@ struct Options {
     std::string importFile;
     // report
     std::string since;
+    std::string until;
+    bool includeSimulated = false;
     std::string project;
     std::string reportSeries;
     bool csv = false;
@@ -124,8 +127,11 @@ StoreSubcommands DefineStoreCommands(CLI::App& app, Options& o) {
         "devices passed and failed per project and result, first-pass yield, serial "
         "numbers issued, used and returned");
     s.report->add_option("--since", o.since,
-                         "from this time on: 2026-12-14, 2026-12-14T08:00 (local time), or 12h, "
-                         "7d back from now");
+                         "from this time on: 2026-12-14, 2026-12-14T08:00 (UTC), or 12h, 7d "
+                         "back from now");
+    s.report->add_option("--until", o.until, "before this time, given as for --since");
+    s.report->add_flag("--include-simulated", o.includeSimulated,
+                       "count the records made on virtual programmers (TAVOX_SIM) too");
     s.report->add_option("--project", o.project, "only this project file");
     s.report->add_option("--series", o.reportSeries, "only this series");
     s.report->add_flag("--csv", o.csv, "CSV instead of a table");
@@ -427,8 +433,10 @@ class Session {
         // their records wait in the spool. A --repeat run connects again when it is back.
         const std::unique_ptr<store::LineStore> records = store::OpenLineStore(where.location);
         std::optional<store::Series> series;
-        if (!o_.serial.empty())
+        if (!o_.serial.empty()) {
             series = records->OpenSeries(SeriesFor(o_));
+            WarnOfSimulatedSeries(err_, series->name, records->Location());
+        }
 
         AbortAll();
         const int count = CountChannels();
@@ -604,7 +612,8 @@ class Session {
                               {"failed", summary.failed},
                               {"total_passed", summary.totalPassed},
                               {"total_failed", summary.totalFailed},
-                              {"problems", summary.problems}};
+                              {"problems", summary.problems},
+                              {"simulated", tavoxlink::UsesVirtualProgrammers()}};
             *results_ << SafeJson(doc) << "\n" << std::flush;
             return;
         }
@@ -617,7 +626,7 @@ class Session {
         for (const std::string& problem : summary.problems)
             *results_ << fmt::format("run {}: {}\n", summary.run, Printable(problem));
         if (!store.empty())
-            *results_ << fmt::format("records in {}\n", store);
+            *results_ << fmt::format("records in {}{}\n", store, SimulatedMark());
         *results_ << std::flush;
     }
 
@@ -666,8 +675,12 @@ int RunStoreCommand(const StoreSubcommands& s, const Options& o, std::ostream& o
         ImportSeries(*records, o.importFile, o.seriesName, out);
     } else {
         store::ReportFilter filter;
+        const auto now = std::chrono::system_clock::now();
         if (!o.since.empty())
-            filter.since = ParseSince(o.since, std::chrono::system_clock::now());
+            filter.since = ParseReportTime("--since", o.since, now);
+        if (!o.until.empty())
+            filter.until = ParseReportTime("--until", o.until, now);
+        filter.excludeSimulated = !o.includeSimulated;
         if (!o.project.empty())
             filter.project = o.project;
         if (!o.reportSeries.empty())

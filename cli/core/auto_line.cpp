@@ -300,8 +300,10 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
     const std::unique_ptr<store::LineStore> opened = store::OpenLineStore(where.location);
     store::LockedRecordStore records(*opened);
     const std::string seriesName = request.series ? request.series->name : std::string();
-    if (request.series)
+    if (request.series) {
         records.OpenSeries(*request.series);
+        WarnOfSimulatedSeries(err, request.series->name, records.Location());
+    }
 
     AbortAll();
     const int count = CountChannels();
@@ -357,7 +359,7 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
         out << fmt::format("auto: {} passed, {} failed\n", summary.passed, summary.failed);
         for (const std::string& problem : summary.problems)
             out << "auto: " << Printable(problem) << "\n";
-        out << fmt::format("records in {}\n", records.Location()) << std::flush;
+        out << fmt::format("records in {}{}\n", records.Location(), SimulatedMark()) << std::flush;
     }
     opened->Deliver();
     if (const std::string spooled = SpoolNotice(opened->State()); !spooled.empty())

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tavoxlink.h"
+#include "tavoxlink.hpp"
 
 namespace tavox::cli {
 
@@ -81,6 +82,7 @@ std::string RecordJson(const DeviceRecord& r) {
         {"text", r.outcome.text},
         {"passed", r.passed},
         {"duration_ms", r.duration.count()},
+        {"simulated", tavoxlink::UsesVirtualProgrammers()},
     };
     if (!r.data.empty())
         j["data"] = r.data;

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "tavoxlink.h"
+#include "tavoxlink.hpp"
 
 namespace tavox::cli {
 
@@ -58,7 +59,8 @@ void EventStream::Summary(const RunSummary& s) {
           {"failed", s.failed},
           {"total_passed", s.totalPassed},
           {"total_failed", s.totalFailed},
-          {"problems", s.problems}});
+          {"problems", s.problems},
+          {"simulated", tavoxlink::UsesVirtualProgrammers()}});
 }
 
 void EventStream::Board(const Device& device, std::string_view kind,

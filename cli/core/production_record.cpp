@@ -3,13 +3,31 @@
 
 #include "production_record.h"
 
+#include <fmt/format.h>
+
 #include "host_identity.h"
 #include "tavoxlink.h"
+#include "tavoxlink.hpp"
 
 namespace tavox::cli {
 
 RunIdentity CurrentIdentity(const std::string& version) {
     return {store::HostName(), store::LoginName(), version};
+}
+
+void WarnOfSimulatedSeries(std::ostream& err, const std::string& series,
+                           const std::string& location) {
+    if (!tavoxlink::UsesVirtualProgrammers())
+        return;
+    err << fmt::format(
+        "tavox: warning: this run is on virtual programmers (TAVOX_SIM), yet it draws serial "
+        "numbers from the series '{}' of {}: they are used up, and the records are marked "
+        "simulated\n",
+        Printable(series), location);
+}
+
+std::string SimulatedMark() {
+    return tavoxlink::UsesVirtualProgrammers() ? ", marked simulated" : "";
 }
 
 store::ProductionRecord ToProductionRecord(const DeviceRecord& r, const RunIdentity& identity,
@@ -34,6 +52,7 @@ store::ProductionRecord ToProductionRecord(const DeviceRecord& r, const RunIdent
     p.passed = r.passed;
     p.durationMs = r.duration.count();
     p.data = r.data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    p.simulated = tavoxlink::UsesVirtualProgrammers();
     return p;
 }
 

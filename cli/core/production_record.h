@@ -5,6 +5,7 @@
 // which tavox it was made.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "device_record.h"
@@ -20,6 +21,14 @@ struct RunIdentity {
 
 // This process's host name, login and version.
 RunIdentity CurrentIdentity(const std::string& version);
+
+// On virtual programmers, a run that draws numbers from `series` in the store at `location`
+// says on `err` that it uses up real numbers for boards nobody touched.
+void WarnOfSimulatedSeries(std::ostream& err, const std::string& series,
+                           const std::string& location);
+
+// ", marked simulated" after the store in a summary of a run on virtual programmers.
+std::string SimulatedMark();
 
 // `series` goes with records that carry a serial number.
 store::ProductionRecord ToProductionRecord(const DeviceRecord& record, const RunIdentity& identity,

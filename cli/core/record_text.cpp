@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "tavoxlink.h"
+#include "tavoxlink.hpp"
 
 namespace tavox::cli {
 namespace {
@@ -34,9 +35,10 @@ std::string RecordText(const DeviceRecord& r) {
         line += fmt::format("  {}", Printable(r.project));
     if (r.serial)
         line += fmt::format("  serial {}", *r.serial);
-    line += fmt::format("  {}  {} \"{}\"  {:.2f} s\n", r.passed ? "PASS" : "FAIL",
+    line += fmt::format("  {}  {} \"{}\"  {:.2f} s{}\n", r.passed ? "PASS" : "FAIL",
                         TPrgResultName(r.outcome.code), Printable(r.outcome.text),
-                        static_cast<double>(r.duration.count()) / 1000.0);
+                        static_cast<double>(r.duration.count()) / 1000.0,
+                        tavoxlink::UsesVirtualProgrammers() ? "  simulated" : "");
     for (const auto& [key, value] : r.data.items()) {
         if (value.is_object() && !value.contains("result")) {
             for (const auto& [inner, innerValue] : value.items())

@@ -133,6 +133,8 @@ void PrintReport(store::RecordStore& store, const std::string& source,
             series.push_back(SeriesJson(s));
         out << Dump({{"store", store.Location()},
                      {"since", filter.since ? Json(*filter.since) : Json(nullptr)},
+                     {"until", filter.until ? Json(*filter.until) : Json(nullptr)},
+                     {"simulated_included", !filter.excludeSimulated},
                      {"project", filter.project ? Json(*filter.project) : Json(nullptr)},
                      {"series", filter.series ? Json(*filter.series) : Json(nullptr)},
                      {"results", results},
@@ -149,10 +151,15 @@ void PrintReport(store::RecordStore& store, const std::string& source,
         return;
     }
     StoreLine(store, source, out);
-    if (filter.since || filter.project || filter.series)
-        out << fmt::format("since {}, project {}, series {}\n", filter.since.value_or("the start"),
-                           Printable(filter.project.value_or("any")),
-                           Printable(filter.series.value_or("any")));
+    if (filter.since || filter.until || filter.project || filter.series)
+        out << fmt::format(
+            "since {}{}, project {}, series {}\n", filter.since.value_or("the start"),
+            filter.until ? ", until " + *filter.until : std::string(),
+            Printable(filter.project.value_or("any")), Printable(filter.series.value_or("any")));
+    out << (filter.excludeSimulated
+                ? "records made on virtual programmers left out (--include-simulated counts "
+                  "them)\n"
+                : "records made on virtual programmers included\n");
     if (report.results.empty())
         out << "no records\n";
     else

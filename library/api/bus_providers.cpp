@@ -3,8 +3,7 @@
 
 #include "api/bus_providers.h"
 
-#include <cstdlib>
-
+#include "api/tavoxlink.hpp"
 #include "sim/sim_bus.h"
 #include "usb/bus_provider.h"
 #include "usb/libusb_bus.h"
@@ -13,8 +12,7 @@ namespace tavox {
 namespace {
 
 const char* SimSetting() {
-    const char* setting = std::getenv("TAVOX_SIM");
-    return setting != nullptr && *setting != '\0' ? setting : nullptr;
+    return tavoxlink::VirtualProgrammersSetting();
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
  *    buffer and returns both as a tavoxlink::Result;
  *  - tavoxlink::Kind sorts a result code into what a caller does next;
  *  - tavoxlink::MemoryArea picks the F (Flash), E (EEprom) or U (user row) block function;
- *  - tavoxlink::CardName is the name under which a programmer stores a project file.
+ *  - tavoxlink::CardName is the name under which a programmer stores a project file;
+ *  - tavoxlink::UsesVirtualProgrammers tells whether the library plays the programmers.
  *
  *     const tavoxlink::Result opened = tavoxlink::Call([&](int32_t* result, char* text) {
  *         OpenAfile(channel, "Board.pack", result, text);
@@ -27,6 +28,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -277,6 +279,29 @@ inline std::string CardName(std::string_view path) {
     base.resize(std::min(base.size(), detail::kCardBaseLength));
     // A dot still left in the cut name starts the extension that the PC file's one replaces.
     return std::string(detail::WithoutExtension(base)) + ProjectExtension(path);
+}
+
+/* ---- Virtual programmers ---------------------------------------------------------------- */
+
+// The setting that makes the library play programmers instead of talking to USB: TAVOX_SIM when
+// it is set and not empty, else nullptr. The library itself decides by this.
+inline const char* VirtualProgrammersSetting() {
+    const char* setting = std::getenv("TAVOX_SIM");
+    return setting != nullptr && *setting != '\0' ? setting : nullptr;
+}
+
+// No chip is touched: what such a run records is marked simulated.
+inline bool UsesVirtualProgrammers() {
+    return VirtualProgrammersSetting() != nullptr;
+}
+
+// What a program says on start when it runs on virtual programmers; empty otherwise.
+inline std::string VirtualProgrammersNotice(std::string_view program) {
+    if (!UsesVirtualProgrammers())
+        return {};
+    return std::string(program) +
+           ": running on virtual programmers (TAVOX_SIM): no chip is programmed, and records "
+           "are marked simulated";
 }
 
 }  // namespace tavoxlink

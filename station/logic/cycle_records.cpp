@@ -9,6 +9,7 @@
 #include "record_time.h"
 #include "record_writer.h"
 #include "tavoxlink.h"
+#include "tavoxlink.hpp"
 
 namespace tavox::station {
 
@@ -71,6 +72,7 @@ std::optional<store::ProductionRecord> CycleRecords::Ended(int ch, std::int32_t 
     }
     r.passed = code == resOk || code == progDone;
     r.durationMs = (clock_.Now() - op.start).count();
+    r.simulated = tavoxlink::UsesVirtualProgrammers();
     return r;
 }
 

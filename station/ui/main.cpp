@@ -3,7 +3,9 @@
 
 // TavoStation: the gang programming station.
 
+#include <iostream>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 #include <QIcon>
@@ -14,8 +16,12 @@
 #include "station/ui/device_change_relay.h"
 #include "station/ui/pictures.h"
 #include "station/ui/station_app.h"
+#include "tavoxlink.hpp"
 
 int main(int argc, char** argv) {
+    if (const std::string notice = tavoxlink::VirtualProgrammersNotice("tavostation");
+        !notice.empty())
+        std::cerr << notice << '\n';
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norwen Tavo-DLL Demo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tavostation"));

@@ -45,6 +45,6 @@ lost=$(db 'SELECT number FROM serial_numbers WHERE number NOT IN (SELECT serial 
 [ -z "$lost" ] || { echo "numbers taken without a board: $lost"; exit 1; }
 next=$(db "SELECT next_number - start_number FROM series WHERE name = 'board'")
 [ "$(db 'SELECT COUNT(*) FROM serial_numbers')" -eq "$next" ] || { echo "numbers skipped"; exit 1; }
-report=$("$tavox" --json report)
+report=$("$tavox" --json report --include-simulated)
 grep -q "\"programming\":\[{\"project\":\"Demo328P.PACK\"" <<<"$report" || { echo "$report"; exit 1; }
 echo "auto interrupt check passed"

@@ -14,8 +14,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "hex_image.h"
+#include "record_time.h"
 #include "sim/demo_projects.h"
 #include "sim/project.h"
 
@@ -29,8 +31,20 @@ using nlohmann::json;
 struct Finished {
     int exit = -1;
     std::string out;
-    std::string err;
+    std::string err;      // without the notice
+    bool notice = false;  // stderr began with the notice of a run on virtual programmers
 };
+
+// What tavox says first on stderr whenever TAVOX_SIM is set: the tests take it off `err`.
+constexpr std::string_view kSimulatedNotice =
+    "tavox: running on virtual programmers (TAVOX_SIM): no chip is programmed, and records are "
+    "marked simulated\n";
+
+void TakeNotice(Finished& run) {
+    run.notice = run.err.starts_with(kSimulatedNotice);
+    if (run.notice)
+        run.err.erase(0, kSimulatedNotice.size());
+}
 
 std::string Quote(const std::string& arg) {
     std::string q = "'";
@@ -71,6 +85,7 @@ class TavoxBinary : public ::testing::Test {
         run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.out = ReadFile(dir_ / "stdout");
         run.err = ReadFile(dir_ / "stderr");
+        TakeNotice(run);
         return run;
     }
 
@@ -90,6 +105,7 @@ class TavoxBinary : public ::testing::Test {
         run.exit = std::stoi(ReadFile(dir_ / "exit"));
         run.out = ReadFile(dir_ / "stdout");
         run.err = ReadFile(dir_ / "stderr");
+        TakeNotice(run);
         fs::remove(dir_ / "exit");
         return run;
     }
@@ -201,9 +217,9 @@ TEST_F(TavoxBinary, PlainOutputOffATerminalHasOneLinePerPhaseAndDevice) {
     EXPECT_EQ(
         run.out,
         "ch  1  5A170002  program   Demo328P.PACK  PASS  progDone \"operation successful\"  " +
-            run.out.substr(run.out.find(" s\n") - 4, 4) +
-            " s\nrun 1: 1 passed, 0 failed\nrecords in sqlite:" +
-            (dir_ / "state/tavox/line.db").string() + "\n");
+            run.out.substr(run.out.find(" s  simulated\n") - 4, 4) +
+            " s  simulated\nrun 1: 1 passed, 0 failed\nrecords in sqlite:" +
+            (dir_ / "state/tavox/line.db").string() + ", marked simulated\n");
     EXPECT_EQ(run.err.find("ch  0"), std::string::npos) << "only the chosen channel";
 }
 
@@ -310,16 +326,18 @@ TEST_F(TavoxBinary, AFullDiskLosesNoResultAndLeavesOnlyWholeLogLines) {
     EXPECT_EQ(log.back(), '\n');
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
 
-    // Results redirected onto the full disk are a failure too, not a silent loss.
-    const int redirected = std::system(
-        ("cd " + Quote(dir_.string()) + " && " +
-         Command(bench, {"--json", "program", "Demo328P.PACK"}, "prlimit --fsize=512 ") +
-         " >result.json 2>stderr")
-            .c_str());
-    EXPECT_EQ(WIFEXITED(redirected) ? WEXITSTATUS(redirected) : -1, 1);
+    // Results redirected onto the full disk are a failure too, not a silent loss. Its messages
+    // go through a pipe, which the limit leaves alone.
+    std::system(("cd " + Quote(dir_.string()) + " && { " +
+                 Command(bench, {"--json", "program", "Demo328P.PACK"}, "prlimit --fsize=512 ") +
+                 " 2>&1 >result.json; echo $? >exit; } | cat >stderr")
+                    .c_str());
+    EXPECT_EQ(std::stoi(ReadFile(dir_ / "exit")), 1);
     EXPECT_NE(ReadFile(dir_ / "stderr").find("tavox: cannot write the results to standard output"),
-              std::string::npos);
+              std::string::npos)
+        << ReadFile(dir_ / "stderr");
     fs::remove(dir_ / "result.json");
+    fs::remove(dir_ / "exit");
 
     // A crash can still leave half a line; the next run removes it before appending.
     std::ofstream(dir_ / "line.csv", std::ios::app) << "2026-12-14T10:00:00.000Z,5A1700";
@@ -896,7 +914,8 @@ TEST_F(TavoxStore, SeriesListAndReportCountWhatWasDone) {
         << list.out;
     EXPECT_NE(list.out.find("default"), std::string::npos) << list.out;
 
-    const Finished report = Tavox("", {"--json", "report", "--since", "1h"});
+    // Made on virtual programmers: counted only when asked.
+    const Finished report = Tavox("", {"--json", "report", "--since", "1h", "--include-simulated"});
     ASSERT_EQ(report.exit, 0) << report.err;
     const json doc = json::parse(report.out);
     ASSERT_EQ(doc["programming"].size(), 1u) << report.out;
@@ -905,13 +924,73 @@ TEST_F(TavoxStore, SeriesListAndReportCountWhatWasDone) {
     EXPECT_DOUBLE_EQ(doc["programming"][0]["first_pass_yield"].get<double>(), 0.75);
     EXPECT_EQ(doc["serial_numbers"][0]["used"], 4);
 
-    const Finished csv = Tavox("", {"report", "--csv", "--project", "Demo328P.PACK", "--db",
-                                    "sqlite:" + (dir_ / "state/tavox/line.db").string()});
+    const Finished csv =
+        Tavox("", {"report", "--csv", "--project", "Demo328P.PACK", "--include-simulated", "--db",
+                   "sqlite:" + (dir_ / "state/tavox/line.db").string()});
     ASSERT_EQ(csv.exit, 0) << csv.err;
     EXPECT_NE(csv.out.find("Demo328P.PACK,program,progDone,yes,3\n"), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find("Demo328P.PACK,program,VerifyErr,no,1\n"), std::string::npos) << csv.out;
-    const Finished text = Tavox("", {"report"});
+    const Finished text = Tavox("", {"report", "--include-simulated"});
     EXPECT_NE(text.out.find("75.0 %"), std::string::npos) << text.out;
+}
+
+// A run on virtual programmers says so on start, warns when it uses up real serial numbers,
+// marks its records, its summary and its JSON, and reports leave it out unless asked.
+TEST_F(TavoxStore, SimulatedRunsAreMarkedAndNotCountedAsProduction) {
+    const Finished text = Tavox(Bench(2), {"program", "Demo328P.PACK", "--serial", "240100"});
+    ASSERT_EQ(text.exit, 0) << text.err;
+    EXPECT_TRUE(text.notice) << text.err;
+    EXPECT_NE(text.err.find("tavox: warning: this run is on virtual programmers (TAVOX_SIM), yet "
+                            "it draws serial numbers from the series 'default' of sqlite:"),
+              std::string::npos)
+        << text.err;
+    EXPECT_NE(text.out.find(" s  simulated\nch  1"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("line.db, marked simulated\n"), std::string::npos) << text.out;
+
+    const Finished doc = Tavox(Bench(2), {"--json", "program", "Demo328P.PACK"});
+    ASSERT_EQ(doc.exit, 0) << doc.err;
+    const json run = JsonLines(doc.out).at(0);
+    EXPECT_EQ(run["summary"]["simulated"], true);
+    EXPECT_EQ(run["records"][0]["simulated"], true);
+
+    struct Case {
+        std::vector<std::string> args;
+        int devices;
+    };
+    for (const Case& c :
+         {Case{{"--json", "report"}, 0}, Case{{"--json", "report", "--include-simulated"}, 4},
+          Case{{"--json", "report", "--until", "2000-01-01"}, 0}}) {
+        const Finished report = Tavox("", c.args);
+        ASSERT_EQ(report.exit, 0) << report.err;
+        EXPECT_FALSE(report.notice);
+        const json counted = json::parse(report.out);
+        int devices = 0;
+        for (const json& r : counted["results"])
+            devices += r["devices"].get<int>();
+        EXPECT_EQ(devices, c.devices) << c.args.back();
+        EXPECT_EQ(counted["simulated_included"], c.args.back() == "--include-simulated");
+    }
+    const Finished shown = Tavox("", {"report"});
+    EXPECT_NE(shown.out.find("records made on virtual programmers left out"), std::string::npos)
+        << shown.out;
+}
+
+// Every time tavox writes for a machine is UTC, whatever the zone of the PC.
+TEST_F(TavoxStore, TimesAreUtcInEveryTimeZone) {
+    env_ = "TZ=Asia/Tokyo";
+    const std::string before = tavox::store::IsoTime(std::chrono::system_clock::now());
+    const Finished run =
+        Tavox(Bench(1), {"--json", "--log", "line.csv", "program", "Demo328P.PACK"});
+    const std::string after = tavox::store::IsoTime(std::chrono::system_clock::now());
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const std::string time = JsonLines(run.out).at(0)["records"][0]["time"];
+    EXPECT_TRUE(time >= before && time <= after) << before << " " << time << " " << after;
+    const std::string log = ReadFile(dir_ / "line.csv");
+    const std::string logged = log.substr(log.find('\n') + 1, before.size());
+    EXPECT_TRUE(logged >= before && logged <= after) << log;
+    const Finished report =
+        Tavox("", {"--json", "report", "--since", "10m", "--include-simulated"});
+    EXPECT_EQ(json::parse(report.out)["results"].size(), 1u) << report.out;
 }
 
 }  // namespace
