@@ -60,8 +60,9 @@ bool IsGone(const Outcome& status) {
     return status.code == progTimeOutErr && status.text == "communication error";
 }
 
+// For the person watching, so local time, with its zone: "14:03:11 CET".
 std::string Now() {
-    return fmt::format("{:%H:%M:%S}", fmt::localtime(std::time(nullptr)));
+    return fmt::format("{:%H:%M:%S %Z}", fmt::localtime(std::time(nullptr)));
 }
 
 class Watch {
