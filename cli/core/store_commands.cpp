@@ -29,8 +29,9 @@ Json SeriesJson(const store::Series& s) {
             {"returned", s.returned}};
 }
 
+// As every JSON tavox writes: escaped, so no text from a card reaches a terminal as a control.
 std::string Dump(const Json& j) {
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return SafeJson(j);
 }
 
 std::string CsvField(const std::string& field) {

@@ -1061,6 +1061,27 @@ TEST_F(TavoxBinary, AnEmptyValueOfAnyOptionIsAUsageError) {
     EXPECT_EQ(FilesLeft(), std::set<std::string>()) << "no log, image or store was made";
 }
 
+// series and report write JSON as every other JSON of tavox: a text from the store that is not
+// ASCII (a store's folder, a project's name) is escaped, so no C1 control reaches a terminal.
+TEST_F(TavoxBinary, StoreCommandsEscapeTheirJsonAsEveryJsonIs) {
+    const fs::path folder = dir_ /
+                            "Pr\xC3\xBC"
+                            "f\xC2\x9B";
+    fs::create_directories(folder);
+    const std::string db = "sqlite:" + (folder / "line.db").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"series", "list"}, std::vector<std::string>{"report"}}) {
+        std::vector<std::string> command = {"--db", db, "--json"};
+        command.insert(command.end(), args.begin(), args.end());
+        const Finished run = Tavox("", command);
+        ASSERT_EQ(run.exit, 0) << run.err;
+        EXPECT_TRUE(std::all_of(run.out.begin(), run.out.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) << run.out;
+        EXPECT_NE(run.out.find("Pr\\u00fcf\\u009b"), std::string::npos) << run.out;
+    }
+}
+
 // A number is used when its chip ended the cycle, returned when the start was refused before
 // the chip was touched, and issued for good when the start got an answer that tells nothing;
 // series show and report count them so.
