@@ -393,6 +393,22 @@ TEST_F(Workday, TheChipHasTheMemoriesOfTheProjectsPart) {
     }
 }
 
+// A project with more Flash than its part has cannot be opened: the programmer finds it invalid.
+TEST_F(Workday, AProjectLargerThanItsPartIsInvalid) {
+    Project big = DemoProjects().at(0).second;  // an ATmega328P's
+    big.params.name = "Too Big";
+    big.flash.assign(40000, 0x5A);
+    const std::filesystem::path path = dir_ / "TooBig.pack";
+    const Bytes file = PackProject(big);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    UseBench(R"([{"card": {"files": [")" + path.string() + R"("]}}])");
+    EXPECT_EQ(Call([](auto r, auto t) { OpenAfile(0, "TooBig.PACK", r, t); }),
+              (Outcome{invFile, "invalide file"}));
+    EXPECT_EQ(Call([](auto r, auto t) { OpenAfile(0, "Demo328P.PACK", r, t); }).result, resOk);
+}
+
 // A bench that gives the chip's sizes keeps them whatever the project names.
 TEST_F(Workday, TheBenchsMemorySizesStand) {
     UseBench(R"([{"target": {"flash_size": 65536, "eeprom_size": 512}}])");
