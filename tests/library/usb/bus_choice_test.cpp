@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/bus_providers.h"
+#include "api/tavoxlink.hpp"
 #include "scripted_device.h"
 #include "usb/bus_provider.h"
 #include "usb/device.h"
@@ -98,8 +99,9 @@ TEST_F(BusChoice, ARegistrationUnderTheSameNameReplacesTheProvider) {
     EXPECT_EQ(usb::ActiveBus(), nullptr);
 }
 
-// The library's own providers: virtual programmers exactly when TAVOX_SIM holds a setting. The
-// virtual bus opens programmer 1 of two; real USB on a test machine has no Tavox programmer.
+// The library's own providers: virtual programmers exactly when TAVOX_SIM holds a setting, as
+// the hosts' test says too. The virtual bus opens programmer 1 of two; real USB on a test
+// machine has no Tavox programmer.
 TEST_F(BusChoice, TavoxSimChoosesTheVirtualProgrammersAndNothingElseDoes) {
     struct Case {
         std::optional<std::string> setting;
@@ -119,6 +121,9 @@ TEST_F(BusChoice, TavoxSimChoosesTheVirtualProgrammersAndNothingElseDoes) {
         ASSERT_NE(bus, nullptr) << "real USB is always there to search";
         EXPECT_EQ(bus->Open(1).device != nullptr, c.simulated);
         EXPECT_EQ(bus->Open(2).device, nullptr);
+        // The hosts mark their records and say on start what the library chose.
+        EXPECT_EQ(tavoxlink::UsesVirtualProgrammers(), c.simulated);
+        EXPECT_EQ(tavoxlink::VirtualProgrammersNotice("tavox").empty(), !c.simulated);
     }
 }
 

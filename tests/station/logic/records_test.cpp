@@ -176,7 +176,17 @@ TEST_F(StationRecords, AProgrammedPanelWritesOneRecordIntoTheChosenStore) {
     EXPECT_EQ(r.phases, "erase Chip;prog Flash");
     EXPECT_LE(r.started, r.ended);
     EXPECT_GT(r.durationMs, 0);  // the cycle's time on the station's clock
+    EXPECT_FALSE(r.simulated);
     EXPECT_TRUE(failures_.isEmpty());
+
+    // A station whose library plays the programmers (TAVOX_SIM) marks what it records.
+    ::setenv("TAVOX_SIM", "2", 1);
+    Program(1);
+    Settle();
+    ::unsetenv("TAVOX_SIM");
+    const auto both = store::OpenStore("sqlite:" + db)->Records({});
+    ASSERT_EQ(both.size(), 2U);
+    EXPECT_TRUE(both[1].simulated);
 }
 
 TEST_F(StationRecords, ARefusedStartOrOpenWritesAFailedRecord) {
