@@ -53,7 +53,8 @@ Json RecordJson(const ProductionRecord& r) {
             {"duration_ms", r.durationMs},
             {"data", r.data},
             {"present_to_done_ms", OptionalJson(r.presentToDoneMs)},
-            {"done_to_gone_ms", OptionalJson(r.doneToGoneMs)}};
+            {"done_to_gone_ms", OptionalJson(r.doneToGoneMs)},
+            {"simulated", r.simulated}};
 }
 
 template <typename T>
@@ -86,6 +87,7 @@ ProductionRecord RecordFrom(const Json& j) {
     r.data = j.at("data").get<std::string>();
     r.presentToDoneMs = OptionalField<std::int64_t>(j, "present_to_done_ms");
     r.doneToGoneMs = OptionalField<std::int64_t>(j, "done_to_gone_ms");
+    r.simulated = j.value("simulated", false);
     return r;
 }
 

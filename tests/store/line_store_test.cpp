@@ -122,7 +122,9 @@ TEST_F(LineStoreTest, WhatTheStoreMissedWaitsInTheSpoolAndArrivesOnceInOrder) {
     const std::vector<std::uint64_t> taken = line->Issue("s", {{"00000002", 2, "st1", "P"}});
 
     outage_.down = true;
-    line->Add(Board(2));
+    ProductionRecord simulated = Board(2);
+    simulated.simulated = true;  // made on virtual programmers: it stays marked in the spool
+    line->Add(simulated);
     line->AddDoneToGone(Board(2), 700);
     line->Settle("s", {{taken.front(), NumberFate::used}});
     line->Add(Board(3));
@@ -145,6 +147,8 @@ TEST_F(LineStoreTest, WhatTheStoreMissedWaitsInTheSpoolAndArrivesOnceInOrder) {
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored[1].channel, 2);
     EXPECT_EQ(stored[1].doneToGoneMs, 700);  // the gone time came after its record
+    EXPECT_TRUE(stored[1].simulated);
+    EXPECT_FALSE(stored[2].simulated);
     EXPECT_EQ(stored[2].channel, 3);
     const std::optional<Series> s = OpenStore(location_)->FindSeries("s");
     EXPECT_EQ(s->used, 1u);
