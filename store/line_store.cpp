@@ -308,6 +308,9 @@ Report LineStore::MakeReport(const ReportFilter& filter) {
 
 std::unique_ptr<LineStore> OpenLineStore(const std::string& location,
                                          const StoreSettings& settings) {
+    // A location that can never work (of no known kind, or naming a password) is refused now,
+    // not spooled for: the spool would keep it, secret and all.
+    ParseLocation(location);
     std::unique_ptr<RecordSpool> spool;
     try {
         spool = std::make_unique<RecordSpool>(DefaultSpoolFile());
