@@ -353,6 +353,11 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
     line.Finish();
     RunSummary summary{
         1, line.Passed(), line.Failed(), line.Passed(), line.Failed(), line.Problems()};
+    // What the spool still holds is kept, but not in the store that others read.
+    opened->Deliver();
+    const store::StoreState stored = opened->State();
+    if (stored.waiting > 0)
+        summary.problems.push_back(SpoolNotice(stored));
     if (events != nullptr) {
         events->Summary(summary);
     } else {
@@ -361,9 +366,10 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
             out << "auto: " << Printable(problem) << "\n";
         out << fmt::format("records in {}{}\n", records.Location(), SimulatedMark()) << std::flush;
     }
-    opened->Deliver();
-    if (const std::string spooled = SpoolNotice(opened->State()); !spooled.empty())
-        err << "tavox: " << Printable(spooled) << "\n";
+    if (stored.waiting == 0) {
+        if (const std::string spooled = SpoolNotice(stored); !spooled.empty())
+            err << "tavox: " << Printable(spooled) << "\n";
+    }
     for (const std::string& problem : summary.problems) {
         if (events != nullptr)
             err << "tavox: " << Printable(problem) << "\n";
