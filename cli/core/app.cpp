@@ -288,9 +288,10 @@ std::vector<Subcommand> DefineCommandLine(CLI::App& app, Options& o) {
         "standard output could not be written, 2 usage error (an empty value of an option or "
         "argument included), 3 no programmer found (or not the one asked for).\n"
         "Every run writes a record per device and step into the record store and names the "
-        "store in its summary.\n"
-        "Environment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers; TAVOX_DB "
-        "chooses the record store; TAVOX_CONFIG replaces /etc/tavox/tavox.conf.");
+        "store in its summary. Every time stored, logged or streamed is UTC.\n"
+        "Environment: TAVOX_SIM=N or TAVOX_SIM=BENCH.json runs on virtual programmers (its "
+        "records are marked simulated, and report leaves them out); TAVOX_DB chooses the record "
+        "store; TAVOX_CONFIG replaces /etc/tavox/tavox.conf.");
     return subs;
 }
 
