@@ -54,6 +54,7 @@ struct Settlement {
 };
 
 // One device in one step.
+// A field added here is a field of the spool's entries too (record_spool.cpp).
 struct ProductionRecord {
     std::string started;  // UTC, "2026-12-14T16:05:05.123Z"
     std::string ended;

@@ -158,6 +158,64 @@ TEST_F(LineStoreTest, WhatTheStoreMissedWaitsInTheSpoolAndArrivesOnceInOrder) {
     EXPECT_EQ(Stored().size(), 3u);
 }
 
+// Every field of a record, through the spool and into the store: one that the spool's entries
+// leave out comes back with its default.
+TEST_F(LineStoreTest, ARecordComesOutOfTheSpoolAsItWentIn) {
+    ProductionRecord full;
+    full.started = "2026-12-14T16:05:05.123Z";
+    full.ended = "2026-12-14T16:05:07.456Z";
+    full.station = "st1";
+    full.operatorLogin = "anna";
+    full.version = "1.0.0";
+    full.programmer = "5A170001";
+    full.channel = 3;
+    full.action = "program";
+    full.project = "Demo328P.PACK";
+    full.series = "s";
+    full.serial = 240100;
+    full.phases = "prog Flash;prog EEprom";
+    full.result = "VerifyErr";
+    full.code = 12;
+    full.text = "Verify error";
+    full.passed = false;
+    full.durationMs = 2333;
+    full.data = R"({"note":"x"})";
+    full.presentToDoneMs = 4100;
+    full.doneToGoneMs = 900;
+    full.simulated = true;
+    const auto line = Line();
+    line->OpenSeries({"s", 240100, 1, std::nullopt});
+    outage_.down = true;
+    line->Add(full);
+    outage_.down = false;
+    Later(std::chrono::seconds(5));
+    ASSERT_TRUE(line->Deliver());
+    const std::vector<ProductionRecord> stored = OpenStore(location_)->Records({});
+    ASSERT_EQ(stored.size(), 1u);
+    const ProductionRecord& back = stored.front();
+    EXPECT_EQ(back.started, full.started);
+    EXPECT_EQ(back.ended, full.ended);
+    EXPECT_EQ(back.station, full.station);
+    EXPECT_EQ(back.operatorLogin, full.operatorLogin);
+    EXPECT_EQ(back.version, full.version);
+    EXPECT_EQ(back.programmer, full.programmer);
+    EXPECT_EQ(back.channel, full.channel);
+    EXPECT_EQ(back.action, full.action);
+    EXPECT_EQ(back.project, full.project);
+    EXPECT_EQ(back.series, full.series);
+    EXPECT_EQ(back.serial, full.serial);
+    EXPECT_EQ(back.phases, full.phases);
+    EXPECT_EQ(back.result, full.result);
+    EXPECT_EQ(back.code, full.code);
+    EXPECT_EQ(back.text, full.text);
+    EXPECT_EQ(back.passed, full.passed);
+    EXPECT_EQ(back.durationMs, full.durationMs);
+    EXPECT_EQ(back.data, full.data);
+    EXPECT_EQ(back.presentToDoneMs, full.presentToDoneMs);
+    EXPECT_EQ(back.doneToGoneMs, full.doneToGoneMs);
+    EXPECT_EQ(back.simulated, full.simulated);
+}
+
 TEST_F(LineStoreTest, ARecordDeliveredTwiceIsKeptOnce) {
     // The store took the record but its answer was lost: the record goes to the spool all the
     // same, and its second delivery changes nothing.
