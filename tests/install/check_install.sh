@@ -48,6 +48,14 @@ started() { # started PROGRAM ARGS...: ends as a program ends that was loaded an
         failed=1
     fi
 }
+# On virtual programmers each program says so first, so nobody takes its runs for production.
+simulated() { # simulated PROGRAM OUTPUT
+    if ! head -n1 "$2" | grep -q -F "$1: running on virtual programmers (TAVOX_SIM): no chip is programmed"; then
+        echo "installed $1 did not say that it runs on virtual programmers:"
+        cat "$2"
+        failed=1
+    fi
+}
 # The windows run until they are closed: each must still be running after a few seconds.
 windows=()
 for program in tavostation tavobasics tavobasics-ordinal; do
@@ -56,6 +64,7 @@ for program in tavostation tavobasics tavobasics-ordinal; do
     windows+=("$program:$!")
 done
 started tavox --version
+simulated tavox "$prefix/out.txt"
 started tavox-simpack --help
 started tavox-tour
 started tavox-udev-rule 1234:abcd
@@ -67,6 +76,7 @@ for window in "${windows[@]}"; do
         cat "$prefix/${window%%:*}.txt"
         failed=1
     fi
+    simulated "${window%%:*}" "$prefix/${window%%:*}.txt"
 done
 # And nothing installed is left that the loader cannot complete.
 for file in "$prefix"/bin/*; do
