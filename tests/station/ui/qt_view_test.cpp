@@ -88,6 +88,27 @@ TEST_F(QtViewTest, PanelTextsFitTheirLabelsWhole) {
     EXPECT_TRUE(window.panel(0)->status()->text().endsWith(QChar(0x2026)));
 }
 
+// The records' state stays on its own line beside Unattended, whatever the status bar says
+// meanwhile, and goes when it is over; the whole text is in its tooltip.
+TEST_F(QtViewTest, TheRecordsStateStaysUntilItChanges) {
+    window.show();
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("RecordsState")), nullptr);
+    const QString out = QStringLiteral(
+        "Records: store out (record store postgresql://line@db.plant/production: cannot "
+        "connect: Connection refused), 3 waiting in the spool");
+    view.SetRecordsState(out);
+    auto* label = window.findChild<QLabel*>(QStringLiteral("RecordsState"));
+    ASSERT_NE(label, nullptr);
+    view.SetStatusText(QStringLiteral("ready"));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->toolTip(), out);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_FALSE(label->geometry().intersects(window.statusBar()->geometry()));
+    EXPECT_FALSE(label->geometry().intersects(window.unattendedCheck()->geometry()));
+    view.SetRecordsState(QString());
+    EXPECT_FALSE(label->isVisible());
+}
+
 TEST_F(QtViewTest, TheFileListShowsTheLongestCardNameWhole) {
     window.show();
     const QStringList names = {QStringLiteral("Demo328P.PACK"), QStringLiteral("DemoX128.PACK"),
