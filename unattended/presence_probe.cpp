@@ -24,7 +24,8 @@ void Seen(const ProbeCallSeen& seen, std::string_view function, std::int32_t res
         seen(function, result, text.data());
 }
 
-ProbeRead ReadSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen) {
+ProbeRead ReadSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen,
+                     bool checkProgrammer) {
     std::int32_t value = 0;
     std::int32_t result = resNone;
     std::vector<char> text(TAVOX_TEXT_MAX + 1, '\0');
@@ -32,7 +33,7 @@ ProbeRead ReadSocket(std::int32_t channel, TargetSupply supply, const ProbeCallS
         GetTargVolt(channel, &value, &result, text.data());
         Seen(seen, "GetTargVolt", result, text);
         ProbeRead read = ReadSupplyAnswer(result, value, text.data());
-        if (read.presence != Presence::Absent)
+        if (read.presence != Presence::Absent || !checkProgrammer)
             return read;
         // A programmer that does not answer reads as 0 V too: an empty socket is one whose
         // programmer still holds the project open.
@@ -126,8 +127,9 @@ ProbeRead NameTheLoss(ProbeRead lost, std::int32_t statusResult, std::string sta
     return lost;
 }
 
-ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen) {
-    ProbeRead read = ReadSocket(channel, supply, seen);
+ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen,
+                      bool checkProgrammer) {
+    ProbeRead read = ReadSocket(channel, supply, seen, checkProgrammer);
     if (!read.programmerLost)
         return read;
     std::int32_t result = resNone;

@@ -51,8 +51,33 @@ using ProbeCallSeen =
 // takes the channel out asks the status poll whether the programmer is gone (NameTheLoss). Call it
 // only while no cycle runs on the channel: the probe's command takes the programmer's queued status
 // bytes.
-// `seen`, when given, sees every call the probe makes.
-ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen = {});
+// `seen`, when given, sees every call the probe makes. With `checkProgrammer` false a voltage of
+// 0 is taken as an empty socket without that check (see ProgrammerCheck).
+ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen = {},
+                      bool checkProgrammer = true);
+
+// When a probe that reads 0 V asks the programmer whether it still holds the project. An armed
+// channel reads an empty socket four times a second for as long as no board comes, and that
+// check is most of what such a read costs (four packets of five). So it is made on the first
+// empty read after any other, which is where a programmer pulled with its board in shows, and
+// then once every kEvery while the socket stays empty: a programmer pulled from an empty socket
+// is seen out within that time.
+class ProgrammerCheck {
+  public:
+    static constexpr Millis kEvery{2000};
+
+    bool Due(Millis now) const { return !empty_ || now - checkedAt_ >= kEvery; }
+    // The read that was made at `now`, with the check or without.
+    void Read(const ProbeRead& read, bool checked, Millis now) {
+        if (checked)
+            checkedAt_ = now;
+        empty_ = read.presence == Presence::Absent && !read.programmerLost;
+    }
+
+  private:
+    bool empty_ = false;  // the last read was an empty socket
+    Millis checkedAt_{0};
+};
 
 // A programmer that is gone answers like one whose card or project fails (the file closed, a file
 // error), and reads 0 V. The status poll tells it apart: it answers progTimeOutErr

@@ -43,10 +43,15 @@ void AutoChannel::Turn() {
         return;
     // The presence reads are library calls like any other: -v shows each of them.
     const int ch = device_.channel;
+    const unattended::Millis now = Now();
+    const bool check = programmerCheck_.Due(now);
     const unattended::ProbeRead read = unattended::ProbeSocket(
-        ch, supply_, [ch](std::string_view function, std::int32_t result, std::string_view text) {
+        ch, supply_,
+        [ch](std::string_view function, std::int32_t result, std::string_view text) {
             Observed(ch, function, Outcome{result, std::string(text)});
-        });
+        },
+        check);
+    programmerCheck_.Read(read, check, now);
     if (read.programmerLost)
         Apply(channel_.OnLost(read.text, read.result, Now()));
     else

@@ -32,13 +32,13 @@ std::string Std(const QString& text) {
 // One read of a socket on the library seam, as the unattended core's probe reads it: self-powered
 // targets show by their supply; a target the programmer supplies answers a lock-bit read on the
 // open project, or the open itself when the project is not open.
-unattended::ProbeRead ReadSocket(Library& library, int ch, bool selfPowered,
-                                 const QString& project) {
+unattended::ProbeRead ReadSocket(Library& library, int ch, bool selfPowered, const QString& project,
+                                 bool checkProgrammer) {
     if (selfPowered) {
         const ValueReply volts = library.GetTargVolt(ch);
         unattended::ProbeRead supply =
             unattended::ReadSupplyAnswer(volts.result.code, volts.value, volts.result.text);
-        if (supply.presence != unattended::Presence::Absent) {
+        if (supply.presence != unattended::Presence::Absent || !checkProgrammer) {
             return supply;
         }
         // A programmer that does not answer reads as 0 V too: an empty socket is one whose
@@ -223,10 +223,13 @@ QCoro::Task<> UnattendedGang::Probe(int ch) {
     Library& library = board_.library;
     const bool selfPowered = c.selfPowered;
     const QString project = c.project;
+    const std::chrono::milliseconds probedAt = board_.clock.Now();
+    const bool check = c.programmerCheck.Due(probedAt);
     // A read that takes the channel out asks the status poll whether the programmer is gone.
     const unattended::ProbeRead read =
-        co_await board_.Lib(ch, [&library, ch, selfPowered, &project]() {
-            const unattended::ProbeRead socket = ReadSocket(library, ch, selfPowered, project);
+        co_await board_.Lib(ch, [&library, ch, selfPowered, &project, check]() {
+            const unattended::ProbeRead socket =
+                ReadSocket(library, ch, selfPowered, project, check);
             if (!socket.programmerLost) {
                 return socket;
             }
@@ -234,6 +237,7 @@ QCoro::Task<> UnattendedGang::Probe(int ch) {
             return unattended::NameTheLoss(socket, status.code, status.text);
         });
     c.busy = false;
+    c.programmerCheck.Read(read, check, probedAt);
     if (!c.owned || c.machine.State() == ChannelState::Lost) {
         co_return;
     }
@@ -383,18 +387,24 @@ void UnattendedGang::ShowState(int ch) {
     const UnattendedState state = State(ch);
     board_.panels[ch].State =
         state == UnattendedState::Programming ? TPanelState::psProgram : TPanelState::psIdle;
+    // Every probe of an armed panel comes here: a text already shown is not fitted again.
+    const auto show = [this, ch](const QString& status) {
+        if (board_.panels[ch].ProgStatus != status) {
+            board_.SetProgStatus(ch, status);
+        }
+    };
     switch (state) {
         case UnattendedState::Armed:
-            board_.SetProgStatus(ch, kArmed);
+            show(kArmed);
             break;
         case UnattendedState::Programming:
-            board_.SetProgStatus(ch, text::kProgramming);
+            show(text::kProgramming);
             break;
         case UnattendedState::Passed:
-            board_.SetProgStatus(ch, kPassed);
+            show(kPassed);
             break;
         case UnattendedState::Failed:
-            board_.SetProgStatus(ch, kFailed);
+            show(kFailed);
             break;
         case UnattendedState::Off:
         case UnattendedState::Lost:

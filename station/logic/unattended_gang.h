@@ -20,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 
+#include "presence_probe.h"
 #include "unattended_channel.h"
 #include "view.h"
 
@@ -69,6 +70,7 @@ class UnattendedGang {
         bool selfPowered = false;
         QString project;
         std::chrono::milliseconds lastProbe{0};
+        unattended::ProgrammerCheck programmerCheck;  // of an empty socket, every 2 s
         // Given back to the operator with its board still to be taken out: switched on again,
         // the panel goes on waiting for that board to go, and never programs it a second time.
         bool boardHeld = false;

@@ -150,5 +150,44 @@ TEST_F(ProbeOnProgrammer, AProjectClosedUnderTheProbeTakesTheChannelOutWithItsOw
     EXPECT_EQ(read.text, "file closed");
 }
 
+// An armed channel probes every 250 ms. Of its empty reads only the first after another read,
+// and then one every two seconds, ask the programmer whether it still holds the project; a
+// programmer pulled from an empty socket is out within that time.
+TEST_F(ProbeOnProgrammer, AnEmptySocketAsksItsProgrammerOnItsFirstEmptyReadAndThenEveryTwoSeconds) {
+    UseBench(R"([{"serial":1,"unplug_at_ms":6100}])");
+    ASSERT_EQ(Call([&](auto r, auto t) { OpenAfile(0, "Demo328P.PACK", r, t); }).result, resOk);
+    ProgrammerCheck check;
+    std::vector<int> checkedAt;  // ms of the probes that asked the programmer
+    int lostAt = -1;
+    const auto probe = [&](int at) {
+        const bool due = check.Due(Millis{at});
+        bool asked = false;
+        const ProbeRead read = ProbeSocket(
+            0, TargetSupply::Itself,
+            [&](std::string_view function, std::int32_t, std::string_view) {
+                asked = asked || function == "GetFileState";
+            },
+            due);
+        EXPECT_TRUE(due || !asked) << at;
+        check.Read(read, due, Millis{at});
+        if (asked)
+            checkedAt.push_back(at);
+        if (read.programmerLost && lostAt < 0)
+            lostAt = at;
+    };
+    int at = 0;
+    for (; at < 1000; at += 250) {
+        probe(at);  // a board in: nothing to ask
+        clock_->SleepFor(Millis{250});
+    }
+    ASSERT_TRUE(sim::SetBoardPresent(kSerial, false));
+    for (; at < 9000 && lostAt < 0; at += 250) {
+        probe(at);
+        clock_->SleepFor(Millis{250});
+    }
+    EXPECT_EQ(checkedAt, (std::vector<int>{1000, 3000, 5000, 7000}));
+    EXPECT_EQ(lostAt, 7000) << "pulled at 6100 ms, out at the next check";
+}
+
 }  // namespace
 }  // namespace tavox::unattended
