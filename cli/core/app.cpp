@@ -35,6 +35,7 @@
 #include "store_commands.h"
 #include "store_error.h"
 #include "store_location.h"
+#include "store_settings.h"
 #include "tavoxlink.h"
 #include "tavoxlink.hpp"
 #include "usage_error.h"
@@ -432,7 +433,12 @@ class Session {
         const store::ChosenLocation where = store::ChooseLocation(o_.db);
         // Without serial numbers the devices can still be worked on when the store is out:
         // their records wait in the spool. A --repeat run connects again when it is back.
-        const std::unique_ptr<store::LineStore> records = store::OpenLineStore(where.location);
+        // A lease is for a line that runs on (--repeat, auto): a single run would leave it unused.
+        store::StoreSettings settings = store::ReadStoreSettings();
+        if (!o_.repeat)
+            settings.serialLease = 0;
+        const std::unique_ptr<store::LineStore> records =
+            store::OpenLineStore(where.location, settings);
         std::optional<store::Series> series;
         if (!o_.serial.empty()) {
             series = records->OpenSeries(SeriesFor(o_));
