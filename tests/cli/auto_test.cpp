@@ -18,6 +18,7 @@
 #include "progress_view.h"
 #include "record_store.h"
 #include "sim/board_hook.h"
+#include "store_error.h"
 #include "virtual_pacer.h"
 
 namespace tavox::cli {
@@ -199,6 +200,75 @@ TEST_F(AutoRun, ABoardsRecordIsWrittenWhenItsCycleEndsNotWhenItIsTakenOut) {
     EXPECT_TRUE(programs[0].passed) << programs[0].text;
     EXPECT_TRUE(programs[0].presentToDoneMs);
     EXPECT_FALSE(programs[0].doneToGoneMs);
+}
+
+// A store that cannot issue numbers for a while: every other call goes through.
+class NumbersOut final : public store::RecordStore {
+  public:
+    explicit NumbersOut(store::RecordStore& inner) : inner_(inner) {}
+    std::atomic<bool> out{true};
+    int refused = 0;
+    const std::string& Location() const override { return inner_.Location(); }
+    store::Series OpenSeries(const store::SeriesDefinition& w) override {
+        return inner_.OpenSeries(w);
+    }
+    std::optional<store::Series> FindSeries(std::string_view n) override {
+        return inner_.FindSeries(n);
+    }
+    std::vector<store::Series> ListSeries() override { return inner_.ListSeries(); }
+    std::vector<std::uint64_t> Issue(std::string_view s,
+                                     const std::vector<store::Recipient>& r) override {
+        if (out) {
+            ++refused;
+            throw store::StoreError("record store postgresql://db/line: cannot connect");
+        }
+        return inner_.Issue(s, r);
+    }
+    void Settle(std::string_view s, const std::vector<store::Settlement>& t) override {
+        inner_.Settle(s, t);
+    }
+    void Import(const store::SeriesDefinition& w, std::uint64_t n,
+                const std::vector<std::uint64_t>& r) override {
+        inner_.Import(w, n, r);
+    }
+    void Add(const store::ProductionRecord& r) override { inner_.Add(r); }
+    void AddDoneToGone(const store::ProductionRecord& r, std::int64_t ms) override {
+        inner_.AddDoneToGone(r, ms);
+    }
+    std::vector<store::ProductionRecord> Records(const store::ReportFilter& f) override {
+        return inner_.Records(f);
+    }
+    store::Report MakeReport(const store::ReportFilter& f) override { return inner_.MakeReport(f); }
+
+  private:
+    store::RecordStore& inner_;
+};
+
+TEST_F(AutoRun, AChannelWithoutNumbersWaitsAndProgramsItsBoardWhenTheStoreIsBack) {
+    UseBench("[" + Programmer(1, "{}") + "]");
+    NumbersOut numbers(*store_);
+    plan_ = Plan();
+    plan_.serials.store = &numbers;
+    AutoLine line({{0, "00000001"}}, plan_, unattended::TargetSupply::Itself, context_, &numbers,
+                  RunIdentity{"st", "op", "1"}, "board",
+                  AutoLine::Output{results_, nullptr, nullptr});
+    ActiveClock().Schedule(std::chrono::milliseconds(7000), [&numbers] { numbers.out = false; });
+    RunFor(line, std::chrono::milliseconds(15000));
+
+    // Tried again every 2 s or so while the store was out, never taken out of the line.
+    EXPECT_GE(numbers.refused, 2);
+    EXPECT_LE(numbers.refused, 4);
+    EXPECT_TRUE(line.Problems().empty()) << line.Problems().front();
+    // The board was touched once, when it had its number; the tries before left no record.
+    const std::vector<store::ProductionRecord> programs = Programs();
+    ASSERT_EQ(programs.size(), 1u) << results_.str();
+    EXPECT_TRUE(programs[0].passed) << programs[0].text;
+    EXPECT_EQ(programs[0].serial, 100u);
+    EXPECT_EQ(line.Passed(), 1);
+    EXPECT_EQ(line.Failed(), 0);
+    const std::optional<store::Series> series = store_->FindSeries("board");
+    EXPECT_EQ(series->used, 1u);
+    EXPECT_EQ(series->issued, 0u);
 }
 
 // Every channel's counts stand in the same columns whatever its state says, and the reason of a
