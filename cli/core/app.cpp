@@ -304,6 +304,9 @@ Step BuildStep(StepKind kind, Options& o) {
         case StepKind::download:
             if (!std::filesystem::is_regular_file(step.file))
                 throw UsageError(fmt::format("download: no such file: {}", step.file));
+            // Read whole before any card is touched: --replace deletes the card's file first.
+            if (const std::string why = WhyNotReadable(step.file); !why.empty())
+                throw UsageError(fmt::format("download: cannot read {}: {}", step.file, why));
             step.replace = o.replace;
             break;
         case StepKind::readback:

@@ -90,4 +90,30 @@ std::string WhyNotWritable(const std::filesystem::path& path) {
     return {};
 }
 
+std::string WhyNotReadable(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat info {};
+    std::string why;
+    if (::fstat(fd, &info) != 0) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+    } else {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                why = std::strerror(errno);
+            if (got <= 0)
+                break;
+        }
+    }
+    ::close(fd);
+    return why;
+}
+
 }  // namespace tavox::cli

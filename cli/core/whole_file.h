@@ -35,4 +35,8 @@ class WholeFile {
 // once); otherwise the reason ("No such file or directory").
 std::string WhyNotWritable(const std::filesystem::path& path);
 
+// Empty when `path` is a regular file whose every byte can be read; otherwise the reason
+// ("Permission denied", "not a regular file").
+std::string WhyNotReadable(const std::filesystem::path& path);
+
 }  // namespace tavox::cli

@@ -565,6 +565,20 @@ TEST_F(TavoxBinary, DownloadsToFourAtOnceAndReplacesOnlyWhenAsked) {
     const Finished replaced =
         Tavox(bench, {"--json", "-c", "0", "download", "--replace", "Demo328P.pack"});
     EXPECT_EQ(replaced.exit, 0) << replaced.out;
+
+    // A PC file that cannot be read whole is refused before --replace deletes the card's file
+    // (/proc/self/mem is a regular file whose first page nobody can read, root included).
+    std::filesystem::create_directory(dir_ / "unreadable");
+    std::filesystem::create_symlink("/proc/self/mem", dir_ / "unreadable" / "Demo328P.pack");
+    const Finished unreadable =
+        Tavox(bench, {"-c", "0", "download", "--replace", "unreadable/Demo328P.pack"});
+    EXPECT_EQ(unreadable.exit, 2) << unreadable.out;
+    EXPECT_NE(unreadable.err.find("download: cannot read unreadable/Demo328P.pack"),
+              std::string::npos)
+        << unreadable.err;
+    const Finished files = Tavox(bench, {"--json", "-c", "0", "files"});
+    const json names = JsonLines(files.out).at(0)["records"].at(0)["data"]["files"];
+    EXPECT_NE(std::find(names.begin(), names.end(), "Demo328P.PACK"), names.end()) << files.out;
 }
 
 TEST_F(TavoxBinary, SerialNumbersGoOneToEachChipAndTheSeriesAdvances) {
