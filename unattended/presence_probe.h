@@ -64,7 +64,7 @@ ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply, const ProbeCall
 // is seen out within that time.
 class ProgrammerCheck {
   public:
-    static constexpr Millis kEvery{2000};
+    static constexpr Millis kEvery{5000};
 
     bool Due(Millis now) const { return !empty_ || now - checkedAt_ >= kEvery; }
     // The read that was made at `now`, with the check or without.

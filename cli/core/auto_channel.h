@@ -66,7 +66,7 @@ class AutoChannel {
     StepContext& context_;
     AutoListener& listener_;
     unattended::UnattendedChannel channel_;
-    unattended::ProgrammerCheck programmerCheck_;  // of empty sockets, every 2 s
+    unattended::ProgrammerCheck programmerCheck_;  // of empty sockets, every 5 s
     std::optional<std::uint64_t> lastSerial_;
     std::string storeWait_;
     unattended::Millis retryAt_{0};

@@ -70,7 +70,7 @@ class UnattendedGang {
         bool selfPowered = false;
         QString project;
         std::chrono::milliseconds lastProbe{0};
-        unattended::ProgrammerCheck programmerCheck;  // of an empty socket, every 2 s
+        unattended::ProgrammerCheck programmerCheck;  // of an empty socket, every 5 s
         // Given back to the operator with its board still to be taken out: switched on again,
         // the panel goes on waiting for that board to go, and never programs it a second time.
         bool boardHeld = false;

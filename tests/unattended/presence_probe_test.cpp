@@ -151,10 +151,10 @@ TEST_F(ProbeOnProgrammer, AProjectClosedUnderTheProbeTakesTheChannelOutWithItsOw
 }
 
 // An armed channel probes every 250 ms. Of its empty reads only the first after another read,
-// and then one every two seconds, ask the programmer whether it still holds the project; a
+// and then one every five seconds, ask the programmer whether it still holds the project; a
 // programmer pulled from an empty socket is out within that time.
-TEST_F(ProbeOnProgrammer, AnEmptySocketAsksItsProgrammerOnItsFirstEmptyReadAndThenEveryTwoSeconds) {
-    UseBench(R"([{"serial":1,"unplug_at_ms":6100}])");
+TEST_F(ProbeOnProgrammer, AnEmptySocketAsksItsProgrammerOnItsFirstEmptyReadAndThenEveryFiveSeconds) {
+    UseBench(R"([{"serial":1,"unplug_at_ms":7100}])");
     ASSERT_EQ(Call([&](auto r, auto t) { OpenAfile(0, "Demo328P.PACK", r, t); }).result, resOk);
     ProgrammerCheck check;
     std::vector<int> checkedAt;  // ms of the probes that asked the programmer
@@ -181,12 +181,12 @@ TEST_F(ProbeOnProgrammer, AnEmptySocketAsksItsProgrammerOnItsFirstEmptyReadAndTh
         clock_->SleepFor(Millis{250});
     }
     ASSERT_TRUE(sim::SetBoardPresent(kSerial, false));
-    for (; at < 9000 && lostAt < 0; at += 250) {
+    for (; at < 20000 && lostAt < 0; at += 250) {
         probe(at);
         clock_->SleepFor(Millis{250});
     }
-    EXPECT_EQ(checkedAt, (std::vector<int>{1000, 3000, 5000, 7000}));
-    EXPECT_EQ(lostAt, 7000) << "pulled at 6100 ms, out at the next check";
+    EXPECT_EQ(checkedAt, (std::vector<int>{1000, 6000, 11000}));
+    EXPECT_EQ(lostAt, 11000) << "pulled at 7100 ms, out at the next check";
 }
 
 }  // namespace
