@@ -18,6 +18,7 @@
 
 #include "api/channel_registry.h"
 #include "api/tavoxlink.h"
+#include "scratch_folder.h"
 #include "sim/sim_bus.h"
 #include "usb/device.h"
 #include "virtual_clock.h"
@@ -92,8 +93,8 @@ int main(int argc, char** argv) {
     test::ScopedVirtualClock clock;
     usb::SetBusForTesting(sim::CreateBus(std::to_string(programmers)));
 
-    const auto folder = std::filesystem::temp_directory_path() / "tavox_soak";
-    std::filesystem::create_directories(folder);
+    const tavox::bench::ScratchFolder scratch("tavox-soak");
+    const std::filesystem::path& folder = scratch.Path();
     const std::string project = (folder / "Soak.pack").string();
     {
         std::ofstream out(project, std::ios::binary);
@@ -153,6 +154,5 @@ int main(int argc, char** argv) {
                 failures);
     DropChannels();
     usb::SetBusForTesting(nullptr);
-    std::filesystem::remove_all(folder);
     return failures == 0 ? 0 : 1;
 }
