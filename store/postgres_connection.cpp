@@ -259,8 +259,13 @@ std::vector<SqlRow> PostgresConnection::Query(std::string_view sql,
 }
 
 bool PostgresConnection::HasTable(std::string_view name) {
-    const std::vector<SqlRow> rows =
-        Query("SELECT to_regclass($1) IS NOT NULL", {std::string(name)});
+    // Read from the catalog's rows, not through to_regclass(): that looks in the backend's
+    // catalog cache, which may still hold "no such table" from a look before another station
+    // made it (an advisory lock brings no news of it), and two stations would both create it.
+    const std::vector<SqlRow> rows = Query(
+        "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON "
+        "n.oid = c.relnamespace WHERE c.relname = $1 AND n.nspname = ANY (current_schemas(false)))",
+        {std::string(name)});
     return !rows.empty() && rows.front().front() == std::optional<std::string>("t");
 }
 
