@@ -15,9 +15,11 @@
 
 #include "host_identity.h"
 #include "logic/record_writer.h"
+#include "record_spool.h"
 #include "record_store.h"
 #include "station_fixture.h"
 #include "store_error.h"
+#include "store_location.h"
 #include "tavoxlink.h"
 
 namespace tavox::station::test {
@@ -287,6 +289,22 @@ TEST_F(StationRecords, AStoreThatHangsDoesNotHoldTheWindow) {
     for (const std::thread::id writer : gate_->writers) {
         EXPECT_NE(writer, std::this_thread::get_id());
     }
+}
+
+TEST_F(StationRecords, RecordsStillQueuedWhenTheStationEndsGoToTheSpool) {
+    StartRecorded(2, Gated());
+    SetGate(false);  // the store takes the first record and does not answer
+    Program(0);
+    Program(1);
+    main_.reset();
+    writer_.reset();  // waits its drain bound, then spools what it could not write
+    store::RecordSpool spool(dir_ / "spool.db");
+    const std::vector<store::SpoolEntry> kept =
+        spool.Oldest(store::ChooseLocation(std::nullopt).location, 10);
+    ASSERT_EQ(kept.size(), 2U);  // the one in flight too: the store keeps it once by its id
+    EXPECT_EQ(kept[0].record.channel, 0);
+    EXPECT_EQ(kept[1].record.channel, 1);
+    EXPECT_FALSE(kept[0].record.id.empty());
 }
 
 TEST_F(StationRecords, TheIniSettingSwitchesRecordsOff) {
