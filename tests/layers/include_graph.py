@@ -6,7 +6,7 @@
 Bottom up, the library is usb -> channels -> protocol -> api; the virtual programmer and the
 scripted test device sit on the device layer; the hosts (station, basicsdemo, cli) see of the
 library only its public headers; the kit sits below the station, the record store beside the
-command line. An include that points up, or a host that reaches into the library, fails.
+command line, and the memory-image files below both hosts that save read-backs. An include that points up, or a host that reaches into the library, fails.
 
 Usage: include_graph.py [ROOT]   (default: the repository this script lives in)
 """
@@ -32,9 +32,10 @@ ALLOWED = {
     "scripted-device": {"usb"},
     "kit": set(),
     "store": set(),
-    "station": {"public", "kit", "store"},
+    "images": set(),
+    "station": {"public", "kit", "store", "images"},
     "basicsdemo": {"public"},
-    "cli": {"public", "store"},
+    "cli": {"public", "store", "images"},
 }
 
 # Single files that legitimately join parts, and why.
@@ -58,7 +59,7 @@ def part_of(path):
     first, _, rest = path.partition("/")
     if first == "library":
         return rest.partition("/")[0] or None
-    if first in ("sim", "kit", "store", "station", "basicsdemo", "cli"):
+    if first in ("sim", "kit", "store", "images", "station", "basicsdemo", "cli"):
         return first
     if path.startswith("tests/support/scripted_device."):
         return "scripted-device"

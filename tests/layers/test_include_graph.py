@@ -21,6 +21,7 @@ TREE = [
     "sim/sim_bus.h",
     "kit/ini/ini_document.h",
     "store/record_store.h",
+    "images/intel_hex.h",
     "station/logic/library.h",
     "cli/core/step.h",
     "basicsdemo/ui/form1.h",
@@ -50,6 +51,10 @@ CASES = [
     ("basicsdemo/app/x.cpp", "record_store.h", False),
     ("kit/ini/x.cpp", "logic/library.h", False),
     ("store/x.cpp", "tavoxlink.h", False),
+    ("cli/core/x.cpp", "images/intel_hex.h", True),
+    ("station/logic/x.cpp", "images/intel_hex.h", True),
+    ("images/x.cpp", "tavoxlink.h", False),
+    ("images/x.cpp", "record_store.h", False),
     ("tests/library/x.cpp", "api/channel_registry.h", True),
     ("cli/core/x.cpp", "not_there.h", True),  # generated or a system header
 ]
