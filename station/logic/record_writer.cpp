@@ -186,8 +186,8 @@ void RecordWriter::Shared::Tell(const State& state) {
         return;
     // Told again only when it changes: a lasting state, empty when all is well again.
     shown = text;
-    qInfo("TavoStation: %s", qUtf8Printable(text.isEmpty() ? QStringLiteral("Records: stored")
-                                                           : text));
+    qInfo("TavoStation: %s",
+          qUtf8Printable(text.isEmpty() ? QStringLiteral("Records: stored") : text));
     if (context != nullptr) {
         // Dropped by Qt when the context is deleted before the window's thread gets to it.
         QMetaObject::invokeMethod(
