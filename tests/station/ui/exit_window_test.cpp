@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -52,10 +54,12 @@ std::string Bench() {
 class ExitWindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const std::string bench = ::testing::TempDir() + "/exit_window_bench.json";
+        // Each test runs in a process of its own, and several at once: each has its own files.
+        const std::string own = ::testing::TempDir() + "/exit_window_" + std::to_string(getpid());
+        const std::string bench = own + "_bench.json";
         std::ofstream(bench) << Bench();
         setenv("TAVOX_SIM", bench.c_str(), 1);
-        db_ = ::testing::TempDir() + "/exit_window.db";
+        db_ = own + ".db";
         std::remove(db_.c_str());
         setenv("TAVOX_DB", ("sqlite:" + db_).c_str(), 1);
     }
