@@ -50,14 +50,18 @@ class SteadyClock final : public Clock {
         return cv.wait_for(lock, timeout, ready);
     }
 
+    // The timer thread is woken only when the new action is due before everything it waits
+    // for: an answer of a virtual programmer scheduled behind another one's costs no wake of its
+    // own, so that a gang's answers do not wake the thread twice each.
     TimerId Schedule(Millis delay, std::function<void()> action) override {
         std::scoped_lock lock(mutex_);
         const TimerId id = ++lastId_;
         const auto due = std::chrono::steady_clock::now() + delay;
-        timers_.emplace(std::make_pair(due, id), std::move(action));
+        const auto entry = timers_.emplace(std::make_pair(due, id), std::move(action)).first;
         if (!timer_.joinable())
             timer_ = std::thread([this] { RunTimers(); });
-        changed_.notify_all();
+        if (entry == timers_.begin() && !running_)
+            changed_.notify_one();
         return id;
     }
 
@@ -83,9 +87,12 @@ class SteadyClock final : public Clock {
             }
             auto action = std::move(timers_.begin()->second);
             timers_.erase(timers_.begin());
+            // While an action runs the thread looks at the map again before it sleeps.
+            running_ = true;
             lock.unlock();
             action();
             lock.lock();
+            running_ = false;
         }
     }
 
@@ -94,6 +101,7 @@ class SteadyClock final : public Clock {
     std::map<Key, std::function<void()>> timers_;
     TimerId lastId_ = 0;
     bool stopping_ = false;
+    bool running_ = false;  // the timer thread is in an action, not waiting
     std::thread timer_;
 };
 
