@@ -4,8 +4,12 @@
 #include "usb/clock.h"
 
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <thread>
 
@@ -19,10 +23,14 @@ class SteadyClock final : public Clock {
         {
             std::scoped_lock lock(mutex_);
             stopping_ = true;
+            if (alarm_ >= 0)
+                Arm(std::chrono::steady_clock::time_point{});
         }
         changed_.notify_all();
         if (timer_.joinable())
             timer_.join();
+        if (alarm_ >= 0)
+            ::close(alarm_);
     }
 
     std::chrono::nanoseconds Now() override {
@@ -50,18 +58,24 @@ class SteadyClock final : public Clock {
         return cv.wait_for(lock, timeout, ready);
     }
 
-    // The timer thread is woken only when the new action is due before everything it waits
-    // for: an answer of a virtual programmer scheduled behind another one's costs no wake of its
-    // own, so that a gang's answers do not wake the thread twice each.
+    // Scheduling never wakes the timer thread: it sleeps on a timer of the kernel, which is set
+    // to the new action's time when that comes before everything it waits for. An answer of a
+    // virtual programmer then costs one wake of the thread, when it is due.
     TimerId Schedule(Millis delay, std::function<void()> action) override {
         std::scoped_lock lock(mutex_);
         const TimerId id = ++lastId_;
         const auto due = std::chrono::steady_clock::now() + delay;
         const auto entry = timers_.emplace(std::make_pair(due, id), std::move(action)).first;
-        if (!timer_.joinable())
+        if (!timer_.joinable()) {
+            alarm_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
             timer_ = std::thread([this] { RunTimers(); });
-        if (entry == timers_.begin() && !running_)
-            changed_.notify_one();
+        }
+        if (entry == timers_.begin() && !running_) {
+            if (alarm_ >= 0)
+                Arm(due + kTimerSlack);
+            else
+                changed_.notify_one();
+        }
         return id;
     }
 
@@ -73,16 +87,52 @@ class SteadyClock final : public Clock {
   private:
     using Key = std::pair<std::chrono::steady_clock::time_point, TimerId>;
 
+    // The kernel's usual timer slack, kept on purpose: actions due within it of each other (the
+    // answers of a gang of virtual programmers) run in one wake of the timer thread.
+    static constexpr std::chrono::microseconds kTimerSlack{50};
+
+    // Sets the kernel's timer to `due` (steady_clock is CLOCK_MONOTONIC); a time already past
+    // ends the thread's sleep at once.
+    void Arm(std::chrono::steady_clock::time_point due) const {
+        const std::int64_t ns = std::max<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count(),
+            1);  // zero would disarm it
+        itimerspec at{};
+        at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        ::timerfd_settime(alarm_, TFD_TIMER_ABSTIME, &at, nullptr);
+    }
+
+    void Disarm() const {
+        const itimerspec never{};
+        ::timerfd_settime(alarm_, 0, &never, nullptr);
+    }
+
     void RunTimers() {
         std::unique_lock lock(mutex_);
         while (!stopping_) {
-            if (timers_.empty()) {
-                changed_.wait(lock);
-                continue;
-            }
-            const auto due = timers_.begin()->first.first;
-            if (std::chrono::steady_clock::now() < due) {
-                changed_.wait_until(lock, due);
+            const bool empty = timers_.empty();
+            const auto due =
+                empty ? std::chrono::steady_clock::time_point::max() : timers_.begin()->first.first;
+            if (empty || std::chrono::steady_clock::now() < due) {
+                if (alarm_ < 0) {
+                    // No kernel timer to be had: the condition variable, woken by each earlier one.
+                    if (empty)
+                        changed_.wait(lock);
+                    else
+                        changed_.wait_until(lock, due);
+                    continue;
+                }
+                if (empty)
+                    Disarm();
+                else
+                    Arm(due + kTimerSlack);
+                lock.unlock();
+                std::uint64_t expirations = 0;
+                if (::read(alarm_, &expirations, sizeof expirations) < 0) {
+                    // Interrupted: the loop looks at the actions again.
+                }
+                lock.lock();
                 continue;
             }
             auto action = std::move(timers_.begin()->second);
@@ -102,6 +152,7 @@ class SteadyClock final : public Clock {
     TimerId lastId_ = 0;
     bool stopping_ = false;
     bool running_ = false;  // the timer thread is in an action, not waiting
+    int alarm_ = -1;        // the timer thread's kernel timer (timerfd), made with the thread
     std::thread timer_;
 };
 
