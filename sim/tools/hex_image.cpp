@@ -5,12 +5,11 @@
 
 #include <srecord/input/file/intel.h>
 #include <srecord/memory.h>
-#include <srecord/output/file/intel.h>
 #include <srecord/quit/exception.h>
-#include <srecord/record.h>
 
-#include <algorithm>
 #include <fstream>
+
+#include "images/intel_hex.h"
 
 namespace tavox::sim {
 
@@ -49,19 +48,9 @@ std::optional<Bytes> ReadIntelHex(const std::filesystem::path& path, std::size_t
 }
 
 bool WriteIntelHex(const std::filesystem::path& path, const Bytes& image, std::uint32_t origin) {
-    // Checked first: libsrecord ends the program when it cannot write.
-    if (!std::ofstream(path))
-        return false;
-    srecord::output::pointer output = srecord::output_file_intel::create(path.string());
-    constexpr std::size_t kLine = 16;
-    for (std::size_t at = 0; at < image.size(); at += kLine) {
-        const std::size_t n = std::min(kLine, image.size() - at);
-        output->write(srecord::record(srecord::record::type_data,
-                                      static_cast<srecord::record::address_t>(origin + at),
-                                      image.data() + at, n));
-    }
-    // The end-of-file record is written when the output is closed.
-    return true;
+    std::ofstream out(path, std::ios::binary);
+    out << images::IntelHex(image, origin);
+    return static_cast<bool>(out.flush());
 }
 
 }  // namespace tavox::sim

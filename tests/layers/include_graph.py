@@ -28,7 +28,7 @@ ALLOWED = {
     "channels": {"usb", "public"},
     "protocol": {"usb", "channels", "public"},
     "api": {"usb", "channels", "protocol", "public"},
-    "sim": {"usb"},
+    "sim": {"usb", "images"},
     "scripted-device": {"usb"},
     "kit": set(),
     "store": set(),
