@@ -8,28 +8,12 @@
 
 namespace tavox::station {
 
-namespace {
-
-// The text the library gives a result in its other answers, for the results whose name it may
-// report as a text.
-QString ResultText(std::int32_t code) {
-    switch (code) {
-        case progTimeOutErr:
-            return QStringLiteral("communication error");
-        default:
-            return QStringLiteral("error %1").arg(code);
-    }
-}
-
-}  // namespace
-
 QString ShownText(const Reply& reply) {
     const QString text = Text(reply);
-    // A name, not a text: one word that the result's name begins ("progTimeOutError").
-    const QLatin1String name(TPrgResultName(reply.code));
-    if (!text.isEmpty() && text.startsWith(name) && !text.contains(QLatin1Char(' '))) {
-        return ResultText(reply.code);
-    }
+    // The one answer whose text is its result's name: a cycle's status byte 8. Everywhere else
+    // the library calls that result "communication error".
+    if (reply.code == progTimeOutErr && text == QLatin1String("progTimeOutError"))
+        return QStringLiteral("communication error");
     return text;
 }
 
