@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // The system-wide configuration file of the record store (/etc/tavox/tavox.conf), read strictly:
 // it decides where a line's serial numbers come from, so a mistake in it is an error that names

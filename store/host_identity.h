@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // Who makes a record and where: the PC's host name and the operator's login, the same for every
 // program that writes to the store.

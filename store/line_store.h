@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // The record store as a production line uses it: one that may go away during a shift and come
 // back. It connects when first asked and again after a failure (not before a pause of the

@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // The local spool: what a line could not hand to its record store (records, the gone times of
 // records, the settlements of serial numbers), kept in a SQLite file beside the user's state

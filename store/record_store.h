@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // The record store: serial number series and a production record per device and step, kept in
 // one database (SQLite on one PC, PostgreSQL for a line of stations). Hosts see only this

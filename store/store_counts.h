@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // Counts the store keeps as its tables change, so that no statement a board needs and no
 // report of the whole store reads every record or every number: each series' numbers by state,

@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // Where the record store is: parsing a location, showing it without secrets, and choosing the
 // store of a run from the command line, the environment and the system-wide configuration file.

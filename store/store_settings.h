@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // How long the record store may keep a command waiting, and how a line rides out a store that is
 // away: the bounds of connecting and of every statement, and the serial numbers a station takes

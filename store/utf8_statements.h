@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // Every text a statement of the store carries is valid UTF-8, whichever path it came by (a
 // host name, a programmer's serial, a project file name, a series): PostgreSQL refuses a

@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // Whether a board is in a programmer's socket, as the programmer's reads tell it, and the
 // debounce that keeps a board that is only half in (or bounces) from counting.

@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // The presence probe over the C interface (tavoxlink.h): how an idle programmer tells whether
 // a board is in its socket. A target that supplies itself shows through its supply voltage

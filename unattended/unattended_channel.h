@@ -1,5 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
 // One channel of an unattended line: it arms itself, programs each board once as it comes,
 // shows pass or fail until the board is taken out, and arms again. Pure logic: the host feeds
