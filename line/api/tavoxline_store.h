@@ -11,6 +11,9 @@
 extern "C" {
 #endif
 
+/* A store opened with tavoxline_store_open; see store_handle.h inside the layer. */
+typedef struct tavoxline_store tavoxline_store;
+
 #ifdef __cplusplus
 }
 #endif
