@@ -3,10 +3,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the include graph of the sources against the layers of the project.
 
-Bottom up, the library is usb -> channels -> protocol -> api; the virtual programmer and the
-scripted test device sit on the device layer; the hosts (station, basicsdemo, cli) see of the
-library only its public headers; the kit sits below the station, the record store beside the
-command line, and the memory-image files below both hosts that save read-backs. An include that points up, or a host that reaches into the library, fails.
+Bottom up, the library is usb -> channels -> protocol -> api, with its public headers as the
+contract it serves; the virtual programmer and the scripted test device sit on the device layer.
+The line layer sits over the library's public headers only: the record store (which knows nothing
+of programmers), the unattended channel, the line's C++ core over both, and its C interface over
+all three, whose own public headers are the line layer's contract. The hosts (station,
+basicsdemo, cli, examples) see of the library and of the line layer only what they offer, never
+their inside; the kit sits below the station and the memory-image files below the hosts that
+save read-backs. An include that points up, a host that reaches inside a library, and a source in
+a folder no layer owns all fail.
 
 Usage: include_graph.py [ROOT]   (default: the repository this script lives in)
 """
@@ -17,13 +22,20 @@ import sys
 PUBLIC_HEADERS = {
     "library/api/tavoxlink.h",
     "library/api/tavoxlink_functions.h",
+    "library/api/tavoxlink_results.h",
     "library/api/tavoxlink.hpp",
 }
 
+# The line layer's C interface: line/api/tavoxline.h and one sub-header per part.
+LINE_PUBLIC_HEADER = re.compile(r"^line/api/tavoxline[a-z_]*\.h$")
+
 # What each part may include besides itself. "public" is the library's public headers: the
 # contract the whole library serves (result codes, the card-name rule), which include nothing of
-# it, so the layers that give those results may use them.
+# it, so the layers that give those results may use them. "line-public" is the same for the line
+# layer's C interface.
+LINE_OFFERS = {"public", "line-public", "store", "unattended", "line"}
 ALLOWED = {
+    "public": set(),
     "usb": set(),
     "channels": {"usb", "public"},
     "protocol": {"usb", "channels", "public"},
@@ -31,11 +43,18 @@ ALLOWED = {
     "sim": {"usb", "images"},
     "scripted-device": {"usb"},
     "kit": set(),
-    "store": set(),
     "images": set(),
-    "station": {"public", "kit", "store", "images"},
-    "basicsdemo": {"public"},
-    "cli": {"public", "store", "images"},
+    # The line layer.
+    "store": set(),
+    "unattended": {"public", "line-public"},
+    "line": {"public", "line-public", "store", "unattended"},
+    "line-public": {"public"},
+    "line-api": {"public", "line-public", "store", "unattended", "line"},
+    # The hosts.
+    "station": LINE_OFFERS | {"kit", "images"},
+    "basicsdemo": {"public", "line-public"},
+    "cli": LINE_OFFERS | {"images"},
+    "examples": {"public", "line-public"},
 }
 
 # Single files that legitimately join parts, and why.
@@ -52,30 +71,44 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cpp", ".def", ".inc")
 
 
+# Folders of sources that the layers do not govern: they test and measure the parts from inside.
+UNGOVERNED = ("tests", "bench")
+
+
 def part_of(path):
-    """The part a file belongs to, or None for files the layers do not govern (tests, benches)."""
+    """The part a file belongs to, None for files the layers do not govern (tests, benches), and
+    "unknown" for a source in a folder that no layer owns."""
     if path in PUBLIC_HEADERS:
         return "public"
+    if LINE_PUBLIC_HEADER.match(path):
+        return "line-public"
     first, _, rest = path.partition("/")
     if first == "library":
-        return rest.partition("/")[0] or None
-    if first in ("sim", "kit", "store", "images", "station", "basicsdemo", "cli"):
-        return first
+        inner = rest.partition("/")
+        return inner[0] if inner[1] and inner[0] in ALLOWED else "unknown"
+    if first == "line":
+        return "line-api" if rest.startswith("api/") else "line"
     if path.startswith("tests/support/scripted_device."):
         return "scripted-device"
-    return None
+    if first in UNGOVERNED:
+        return None
+    if first in ALLOWED and first not in ("public", "line-public", "line-api"):
+        return first
+    return "unknown"
 
 
 # Every include root of the tree. An include is looked up in the including file's own folder,
 # then in its part's roots, then in all of these: a crossing is found even where the build would
 # not let it compile.
 EVERY_ROOT = ["library", "", "library/api", "station", "basicsdemo", "cli/core", "cli", "store",
-              "tests/support", "tests/sim"]
+              "unattended", "line", "line/api", "tests/support", "tests/sim"]
 OWN_ROOTS = {
     "library": ["library"],
     "sim": ["", "library"],
     "kit": [""],
     "store": ["store"],
+    "unattended": ["unattended"],
+    "line": ["line", "line/api"],
     "station": ["station", ""],
     "basicsdemo": ["basicsdemo"],
     "cli": ["cli/core", "cli"],
@@ -108,7 +141,10 @@ def violations(root):
     found = []
     for path in sorted(sources(root)):
         source = part_of(path)
-        if source is None or source == "public":
+        if source is None:
+            continue
+        if source == "unknown":
+            found.append((path, "", "no layer owns this folder: give it a part in ALLOWED"))
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             text = f.read()
@@ -117,7 +153,7 @@ def violations(root):
             if target_path is None:
                 continue
             target = part_of(target_path)
-            if target is None:
+            if target is None or target == "unknown":
                 found.append((path, name, f"reaches outside the product ({target_path})"))
                 continue
             if target == source or target in ALLOWED[source] or (path, target) in JOINS:
@@ -133,7 +169,7 @@ def main():
         os.path.dirname(os.path.abspath(__file__))))
     found = violations(root)
     for path, name, why in found:
-        print(f"{path}: #include \"{name}\": {why}")
+        print(f"{path}: #include \"{name}\": {why}" if name else f"{path}: {why}")
     if found:
         print(f"{len(found)} include(s) break the layers")
         return 1

@@ -25,6 +25,10 @@ TREE = [
     "station/logic/library.h",
     "cli/core/step.h",
     "basicsdemo/ui/form1.h",
+    "unattended/presence.h",
+    "line/cycle/follow_cycle.h",
+    "line/api/tavoxline.h",
+    "line/api/store_handle.h",
 ]
 
 CASES = [
@@ -57,6 +61,37 @@ CASES = [
     ("images/x.cpp", "record_store.h", False),
     ("tests/library/x.cpp", "api/channel_registry.h", True),
     ("cli/core/x.cpp", "not_there.h", True),  # generated or a system header
+    # The public headers include nothing of the inside they are the contract of.
+    ("library/api/tavoxlink.hpp", "channels/usb_reader.h", False),
+    ("line/api/tavoxline_x.h", "tavoxlink.h", True),
+    ("line/api/tavoxline_x.h", "presence.h", False),
+    # The line layer: over the library's public headers only, the store below the rest of it.
+    ("unattended/x.cpp", "tavoxlink.h", True),
+    ("unattended/x.cpp", "channels/usb_reader.h", False),
+    ("unattended/x.cpp", "cycle/follow_cycle.h", False),
+    ("store/x.cpp", "presence.h", False),
+    ("line/cycle/x.cpp", "record_store.h", True),
+    ("line/cycle/x.cpp", "presence.h", True),
+    ("line/cycle/x.cpp", "tavoxline.h", True),
+    ("line/cycle/x.cpp", "api/channel_registry.h", False),
+    ("line/cycle/x.cpp", "store_handle.h", False),
+    ("line/cycle/x.cpp", "step.h", False),
+    ("line/api/x.cpp", "cycle/follow_cycle.h", True),
+    ("line/api/x.cpp", "protocol/exchange.h", False),
+    # The hosts: what the library and the line layer offer, never their inside.
+    ("cli/core/x.cpp", "presence.h", True),
+    ("cli/core/x.cpp", "cycle/follow_cycle.h", True),
+    ("cli/core/x.cpp", "tavoxline.h", True),
+    ("cli/core/x.cpp", "store_handle.h", False),
+    ("station/logic/x.cpp", "presence.h", True),
+    ("basicsdemo/app/x.cpp", "tavoxline.h", True),
+    ("basicsdemo/app/x.cpp", "presence.h", False),
+    ("examples/x.c", "tavoxlink.h", True),
+    ("examples/x.c", "channels/usb_reader.h", False),
+    # A source in a folder that no layer owns is refused whatever it includes.
+    ("gadgets/x.cpp", "tavoxlink.h", False),
+    ("library/gadgets/x.cpp", "usb/device.h", False),
+    ("bench/x.cpp", "api/channel_registry.h", True),
 ]
 
 
