@@ -8,25 +8,15 @@
 
 #include "tavoxlink.h"
 #include "tavoxlink.hpp"
+#include "utf8_text.h"
 
 namespace tavox::cli {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                              : 0;
-    if (length == 0 || at + length > text.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
+// The length of the UTF-8 sequence whose lead byte is `lead`, in text known to be valid.
+std::size_t SequenceLength(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
 }
 
 }  // namespace
@@ -34,24 +24,25 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
 std::string Printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const auto u = static_cast<unsigned char>(text[at]);
-        if (u < 0x80) {
-            out += u < 0x20 || u == 0x7F ? '?' : text[at];
-            ++at;
-            continue;
-        }
-        // C1 controls (CSI, OSC ...) act on a terminal both as UTF-8 (C2 80 to C2 9F) and as
-        // raw 8-bit bytes; other non-ASCII text is left as it is.
-        if (const std::size_t length = Utf8Length(text, at); length > 0) {
-            const bool c1 =
-                length == 2 && u == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F;
-            out += c1 ? std::string("?") : std::string(text.substr(at, length));
+    while (!text.empty()) {
+        const std::size_t valid = store::ValidUtf8Prefix(text);
+        for (std::size_t at = 0; at < valid;) {
+            const auto u = static_cast<unsigned char>(text[at]);
+            const std::size_t length = SequenceLength(u);
+            // C1 controls (CSI, OSC ...) act on a terminal as UTF-8 (C2 80 to C2 9F) as well;
+            // other non-ASCII text is left as it is.
+            const bool control = length == 1 ? u < 0x20 || u == 0x7F
+                                             : length == 2 && u == 0xC2 &&
+                                                   static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+            out += control ? std::string_view("?") : text.substr(at, length);
             at += length;
-            continue;
         }
-        out += u <= 0x9F ? '?' : text[at];
-        ++at;
+        if (valid == text.size())
+            break;
+        // A byte that is no UTF-8: a C1 control as a raw 8-bit byte becomes '?' too.
+        const auto raw = static_cast<unsigned char>(text[valid]);
+        out += raw <= 0x9F ? '?' : text[valid];
+        text.remove_prefix(valid + 1);
     }
     return out;
 }

@@ -345,6 +345,12 @@ TEST(Printable, ReplacesC0AndC1ControlsInUtf8AndAsRawBytes) {
         {"latin \xE9t\xE9", "latin \xE9t\xE9"},            // 8-bit text above C1 stays
         {"cut \xC2", "cut \xC2"},
         {"\xE2\x82\xAC euro", "\xE2\x82\xAC euro"},
+        // No UTF-8, whatever a lenient decoder makes of them: byte by byte as 8-bit text.
+        {"overlong \xE0\x82\x9B"
+         "31m",
+         "overlong \xE0??31m"},  // U+009B in three bytes
+        {"surrogate \xED\xA0\x80", "surrogate \xED\xA0?"},
+        {"beyond \xF4\x90\x80\x80", "beyond \xF4???"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Printable(c.in), c.out) << c.in;

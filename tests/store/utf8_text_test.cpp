@@ -32,5 +32,28 @@ TEST(Utf8Text, KeepsValidTextAndReadsOtherBytesAsLatin1) {
     }
 }
 
+// The one rule of what is UTF-8, which the store and the hosts' terminal texts share.
+TEST(Utf8Text, ValidPrefixEndsAtTheFirstByteThatIsNoUtf8) {
+    struct Case {
+        std::string in;
+        std::size_t valid;
+    };
+    for (const Case& c : {
+             Case{"", 0},
+             Case{"ASCII \x7F", 7},
+             Case{"\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80", 9},  // 2, 3 and 4 bytes
+             Case{"\xF4\x8F\xBF\xBF", 4},                      // U+10FFFF
+             Case{"ab\xE2\x82", 2},                            // cut sequence
+             Case{"ab\x80", 2},                                // lone continuation byte
+             Case{"a\xC0\xAF", 1},                             // overlong '/' in two bytes
+             Case{"a\xE0\x80\xAF", 1},                         // ... in three
+             Case{"a\xED\xA0\x80", 1},                         // surrogate U+D800
+             Case{"a\xF4\x90\x80\x80", 1},                     // above U+10FFFF
+             Case{"a\xFF", 1},
+         }) {
+        EXPECT_EQ(ValidUtf8Prefix(c.in), c.valid) << c.in;
+    }
+}
+
 }  // namespace
 }  // namespace tavox::store
