@@ -59,7 +59,7 @@ std::string PrintableLines(std::string_view text) {
     return out;
 }
 
-std::string RecordJson(const DeviceRecord& r) {
+nlohmann::ordered_json RecordFields(const DeviceRecord& r) {
     nlohmann::ordered_json j = {
         {"time", IsoTime(r.time)},
         {"programmer", r.programmer},
@@ -77,7 +77,11 @@ std::string RecordJson(const DeviceRecord& r) {
     };
     if (!r.data.empty())
         j["data"] = r.data;
-    return SafeJson(j);
+    return j;
+}
+
+std::string RecordJson(const DeviceRecord& r) {
+    return SafeJson(RecordFields(r));
 }
 
 std::string SafeJson(const nlohmann::ordered_json& doc) {

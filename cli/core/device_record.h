@@ -51,8 +51,10 @@ struct DeviceRecord {
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
 };
 
-// The record as a JSON object (one line of a JSON-lines log, one entry of --json output, the
-// fields of an --events record), written by SafeJson.
+// The record as a JSON object: one entry of --json output, the fields of an --events record.
+nlohmann::ordered_json RecordFields(const DeviceRecord& record);
+
+// The same written by SafeJson: one line of a JSON-lines log.
 std::string RecordJson(const DeviceRecord& record);
 
 // A JSON document for a file, a terminal or a pipe, written one way everywhere: device texts are

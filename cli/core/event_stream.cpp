@@ -45,7 +45,7 @@ void EventStream::Phase(const Device& device, const Outcome& status, double frac
 }
 
 void EventStream::Finished(const DeviceRecord& record) {
-    const nlohmann::ordered_json fields = nlohmann::ordered_json::parse(RecordJson(record));
+    const nlohmann::ordered_json fields = RecordFields(record);
     nlohmann::ordered_json event = {{"event", "record"}};
     for (auto field = fields.begin(); field != fields.end(); ++field)
         event[field.key()] = field.value();

@@ -19,23 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "csv_field.h"
 #include "tavoxlink.h"
 #include "usage_error.h"
 
 namespace tavox::cli {
 namespace {
-
-std::string Quoted(const std::string& field) {
-    if (field.find_first_of(",\"\r\n") == std::string::npos)
-        return field;
-    std::string out = "\"";
-    for (const char c : field) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string Joined(const std::vector<std::string>& items, const char* separator) {
     std::string out;
@@ -165,10 +154,10 @@ std::string CsvHeader() {
 }
 
 std::string CsvLine(const DeviceRecord& r) {
-    return fmt::format("{},{},{},{},{},{},{},{},{},{},{},{}", IsoTime(r.time), Quoted(r.programmer),
-                       r.channel, Quoted(r.action), Quoted(r.project),
-                       r.serial ? std::to_string(*r.serial) : "", Quoted(Joined(r.phases, ";")),
-                       TPrgResultName(r.outcome.code), r.outcome.code, Quoted(r.outcome.text),
+    return fmt::format("{},{},{},{},{},{},{},{},{},{},{},{}", IsoTime(r.time),
+                       CsvField(r.programmer), r.channel, CsvField(r.action), CsvField(r.project),
+                       r.serial ? std::to_string(*r.serial) : "", CsvField(Joined(r.phases, ";")),
+                       TPrgResultName(r.outcome.code), r.outcome.code, CsvField(r.outcome.text),
                        r.passed ? "yes" : "no", r.duration.count());
 }
 

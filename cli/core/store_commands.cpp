@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "csv_field.h"
 #include "device_record.h"
 #include "state_import.h"
 #include "usage_error.h"
@@ -32,15 +33,6 @@ Json SeriesJson(const store::Series& s) {
 // As every JSON tavox writes: escaped, so no text from a card reaches a terminal as a control.
 std::string Dump(const Json& j) {
     return SafeJson(j);
-}
-
-std::string CsvField(const std::string& field) {
-    if (field.find_first_of(",\"\r\n") == std::string::npos)
-        return field;
-    std::string out = "\"";
-    for (const char c : field)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
 }
 
 void StoreLine(store::RecordStore& store, const std::string& source, std::ostream& out) {

@@ -1,0 +1,47 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "store_subcommand.h"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <memory>
+
+#include "app.h"
+#include "record_store.h"
+#include "since_time.h"
+#include "store_commands.h"
+#include "store_location.h"
+
+namespace tavox::cli {
+
+int RunStoreCommand(const StoreSubcommands& s, const Options& o, std::ostream& out) {
+    const store::ChosenLocation where = store::ChooseLocation(o.db);
+    const std::unique_ptr<store::RecordStore> records = store::OpenStore(where.location);
+    const TableFormat format = o.json  ? TableFormat::json
+                               : o.csv ? TableFormat::csv
+                                       : TableFormat::text;
+    if (s.list->parsed()) {
+        ListSeries(*records, where.source, format, out);
+    } else if (s.show->parsed()) {
+        ShowSeries(*records, where.source, o.seriesName, format, out);
+    } else if (s.import->parsed()) {
+        ImportSeries(*records, o.importFile, o.seriesName, out);
+    } else {
+        store::ReportFilter filter;
+        const auto now = std::chrono::system_clock::now();
+        if (!o.since.empty())
+            filter.since = ParseReportTime("--since", o.since, now);
+        if (!o.until.empty())
+            filter.until = ParseReportTime("--until", o.until, now);
+        filter.excludeSimulated = !o.includeSimulated;
+        if (!o.project.empty())
+            filter.project = o.project;
+        if (!o.reportSeries.empty())
+            filter.series = o.reportSeries;
+        PrintReport(*records, where.source, filter, format, out);
+    }
+    return kAllPassed;
+}
+
+}  // namespace tavox::cli
