@@ -1,29 +1,20 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Follows a started cycle by polling GetProgStatus until the programmer reports its end.
+// Follows a started cycle by polling GetProgStatus until the programmer reports its end: the
+// line layer's following, with every call shown to tavox -v.
 #pragma once
 
-#include <chrono>
 #include <functional>
-#include <string>
-#include <vector>
 
+#include "cycle/follow_cycle.h"
 #include "device_record.h"
 #include "pacer.h"
 
 namespace tavox::cli {
 
-struct CycleEnd {
-    Outcome last;                     // progDone or the error; our own time-out otherwise
-    std::vector<std::string> phases;  // status texts of the running phases, repeats folded
-    bool timedOut = false;
-};
-
-struct FollowSettings {
-    std::chrono::milliseconds poll{50};
-    std::chrono::milliseconds timeout{std::chrono::minutes(5)};
-};
+using line::CycleEnd;
+using line::FollowSettings;
 
 // A phase is shown as it is seen; `onPhase` gets each new running status.
 CycleEnd FollowCycle(int channel, const FollowSettings& settings, Pacer& pacer,

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cycle/serial_settlement.h"
 #include "record_time.h"
 #include "tavoxlink.hpp"
 
@@ -31,17 +32,7 @@ struct DeviceRecord {
     std::string project;
     std::optional<std::uint64_t> serial;  // the number written into the device
     // How far the number may have come, which settles it in its series.
-    enum class SerialReach {
-        // Provably never reached a chip (the project did not open, the overwrite block or the
-        // start was refused): it may go to another device.
-        never,
-        // The device passed, or the chip ended the cycle with a failure, after the block may
-        // have reached the programmer: the number is used.
-        chip,
-        // Nobody knows (a time-out, a late or missing start answer, a block answered with a
-        // communication error, a lost programmer): the number stays issued for good.
-        unknown,
-    };
+    using SerialReach = line::SerialReach;
     SerialReach serialReach = SerialReach::unknown;
     std::vector<std::string> phases;  // status texts seen during a cycle, in order
     Outcome outcome;

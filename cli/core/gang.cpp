@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "cycle/serial_settlement.h"
 #include "store_error.h"
 #include "tavoxlink.h"
 #include "usage_error.h"
@@ -38,13 +39,6 @@ DeviceRecord NotStarted(const Step& step, const Device& device, const std::strin
     record.project = step.file;
     record.outcome = {FileErr, why};
     return record;
-}
-
-std::string NumberList(const std::vector<std::uint64_t>& numbers) {
-    std::string list;
-    for (const std::uint64_t n : numbers)
-        list += (list.empty() ? "" : ", ") + std::to_string(n);
-    return list;
 }
 
 }  // namespace
@@ -123,27 +117,14 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
         }
 
         if (serials != nullptr && started) {
-            std::vector<store::Settlement> settled;
-            std::vector<std::uint64_t> settling;
-            for (std::size_t i = 0; i < active.size(); ++i) {
-                using Reach = DeviceRecord::SerialReach;
-                const Reach reach = records[i].serialReach;
-                // A number whose outcome nobody knows stays issued: never handed out again.
-                if (reach == Reach::unknown)
-                    continue;
-                const bool unwritten = reach == Reach::never && !plan.burnOnFail;
-                settled.push_back({*numbers[i], unwritten ? store::NumberFate::returned
-                                                          : store::NumberFate::used});
-                settling.push_back(*numbers[i]);
-            }
-            try {
-                if (!settled.empty())
-                    serials->Settle(plan.serials.series, settled);
-            } catch (const std::exception& e) {
-                // Numbers left issued are lost, never handed out twice.
-                result.problems.push_back(fmt::format("{}; the serial numbers {} stay issued",
-                                                      e.what(), NumberList(settling)));
-            }
+            // Each by how far it got; a number nobody knows about stays issued for good.
+            std::vector<line::NumberReach> reached;
+            for (std::size_t i = 0; i < active.size(); ++i)
+                reached.push_back({*numbers[i], records[i].serialReach});
+            if (std::string problem =
+                    line::SettleNumbers(*serials, plan.serials.series, reached, plan.burnOnFail);
+                !problem.empty())
+                result.problems.push_back(std::move(problem));
         }
         std::vector<std::size_t> next;
         for (std::size_t i = 0; i < active.size(); ++i) {

@@ -2,29 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Time for the steps: how they wait between polls and how they tell elapsed time. The program
-// uses the system clock; tests give their own.
+// uses the system clock; tests give their own. It is the line layer's, so a step hands it on to
+// a board's cycle as it is.
 #pragma once
 
-#include <chrono>
-#include <thread>
+#include "cycle/pacer.h"
 
 namespace tavox::cli {
 
-class Pacer {
-  public:
-    virtual ~Pacer() = default;
-    virtual void Sleep(std::chrono::milliseconds duration) = 0;
-    virtual std::chrono::steady_clock::time_point Now() = 0;
-};
-
-class SystemPacer final : public Pacer {
-  public:
-    void Sleep(std::chrono::milliseconds duration) override {
-        std::this_thread::sleep_for(duration);
-    }
-    std::chrono::steady_clock::time_point Now() override {
-        return std::chrono::steady_clock::now();
-    }
-};
+using line::Pacer;
+using line::SystemPacer;
 
 }  // namespace tavox::cli

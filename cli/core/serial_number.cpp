@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "usage_error.h"
@@ -52,14 +52,8 @@ SerialArea ParseSerialArea(std::string_view text) {
 }
 
 SerialFormat ParseSerialFormat(std::string_view text) {
-    if (text == "u32le")
-        return SerialFormat::u32le;
-    if (text == "u32be")
-        return SerialFormat::u32be;
-    if (text == "ascii")
-        return SerialFormat::ascii;
-    if (text == "hex")
-        return SerialFormat::hex;
+    if (const std::optional<SerialFormat> format = line::SerialFormatNamed(text))
+        return *format;
     throw UsageError(
         fmt::format("invalid --serial-format '{}': use u32le, u32be, ascii or hex", text));
 }
@@ -86,33 +80,16 @@ std::int32_t ParseAddress(std::string_view text) {
 }
 
 std::vector<std::uint8_t> EncodeSerial(std::uint64_t value, SerialFormat format, int width) {
-    if (format == SerialFormat::u32le || format == SerialFormat::u32be) {
-        if (value > std::numeric_limits<std::uint32_t>::max())
-            throw UsageError(fmt::format("serial number {} does not fit 32 bits", value));
-        std::vector<std::uint8_t> bytes(4);
-        for (int i = 0; i < 4; ++i)
-            bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-        if (format == SerialFormat::u32be)
-            std::reverse(bytes.begin(), bytes.end());
-        return bytes;
+    try {
+        return line::SerialBytes(value, format, width);
+    } catch (const line::SerialNumberError& e) {
+        throw UsageError(e.what());
     }
-    const std::string digits = format == SerialFormat::ascii ? fmt::format("{:0{}}", value, width)
-                                                             : fmt::format("{:0{}X}", value, width);
-    if (static_cast<int>(digits.size()) > width)
-        throw UsageError(fmt::format("serial number {} needs more than {} digits", value, width));
-    return {digits.begin(), digits.end()};
 }
 
 void CheckOverwriteBlock(std::int32_t address, std::size_t size) {
-    if (size < 1 || size > 32)
-        throw UsageError(fmt::format("a serial number block holds 1 to 32 bytes, not {}", size));
-    const std::int64_t last =
-        static_cast<std::int64_t>(address) + static_cast<std::int64_t>(size) - 1;
-    if (address / 256 != last / 256) {
-        throw UsageError(
-            fmt::format("the serial number at 0x{:X} ({} bytes) crosses a 256-byte page boundary",
-                        address, size));
-    }
+    if (std::string problem = line::OverwriteBlockProblem(address, size); !problem.empty())
+        throw UsageError(problem);
 }
 
 }  // namespace tavox::cli

@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cycle/serial_block.h"
 #include "tavoxlink.hpp"
 
 namespace tavox::cli {
 
 // The memory a serial number or a readback is in.
 using SerialArea = tavoxlink::MemoryArea;
-enum class SerialFormat { u32le, u32be, ascii, hex };
+using line::SerialFormat;
 
 struct SerialSeries {
     std::uint64_t start = 0;
@@ -31,9 +32,8 @@ std::string_view AreaName(SerialArea area);
 // An address: decimal or 0x-prefixed hexadecimal, 0 to 0x7FFFFFFF.
 std::int32_t ParseAddress(std::string_view text);
 
-// The bytes of `value` in `format`. ascii and hex give `width` digits, padded with zeros;
-// a value that needs more digits, or does not fit 32 bits for the binary formats, throws
-// UsageError.
+// The bytes of `value` in `format`, as the line layer writes them (line::SerialBytes); a value
+// that its format cannot hold throws UsageError.
 std::vector<std::uint8_t> EncodeSerial(std::uint64_t value, SerialFormat format, int width);
 
 // The overwrite block holds 1 to 32 bytes within one 256-byte page; UsageError otherwise.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "cycle/board_cycle.h"
 #include "library_call.h"
 #include "tavoxlink.h"
 #include "whole_file.h"
@@ -20,7 +21,6 @@ namespace tavox::cli {
 namespace {
 
 using std::chrono::steady_clock;
-using Reach = DeviceRecord::SerialReach;
 
 std::string Trimmed(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
@@ -37,11 +37,7 @@ nlohmann::ordered_json OutcomeJson(const Outcome& o) {
 // Opens `file` on the programmer, closing whatever is open first, so every run starts from
 // the card file's own data.
 Outcome OpenProject(int ch, const std::string& file) {
-    const Outcome state =
-        CallLibrary(ch, "GetFileState", [&](auto r, auto t) { GetFileState(ch, r, t); });
-    if (state.code == resOk)
-        CallLibrary(ch, "CloseAfile", [&](auto r, auto t) { CloseAfile(ch, r, t); });
-    return CallLibrary(ch, "OpenAfile", [&](auto r, auto t) { OpenAfile(ch, file.c_str(), r, t); });
+    return line::OpenProject(ch, file, CurrentCallObserver());
 }
 
 // The name of the open project, or the failure that says why there is none.
@@ -50,35 +46,6 @@ Outcome OpenProjectName(int ch) {
         CallLibrary(ch, "GetFileState", [&](auto r, auto t) { GetFileState(ch, r, t); });
     state.text = Trimmed(state.text);
     return state;
-}
-
-// Refusals that leave no trace on the programmer: the block's data was never sent (no open
-// file, no programmer, a busy channel, bad parameters). The library reports a block that got no
-// answer with the same code as one that was refused, so those count as written.
-bool BlockSurelyRefused(std::int32_t code) {
-    return code == FileErr || code == noProg || code == progBusy || code == ParmErr;
-}
-
-// Start answers that the programmer gives before it touches the chip. A missing answer reads
-// as FileErr (and a late one: the programmer may run the cycle all the same), so that one does
-// not count.
-bool StartSurelyRefused(std::int32_t code) {
-    return code == PwrDownErr || code == SignatureErr || code == ProtectedErr ||
-           code == NotEmptyErr || code == noProg || code == progBusy;
-}
-
-// Ends of a cycle that the programmer reports from the chip. A time-out, a communication error
-// or a lost programmer tell nothing of what the chip holds.
-bool CycleEndFromTheChip(std::int32_t code) {
-    return code == progDone || code == VerifyErr || code == PwrDownErr || code == PwrSupplyErr ||
-           code == SignatureErr || code == ProtectedErr || code == NotEmptyErr || code == limitExc;
-}
-
-Outcome WriteSerial(int ch, const SerialInjection& where, std::uint64_t number) {
-    const std::vector<std::uint8_t> bytes = EncodeSerial(number, where.format, where.width);
-    const auto count = static_cast<std::int32_t>(bytes.size());
-    return Observed(ch, fmt::format("DownOverBlock{}", tavoxlink::AreaLetter(where.area)),
-                    tavoxlink::DownOverBlock(ch, where.area, bytes.data(), where.address, count));
 }
 
 class StepRun {
@@ -227,12 +194,12 @@ class StepRun {
             Fail(params);
             return;
         }
-        const std::vector<std::string> lines = TextLines(params.text);
+        const ProjectParameters parameters(params.text);
         nlohmann::ordered_json table = nlohmann::ordered_json::object();
         for (std::size_t i = 0; i < kParameterLabels.size(); ++i)
-            table[kParameterLabels[i]] = i < lines.size() ? lines[i] : "";
+            table[kParameterLabels[i]] = parameters.Field(i);
         record_.data["parameters"] = table;
-        Single({resOk, lines.empty() ? std::string() : lines.front()}, resOk);
+        Single({resOk, parameters.projectName}, resOk);
     }
 
     void Download() {
@@ -256,54 +223,24 @@ class StepRun {
     }
 
     void Cycle(bool programming) {
-        const Outcome open = OpenProject(ch(), step_.file);
-        if (open.code != resOk) {
-            record_.serialReach = Reach::never;
-            Fail(open);
-            return;
-        }
-        // The number goes into the open file's working copy; a verify puts it there again, so
-        // the chip is compared with the image that was programmed.
-        if (step_.serial && record_.serial && !WriteSerialNumber(*step_.serial, *record_.serial))
-            return;
-        if (!programming && record_.serial)
-            record_.data["note"] = fmt::format("verified with serial number {}", *record_.serial);
-        const Outcome start =
-            CallLibrary(ch(), programming ? "ProgDevice" : "VerifyDevice", [&](auto r, auto t) {
-                if (programming)
-                    ProgDevice(ch(), r, t);
-                else
-                    VerifyDevice(ch(), r, t);
-            });
-        if (start.code != resOk) {
-            record_.serialReach = StartSurelyRefused(start.code) ? Reach::never : Reach::unknown;
-            Fail(start);
-            return;
-        }
-        const CycleEnd end = FollowCycle(
-            ch(), context_.follow, context_.pacer,
-            [&](const Outcome& s) { context_.progress.Phase(device_, s, PhaseFraction(s.code)); });
-        record_.phases = end.phases;
-        record_.serialReach =
-            !end.timedOut && CycleEndFromTheChip(end.last.code) ? Reach::chip : Reach::unknown;
-        Single(end.last, progDone);
-    }
-
-    bool WriteSerialNumber(const SerialInjection& where, std::uint64_t number) {
-        const Outcome params = CallLibrary(ch(), "GetProjParams", [&](auto r, auto t) {
-            GetProjParams(ch(), step_.file.c_str(), r, t);
-        });
-        // Until the block is sent the number has reached nothing.
-        record_.serialReach = Reach::never;
-        if (params.code != resOk)
-            return Fail(params);
-        if (const std::string problem =
-                SerialRangeProblem(where, ProjectParameters(params.text).Memory());
-            !problem.empty())
-            return Fail({ParmErr, problem});
-        const Outcome written = WriteSerial(ch(), where, number);
-        record_.serialReach = BlockSurelyRefused(written.code) ? Reach::never : Reach::unknown;
-        return written.code == resOk || Fail(written);
+        const line::BoardCycleRequest request{
+            programming ? line::CycleKind::program : line::CycleKind::verify,
+            step_.file,
+            step_.serial,
+            record_.serial,
+            context_.follow,
+            [](const std::string& parameters, const SerialInjection& where) {
+                return SerialRangeProblem(where, ProjectParameters(parameters).Memory());
+            }};
+        const line::BoardCycleReport report = line::RunBoardCycle(
+            ch(), request, context_.pacer,
+            [&](const Outcome& s) { context_.progress.Phase(device_, s, PhaseFraction(s.code)); },
+            CurrentCallObserver());
+        if (report.note)
+            record_.data["note"] = *report.note;
+        record_.phases = report.phases;
+        record_.serialReach = report.reach;
+        Single(report.outcome, progDone);
     }
 
     void Check() {

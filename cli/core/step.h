@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "cycle/serial_block.h"
 #include "cycle_follower.h"
 #include "device_record.h"
 #include "image_file.h"
@@ -41,12 +42,8 @@ std::string_view StepName(StepKind kind);
 // row in that order.
 double PhaseFraction(std::int32_t code);
 
-struct SerialInjection {
-    SerialArea area = SerialArea::EEprom;
-    std::int32_t address = 0;
-    SerialFormat format = SerialFormat::u32le;
-    int width = 8;  // digits of the ascii and hex formats
-};
+// Where a serial number goes: area, address, format and the digits of the ascii and hex formats.
+using SerialInjection = line::SerialPlace;
 
 // `out` "-" sends the image to standard output.
 inline constexpr std::string_view kStandardOutput = "-";

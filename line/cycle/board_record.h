@@ -1,0 +1,48 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
+// What happened to one board in one cycle, as a value: for the store, and as JSON with the
+// fields of a `tavox --json` record.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "record_store.h"
+#include "tavoxlink.hpp"
+
+namespace tavox::line {
+
+struct BoardRecord {
+    std::chrono::system_clock::time_point time;  // the cycle's start
+    std::string programmer;                      // its serial number text, or empty
+    int channel = 0;
+    std::string action;  // "program", "verify"
+    std::string project;
+    std::optional<std::uint64_t> serial;  // the number written into the board
+    std::vector<std::string> phases;
+    tavoxlink::Result outcome;
+    bool passed = false;
+    std::chrono::milliseconds duration{0};
+    std::optional<std::string> note;  // "verified with serial number N"
+};
+
+// Who made the records, and with which program.
+struct RecordAuthor {
+    std::string station;        // the PC's host name
+    std::string operatorLogin;  // the user
+    std::string version;        // of the program
+};
+
+// The records as a JSON array, written as tavox writes its --json records: device texts are
+// 8-bit, so what is not valid UTF-8 becomes U+FFFD, and every non-ASCII character is escaped.
+std::string BoardRecordsJson(const std::vector<BoardRecord>& records);
+
+// `series` goes with records that carry a serial number.
+store::ProductionRecord ToProductionRecord(const BoardRecord& record, const RecordAuthor& author,
+                                           const std::string& series);
+
+}  // namespace tavox::line
