@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The TavoxLink developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Checks that every built program holds one implementation of tavoxlink.h.
+
+A program that defines the library's functions itself (it linked the static core) and also loads
+the shared libtavoxlink (directly, or through libtavoxline) has two copies of the library, each
+with its own channels, and the order of its link line picks which one a call reaches.
+
+Usage: library_copies.py PROGRAMS EXPORTED_NAMES
+  PROGRAMS: the built executables and shared libraries, one path a line (missing ones are skipped)
+  EXPORTED_NAMES: the names the shared library exports, one a line
+"""
+import subprocess
+import sys
+
+SHARED_LIBRARY = "libtavoxlink.so"
+
+
+def defined_functions(path):
+    """The functions `path` defines itself, from its symbol table."""
+    listing = subprocess.run(["nm", "--defined-only", path], capture_output=True, text=True)
+    names = set()
+    for line in listing.stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 3 and fields[1] in "Tt":
+            names.add(fields[2])
+    return names
+
+
+def loads_shared_library(path):
+    """Whether `path`, or a library it loads, needs the shared libtavoxlink."""
+    listing = subprocess.run(["ldd", path], capture_output=True, text=True)
+    return any(line.strip().startswith(SHARED_LIBRARY) for line in listing.stdout.splitlines())
+
+
+def copies(programs, exported):
+    found = []
+    for path in programs:
+        if path.rsplit("/", 1)[-1].startswith(SHARED_LIBRARY):
+            continue  # the library itself
+        own = defined_functions(path) & exported
+        if own and loads_shared_library(path):
+            found.append((path, sorted(own)))
+    return found
+
+
+def main():
+    import os
+    with open(sys.argv[1], encoding="utf-8") as f:
+        programs = [p for p in f.read().split() if os.path.isfile(p)]
+    with open(sys.argv[2], encoding="utf-8") as f:
+        exported = set(f.read().split())
+    found = copies(programs, exported)
+    for path, own in found:
+        print(f"{path}: defines {', '.join(own[:3])}{' ...' if len(own) > 3 else ''} and also "
+              f"loads {SHARED_LIBRARY}: link the static core through tavoxlink_implementation "
+              "(TAVOX_LINKS_STATIC_CORE) or the shared library, not both")
+    print(f"{len(programs)} programs checked")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
