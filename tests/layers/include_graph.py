@@ -6,7 +6,7 @@
 Bottom up, the library is usb -> channels -> protocol -> api, with its public headers as the
 contract it serves; the virtual programmer and the scripted test device sit on the device layer.
 The line layer sits over the library's public headers only: the record store (which knows nothing
-of programmers), the unattended channel, the line's C++ core over both, and its C interface over
+of programmers), the unattended channel and the line's C++ core over it, and its C interface over
 all three, whose own public headers are the line layer's contract. The hosts (station,
 basicsdemo, cli, examples) see of the library and of the line layer only what they offer, never
 their inside; the kit sits below the station and the memory-image files below the hosts that
@@ -46,7 +46,9 @@ ALLOWED = {
     "images": set(),
     # The line layer.
     "store": set(),
-    "unattended": {"public", "line-public"},
+    # The unattended channel and the line's core use each other's rules (the parsed parameters,
+    # the socket probe); neither reaches the C interface's inside.
+    "unattended": {"public", "line-public", "line"},
     "line": {"public", "line-public", "store", "unattended"},
     "line-public": {"public"},
     "line-api": {"public", "line-public", "store", "unattended", "line"},

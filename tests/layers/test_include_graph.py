@@ -68,7 +68,8 @@ CASES = [
     # The line layer: over the library's public headers only, the store below the rest of it.
     ("unattended/x.cpp", "tavoxlink.h", True),
     ("unattended/x.cpp", "channels/usb_reader.h", False),
-    ("unattended/x.cpp", "cycle/follow_cycle.h", False),
+    ("unattended/x.cpp", "cycle/follow_cycle.h", True),
+    ("unattended/x.cpp", "store_handle.h", False),
     ("store/x.cpp", "presence.h", False),
     ("line/cycle/x.cpp", "record_store.h", True),
     ("line/cycle/x.cpp", "presence.h", True),
