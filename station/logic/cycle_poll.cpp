@@ -93,8 +93,11 @@ QCoro::Task<> CyclePoll::Tick() {
         if (result == progDone) {
             board_.records.End(ch, result, Text(reply));
             board_.panels[ch].State = TPanelState::psIdle;
-            ++idle;
             board_.SetGaugeValue(ch, 0);
+            // A board with a serial number runs on into its verify.
+            if (board_.CycleEnded(ch, result)) {
+                ++idle;
+            }
         } else if (result != progBusy /* asked again next tick */ &&
                    !tavoxlink::CycleRunning(result)) {
             // An error byte, a refused start or a programmer that is gone: the library's text

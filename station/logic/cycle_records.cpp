@@ -36,6 +36,14 @@ void CycleRecords::Begin(int ch, std::string_view action, const QString& program
     op.start = clock_.Now();
 }
 
+void CycleRecords::Numbered(int ch, const std::string& series, std::uint64_t number) {
+    Operation& op = operations_.at(ch);
+    if (op.open) {
+        op.series = series;
+        op.serial = number;
+    }
+}
+
 void CycleRecords::Phase(int ch, const QString& text) {
     Operation& op = operations_.at(ch);
     if (op.open && !text.isEmpty() &&
@@ -60,6 +68,8 @@ std::optional<store::ProductionRecord> CycleRecords::Ended(int ch, std::int32_t 
     r.channel = ch;
     r.action = std::move(op.action);
     r.project = std::move(op.project);
+    r.series = std::move(op.series);
+    r.serial = op.serial;
     r.result = TPrgResultName(code);
     r.code = code;
     r.text = text.toStdString();

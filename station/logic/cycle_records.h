@@ -33,6 +33,8 @@ class CycleRecords {
 
     // An operation `action` on panel ch begins now (a second Begin replaces the first).
     void Begin(int ch, std::string_view action, const QString& programmer, const QString& project);
+    // The operation begun on panel ch writes the serial number `number` of `series`.
+    void Numbered(int ch, const std::string& series, std::uint64_t number);
     // A status text the panel's operation went through.
     void Phase(int ch, const QString& text);
     // Ends the panel's operation with the library's result: one record. Nothing when no
@@ -59,6 +61,8 @@ class CycleRecords {
         std::chrono::system_clock::time_point started;
         std::chrono::milliseconds start{0};  // on the station's clock
         std::vector<std::string> phases;
+        std::string series;
+        std::optional<std::uint64_t> serial;
     };
 
     const StationClock& clock_;

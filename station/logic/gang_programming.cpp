@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Program All: every ready panel starts at once; each takes its own answer as it comes.
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,20 @@ QCoro::Task<> GangProgramming::Run() {
     // Open failures are shown in boxes once every start is in: a box waiting for the operator
     // must not hold the other panels' cycles either.
     Launch launch;
+    // One number per panel in panel order, all issued before any block is sent. Without
+    // numbers nothing is programmed.
+    if (board_.serials.On() && !planned.empty()) {
+        const QString problem = co_await board_.DrawNumbers(planned);
+        if (!problem.isEmpty()) {
+            for (const auto& [ch, name] : planned) {
+                const QString box = board_.NoNumber(ch, name, problem);
+                if (launch.boxes.isEmpty()) {
+                    launch.boxes.append(box);
+                }
+            }
+            planned.clear();
+        }
+    }
     board_.startingAll = true;
     std::vector<QCoro::Task<bool>> starts;
     starts.reserve(planned.size());
@@ -82,18 +97,34 @@ QCoro::Task<bool> GangProgramming::StartPanel(int ch, QString name, Launch& laun
     // What the start did on the programmer.
     struct Start {
         PanelBoard::FileOpening open;
+        Reply block;  // the serial number's overwrite block
         Reply start;
     } done;
     const PanelBoard::PanelHold hold(board_, ch);
     // The record's time is the start's own: it is taken before the start is sent.
     board_.records.Begin(ch, "program", board_.panels[ch].ProgSerNum, name);
-    done = co_await board_.Lib(ch, [this, ch, &name]() {
+    // The panel's serial number and its bytes, when it has one.
+    std::optional<std::pair<SerialSettings, std::vector<std::uint8_t>>> number;
+    if (const SerialNumbers::Board* numbered = board_.serials.Of(ch)) {
+        board_.records.Numbered(ch, numbered->settings.Definition().name, numbered->number);
+        number.emplace(numbered->settings,
+                       SerialNumbers::Bytes(numbered->settings, numbered->number));
+    }
+    done = co_await board_.Lib(ch, [this, ch, &name, &number]() {
         Start s;
         // The panel's selected project, whatever another operation left open.
         s.open = board_.OpenSelectedFile(board_.library, ch, name, true);
         if (s.open.opened && s.open.result.code != resOk) {
             board_.library.CloseAfile(ch);
             return s;
+        }
+        if (number) {
+            const auto& [settings, bytes] = *number;
+            s.block = board_.library.DownOverBlock(ch, settings.area, bytes, settings.address);
+            if (s.block.code != resOk) {
+                board_.library.CloseAfile(ch);
+                return s;
+            }
         }
         s.start = board_.library.ProgDevice(ch);
         if (s.start.code != resOk) {
@@ -113,11 +144,17 @@ QCoro::Task<bool> GangProgramming::StartPanel(int ch, QString name, Launch& laun
         board_.view.Beep();
         launch.boxes.append(
             AboutPanel(ch, board_.panels[ch].ProgSerNum, name + QStringLiteral(": ") + why));
+        board_.NumberStopped(ch, line::ReachAfterOpen());
+        co_return false;
+    }
+    if (number && !board_.NumberSent(ch, done.block)) {
+        board_.SetFName(ch, QStringLiteral("?"));
         co_return false;
     }
     // The project was open when the start went out.
     const Reply start = StartOutcome(done.start, done.open.result.code == resOk);
     board_.SetProgStatus(ch, ShownText(start));
+    board_.NumberStarted(ch, start);
     // Any start the programmer did not accept leaves the panel idle with its text.
     if (start.code != resOk) {
         board_.records.End(ch, start.code, ShownText(start));

@@ -4,6 +4,7 @@
 // The panel output and the shared steps of every operation.
 #include "panel_board.h"
 
+#include "record_writer.h"
 #include "shown_text.h"
 
 #include "tavoxlink.h"
@@ -21,7 +22,14 @@ PanelBoard::PanelHold::~PanelHold() {
 
 PanelBoard::PanelBoard(View& screen, ChannelExecutor& calls, Library& programmers,
                        const StationClock& time, RecordWriter* writer)
-    : view(screen), executor(calls), library(programmers), clock(time), records(time, writer) {}
+    : view(screen),
+      executor(calls),
+      library(programmers),
+      clock(time),
+      records(time, writer),
+      serials([writer]() -> store::RecordStore* {
+          return writer != nullptr ? &writer->Store() : nullptr;
+      }) {}
 
 void PanelBoard::ResetPanels() {
     for (int ch = 0; ch < kPanelCount; ++ch) {
@@ -32,6 +40,7 @@ void PanelBoard::ResetPanels() {
         SetGaugeValue(ch, 0);
         SetLed(ch, false);
         SetSerial(ch, QString());
+        ShowBoardNumber(ch, QString());
         SetPanelButton(ch, PanelButton::DnLdBtn, false);
         SetPanelButton(ch, PanelButton::FileCheckBtn, false);
         SetPanelButton(ch, PanelButton::ProgBtn, false);
@@ -350,6 +359,9 @@ void PanelBoard::FollowStart(int ch, const Reply& start, TPanelState working,
                              std::string_view action) {
     auto& panel = panels.at(ch);
     records.Begin(ch, action, panel.ProgSerNum, SelectedFile(ch));
+    if (const SerialNumbers::Board* board = serials.Of(ch)) {
+        records.Numbered(ch, board->settings.Definition().name, board->number);
+    }
     if (start.code != resOk) {
         EndCycleFailed(ch, start.code, Text(start));
         SetChannelStatus(ch, QStringLiteral(" start refused"));
@@ -372,6 +384,7 @@ void PanelBoard::EndCycleFailed(int ch, std::int32_t code, const QString& text) 
         SetProgStatus(ch, shown);
     }
     view.Beep();
+    CycleEnded(ch, code);
 }
 
 bool PanelBoard::AnyCycleRunning() const {

@@ -28,6 +28,7 @@
 #include "library.h"
 #include "panel_record.h"
 #include "parm_list.h"
+#include "serial_numbers.h"
 #include "station_clock.h"
 #include "view.h"
 
@@ -91,6 +92,8 @@ class PanelBoard {
     void SetProgStatus(int ch, const QString& text);
     void SetFName(int ch, const QString& text);
     void SetSerial(int ch, const QString& text);
+    // The serial number the panel wrote into its board; empty for none.
+    void ShowBoardNumber(int ch, const QString& text);
     void SetFileList(int ch, const QStringList& names, int selected);
     void SetGaugeValue(int ch, int value);
     void SetGaugeMax(int ch, int max);
@@ -156,6 +159,28 @@ class PanelBoard {
     // Ends a panel's cycle with a failure shown in the panel.
     void EndCycleFailed(int ch, std::int32_t code, const QString& text);
     bool AnyCycleRunning() const;
+    // A cycle that ran on panel ch ended with `code`: a panel that programmed a serial number
+    // settles it and verifies its board with the number in place; a panel whose verify ended
+    // is done with its number. False when the panel runs on (its verify started).
+    bool CycleEnded(int ch, std::int32_t code);
+    // The board's number did not get as far as a cycle: settled by how far it got.
+    void NumberStopped(int ch, line::SerialReach reach);
+    // With serial numbers on: one number per panel (channel, project), issued in this order
+    // before any block is sent, and kept by each panel. The problem when there are none.
+    QCoro::Task<QString> DrawNumbers(std::vector<std::pair<int, QString>> boards);
+    // A panel that gets no number programs nothing: the panel says so and the operation's record
+    // tells why. The box text for the operator.
+    QString NoNumber(int ch, const QString& project, const QString& problem);
+    // Sends the panel's number in its overwrite block; false (the panel and the record say why,
+    // the number is settled) when the programmer did not take it. True without a number.
+    QCoro::Task<bool> WriteNumber(int ch, const QString& project);
+    // The panel's overwrite block with its number was answered: true when it went out (the
+    // panel shows the number); otherwise the panel shows why, its operation's record ends and the
+    // number is settled. True without a number.
+    bool NumberSent(int ch, const Reply& block);
+    // The programming cycle's start was answered: a number goes on with the cycle, or stops
+    // where the start refused.
+    void NumberStarted(int ch, const Reply& start);
     // Error box name + ": " + text after an open failure.
     QCoro::Task<> OpenFailed(int ch, QString name, QString text);
     QCoro::Task<> ParamUploadFailed(QString name);
@@ -177,6 +202,7 @@ class PanelBoard {
     Library& library;
     const StationClock& clock;
     CycleRecords records;
+    SerialNumbers serials;
     // Ends the handlers the window started and did not await, at shutdown.
     HandlerTasks tasks;
 
@@ -197,6 +223,9 @@ class PanelBoard {
     std::vector<std::uint8_t> readBackBuffer;
 
   private:
+    QCoro::Task<> SettleNumber(int ch, SerialNumbers::Board board);
+    QCoro::Task<> VerifyWithNumber(int ch, SerialNumbers::Board board);
+
     // The handler owner learns of the wait, and the handler ends there once it is ending.
     template <typename T>
     QCoro::Task<T> Counted(QCoro::Task<T> task) {

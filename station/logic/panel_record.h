@@ -21,6 +21,7 @@ struct TChannelPanel {
     QStringList FileList;
     int FileIndex = -1;  // selected entry, -1 for none
     QString ProgSerNum;
+    QString BoardNumber;  // the serial number written into the board, as shown
     bool DnLdBtn = false;
     bool FileCheckBtn = false;
     bool ProgBtn = false;

@@ -27,7 +27,18 @@ void TProgMain::Start() {
     if (!settings_.RecordsEnabled())
         board_.view.SetRecordsState(QStringLiteral("Records: off (Records=0 in the settings)"));
     board_.view.SetShowHints(showHint_);
+    board_.serials.Use(SerialSettings::Read(settings_.Path()));
     board_.SetStatus(QStringLiteral("ready"));
+}
+
+QCoro::Task<> TProgMain::ChooseSerialSettings() {
+    const std::optional<SerialSettings> chosen =
+        co_await board_.view.ChooseSerialSettings(board_.serials.Settings());
+    if (!chosen) {
+        co_return;
+    }
+    board_.serials.Use(*chosen);
+    chosen->Write(settings_.Path());
 }
 
 bool TProgMain::PrepareToClose() {

@@ -110,6 +110,12 @@ class TProgMain {
         return operations_.ProgramArea(board_.activeChannel, Area::UserRow);
     }
 
+    // ---- serial numbers ----
+    // The serial number settings dialog; the settings taken are used from the next board on
+    // and kept in the settings file.
+    QCoro::Task<> ChooseSerialSettings();
+    const SerialSettings& SerialNumbering() const { return board_.serials.Settings(); }
+
     // ---- files ----
     QCoro::Task<> ChooseProjectFile() { return files_.ChooseProjectFile(); }
     QCoro::Task<> DownloadProject(int ch) { return files_.Download(ch); }

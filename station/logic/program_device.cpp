@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Program device: the selected project opened afresh, the pending overwrite blocks, the start.
+#include <utility>
 #include <vector>
 
 #include "channel_operations.h"
@@ -61,6 +62,17 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
         co_return;
     }
 
+    // The board's serial number, issued before anything of it is sent.
+    if (board_.serials.On()) {
+        std::vector<std::pair<int, QString>> board{{ch, name}};
+        const QString problem = co_await board_.DrawNumbers(std::move(board));
+        if (!problem.isEmpty()) {
+            board_.SetBusy(false);
+            co_await board_.view.ShowErrorBox(board_.NoNumber(ch, name, problem));
+            co_return;
+        }
+    }
+
     // Pending overwrite blocks; a refused block does not stop the cycle.
     const bool flash = panel.OverFlash;
     const bool eeprom = panel.OverEEprom;
@@ -81,12 +93,20 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
         });
     }
 
+    // The number goes over whatever the marker blocks wrote; a board that did not take it is
+    // not programmed.
+    if (!co_await board_.WriteNumber(ch, name)) {
+        board_.SetBusy(false);
+        co_return;
+    }
+
     board_.SetChannelStatus(ch, QStringLiteral(" programming"));
     board_.SetProgStatus(ch, text::kProgramming);
     panel.State = TPanelState::psProgram;
     // The project is open: the open above answered.
     const Reply start = StartOutcome(
         co_await board_.Lib(ch, [this, ch] { return board_.library.ProgDevice(ch); }), true);
+    board_.NumberStarted(ch, start);
     if (start.code == resOk) {
         board_.SetTimer1(true);
         board_.SetProgStatus(ch, Text(start));

@@ -85,7 +85,8 @@ struct RecordWriter::Shared {
     // the writer is gone.
     QObject* context = nullptr;
 
-    // Only the writer's thread uses the store.
+    // Made once, by the first thread that needs it; the LineStore serializes its calls.
+    std::once_flag lineMade;
     std::unique_ptr<store::LineStore> line;
 
     void Run();
@@ -98,12 +99,12 @@ struct RecordWriter::Shared {
 };
 
 store::LineStore& RecordWriter::Shared::Line() {
-    if (!line) {
+    std::call_once(lineMade, [this] {
         const std::filesystem::path file = SpoolFileOr(spoolFile);
         line = std::make_unique<store::LineStore>(
             open, storeKey, file.empty() ? nullptr : std::make_unique<store::RecordSpool>(file),
             Settings());
-    }
+    });
     return *line;
 }
 
@@ -304,6 +305,10 @@ bool RecordWriter::WaitIdle(std::chrono::milliseconds bound) {
     // A record in the spool counts as written: it is delivered from there.
     return shared_->idle.wait_for(lock, bound,
                                   [this] { return shared_->queue.empty() && !shared_->writing; });
+}
+
+store::RecordStore& RecordWriter::Store() {
+    return shared_->Line();
 }
 
 RecordWriter::StoreOpener RecordWriter::ChosenStore() {

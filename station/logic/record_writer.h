@@ -52,6 +52,10 @@ class RecordWriter {
     // which counts as written (it is delivered from there). A zero bound only looks. The end
     // of the station waits on this before the window closes.
     bool WaitIdle(std::chrono::milliseconds bound);
+    // The writer's store, for the serial numbers the station draws and settles: the same
+    // connection and spool as the records. Safe on any thread; its calls wait for the store,
+    // so never make them on the window's thread.
+    store::RecordStore& Store();
 
     // The store a run of the station uses, chosen now: TAVOX_DB, else the system-wide
     // configuration file, else the user's SQLite default. A choice that fails is the failure of

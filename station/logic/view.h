@@ -12,12 +12,15 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
+
+#include "serial_settings.h"
 
 namespace tavox::station {
 
@@ -108,6 +111,8 @@ class View {
     virtual void SetProgStatus(int ch, const QString& text) = 0;
     virtual void SetFName(int ch, const QString& text) = 0;
     virtual void SetProgSerNum(int ch, const QString& text) = 0;
+    // The serial number the panel wrote into its board ("No. 1001"); empty shows none.
+    virtual void SetBoardNumber(int /*ch*/, const QString& /*text*/) {}
     // Replaces the whole file list; `selected` is the selected entry, -1 for none.
     virtual void SetFileList(int ch, const QStringList& names, int selected) = 0;
     // The segmented gauge: value from 0 to max (max may be 0: show it empty).
@@ -156,6 +161,12 @@ class View {
     // The read-back dialog: the image's bytes in a hex view, "Save..." and "Exit".
     virtual QCoro::Task<ReadBackChoice> ShowReadBack(const ReadBackImage& /*image*/) {
         co_return ReadBackChoice::Close;
+    }
+    // The serial number settings dialog, showing `current`; the settings the operator took, or
+    // none when the dialog was cancelled.
+    virtual QCoro::Task<std::optional<SerialSettings>> ChooseSerialSettings(
+        const SerialSettings& /*current*/) {
+        co_return std::nullopt;
     }
     // The save dialog for an Intel HEX image, offering `suggested`; the chosen path, or empty
     // when cancelled.

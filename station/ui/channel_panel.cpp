@@ -130,6 +130,12 @@ void ChannelPanel::buildLabels() {
     // The serial sits in the picture's display window.
     serial_->setAttribute(Qt::WA_TranslucentBackground);
     serial_->setStyleSheet(QStringLiteral("color: #10202c; background: transparent;"));
+    boardNumber_ = makeLabel(QStringLiteral("BoardNumber"), layout.boardNumber, false);
+    boardNumber_->setAttribute(Qt::WA_TranslucentBackground);
+    // Small, to fit between the display and the keys.
+    boardNumber_->setStyleSheet(
+        QStringLiteral("color: #10202c; background: transparent; font-size: 10px;"));
+    boardNumber_->clear();
 }
 
 void ChannelPanel::buildInstruments() {
@@ -248,6 +254,7 @@ void ChannelPanel::reset() {
     led_->setLedBlink(false);
     led_->setChecked(false);
     serial_->clear();
+    boardNumber_->clear();
     downloadButton_->setEnabled(false);
     checkButton_->setEnabled(false);
     programButton_->setEnabled(false);

@@ -34,6 +34,8 @@ class ChannelPanel : public QFrame {
     QLabel* status() const { return status_; }
     QLabel* fileName() const { return fileName_; }
     QLabel* serial() const { return serial_; }
+    // The serial number the panel wrote into its board.
+    QLabel* boardNumber() const { return boardNumber_; }
     QLabel* picture() const { return picture_; }
     QLabel* encryptedIcon() const { return encrypted_; }
     kit::TGaugeGp* gauge() const { return gauge_; }
@@ -75,6 +77,7 @@ class ChannelPanel : public QFrame {
     QLabel* status_ = nullptr;
     QLabel* fileName_ = nullptr;
     QLabel* serial_ = nullptr;
+    QLabel* boardNumber_ = nullptr;
     QLabel* picture_ = nullptr;
     QLabel* encrypted_ = nullptr;
     kit::TGaugeGp* gauge_ = nullptr;

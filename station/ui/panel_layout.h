@@ -21,6 +21,8 @@ struct PanelLayout {
     QRect led{88, 42, 18, 18};
     QRect gauge{108, 42, 20, 169};
     QRect serial{8, 96, 94, 40};
+    // Under the display: the serial number written into the board.
+    QRect boardNumber{8, 135, 94, 11};
     QRect fileList{3, 214, 103, 21};
     QRect checkButton{107, 214, 21, 21};
     QRect downloadButton{4, 237, 61, 20};
@@ -55,6 +57,8 @@ struct WindowLayout {
     QRect exitButton{444, 534, 88, 28};
     // Under Program All, whose runs it turns unattended.
     QRect unattendedCheck{340, 562, 100, 16};
+    // Under exit: the serial number settings.
+    QRect serialButton{444, 562, 88, 16};
     // The records' lasting state, left of Unattended; shown only when there is one.
     QRect recordsState{8, 562, 328, 16};
     QRect statusBar{0, kHeight - kStatusBarHeight, kWidth, kStatusBarHeight};

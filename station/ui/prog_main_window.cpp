@@ -93,6 +93,8 @@ void ProgMainWindow::buildBottomRow() {
     unattendedCheck_->setObjectName(QStringLiteral("UnattendedCheck"));
     unattendedCheck_->setGeometry(layout.unattendedCheck);
     HintTracker::setHint(unattendedCheck_, QString::fromLatin1(hints::kUnattendedCheck));
+    serialButton_ =
+        makeButton("SerialBtn", "Serial No...", layout.serialButton, hints::kSerialButton, true);
     exitButton_ = makeButton("BitBtn1", "exit", layout.exitButton, nullptr, false);
     exitButton_->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 }

@@ -42,6 +42,8 @@ class ProgMainWindow : public QWidget {
     QPushButton* loadFileButton() const { return loadFileButton_; }
     QPushButton* programAllButton() const { return programAllButton_; }
     QCheckBox* unattendedCheck() const { return unattendedCheck_; }
+    // Opens the serial number settings.
+    QPushButton* serialButton() const { return serialButton_; }
     QPushButton* exitButton() const { return exitButton_; }
     QLabel* statusBar() const { return statusBar_; }
     ProgPopMenu* popMenu() const { return popMenu_; }
@@ -86,6 +88,7 @@ class ProgMainWindow : public QWidget {
     QPushButton* loadFileButton_ = nullptr;
     QPushButton* programAllButton_ = nullptr;
     QCheckBox* unattendedCheck_ = nullptr;
+    QPushButton* serialButton_ = nullptr;
     QPushButton* exitButton_ = nullptr;
     QLabel* statusBar_ = nullptr;
     ProgPopMenu* popMenu_ = nullptr;

@@ -30,6 +30,7 @@
 #include "station/ui/prog_main_window.h"
 #include "station/ui/prog_pop_menu.h"
 #include "station/ui/read_back_dialog.h"
+#include "station/ui/serial_settings_dialog.h"
 
 namespace tavox::station::ui {
 
@@ -97,6 +98,10 @@ void QtView::SetFName(int ch, const QString& text) {
 
 void QtView::SetProgSerNum(int ch, const QString& text) {
     window_.panel(ch)->serial()->setText(text);
+}
+
+void QtView::SetBoardNumber(int ch, const QString& text) {
+    window_.panel(ch)->boardNumber()->setText(text);
 }
 
 void QtView::SetFileList(int ch, const QStringList& names, int selected) {
@@ -270,6 +275,20 @@ QCoro::Task<ReadBackChoice> QtView::ShowReadBack(const ReadBackImage& image) {
     const int result = co_await openAndAwait(dialog);
     dialog->deleteLater();
     co_return result == ReadBackDialog::kSave ? ReadBackChoice::Save : ReadBackChoice::Close;
+}
+
+QCoro::Task<std::optional<SerialSettings>> QtView::ChooseSerialSettings(
+    const SerialSettings& current) {
+    auto* dialog = new SerialSettingsDialog(&window_);
+    dialog->showSettings(current);
+    emit boxOpened(dialog);
+    const int result = co_await openAndAwait(dialog);
+    const SerialSettings chosen = dialog->settings();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted) {
+        co_return std::nullopt;
+    }
+    co_return chosen;
 }
 
 QCoro::Task<QString> QtView::ChooseImageFile(const QString& suggested) {

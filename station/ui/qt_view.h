@@ -37,6 +37,7 @@ class QtView final : public QObject, public View {
     void SetProgStatus(int ch, const QString& text) override;
     void SetFName(int ch, const QString& text) override;
     void SetProgSerNum(int ch, const QString& text) override;
+    void SetBoardNumber(int ch, const QString& text) override;
     void SetFileList(int ch, const QStringList& names, int selected) override;
     void SetGauge(int ch, int value, int max) override;
     void SetLed(int ch, bool on) override;
@@ -64,6 +65,8 @@ class QtView final : public QObject, public View {
     QCoro::Task<> ShowFuses(const FuseContents& values) override;
     QCoro::Task<ReadBackChoice> ShowReadBack(const ReadBackImage& image) override;
     QCoro::Task<QString> ChooseImageFile(const QString& suggested) override;
+    QCoro::Task<std::optional<SerialSettings>> ChooseSerialSettings(
+        const SerialSettings& current) override;
 
   signals:
     // A box or dialog is open and awaited (for tests that answer it).

@@ -76,6 +76,8 @@ void StationApp::wireBottomRow() {
             [logic] { logic->Tasks().Adopt(logic->ChooseProjectFile()); });
     connect(window_->programAllButton(), &QPushButton::clicked, this,
             [logic] { logic->Tasks().Adopt(logic->ProgramAll()); });
+    connect(window_->serialButton(), &QPushButton::clicked, this,
+            [logic] { logic->Tasks().Adopt(logic->ChooseSerialSettings()); });
     connect(window_->unattendedCheck(), &QCheckBox::clicked, this,
             [logic](bool checked) { logic->Tasks().Adopt(logic->SwitchUnattended(checked)); });
     connect(window_->exitButton(), &QPushButton::clicked, this,

@@ -23,6 +23,8 @@ inline constexpr const char* kLoadFileButton =
     "Load a packed file\ror encrypted file|Load a packed file or encrypted file";
 inline constexpr const char* kUnattendedCheck =
     "Program each board\rput into a socket|Program each board put into a socket, once";
+inline constexpr const char* kSerialButton =
+    "Serial numbers\rfor the boards|Choose the serial numbers written into the boards";
 inline constexpr const char* kProgramAllButton =
     "Start a programming cycle|Start a programming cycle";
 

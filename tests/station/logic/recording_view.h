@@ -20,6 +20,7 @@ struct ShownPanel {
     QString status = QStringLiteral("?");
     QString fname = QStringLiteral("?");
     QString serial;
+    QString boardNumber;  // the serial number written into the board
     QStringList files;
     int selected = -1;
     int gauge = 0;
@@ -37,6 +38,7 @@ class RecordingView final : public View {
     void SetProgStatus(int ch, const QString& text) override;
     void SetFName(int ch, const QString& text) override;
     void SetProgSerNum(int ch, const QString& text) override;
+    void SetBoardNumber(int ch, const QString& text) override { panels.at(ch).boardNumber = text; }
     void SetFileList(int ch, const QStringList& names, int selected) override;
     void SetGauge(int ch, int value, int max) override;
     void SetLed(int ch, bool on) override;
@@ -64,6 +66,11 @@ class RecordingView final : public View {
     QCoro::Task<> ShowFuses(const FuseContents& values) override;
     QCoro::Task<ReadBackChoice> ShowReadBack(const ReadBackImage& image) override;
     QCoro::Task<QString> ChooseImageFile(const QString& suggested) override;
+    QCoro::Task<std::optional<SerialSettings>> ChooseSerialSettings(
+        const SerialSettings& current) override {
+        serialSettingsShown.push_back(current);
+        co_return serialChoice;
+    }
 
     bool Main(MainButton b) const { return mainButtons.at(static_cast<std::size_t>(b)); }
     bool Enabled(MenuItem item) const { return menuEnabled.at(static_cast<std::size_t>(item)); }
@@ -98,8 +105,10 @@ class RecordingView final : public View {
     std::vector<FuseContents> fuseDialogs;
     std::vector<ReadBackImage> readBacks;  // every read-back dialog shown
     ReadBackChoice readBackChoice = ReadBackChoice::Close;
-    QString imageFile;              // the save dialog's answer
-    QStringList imageFilesOffered;  // the names it suggested
+    QString imageFile;                                // the save dialog's answer
+    QStringList imageFilesOffered;                    // the names it suggested
+    std::vector<SerialSettings> serialSettingsShown;  // what each serial settings dialog showed
+    std::optional<SerialSettings> serialChoice;       // its answer; none: cancelled
     // Runs in every pause, as the window's events would meanwhile (the poll, the clock).
     std::function<void(std::chrono::milliseconds)> onPause;
 

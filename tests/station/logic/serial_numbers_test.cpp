@@ -1,0 +1,317 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Serial numbers in the station: each board gets its own number from the record store's series,
+// written with the overwrite block before its cycle, verified in place, settled by how far it got
+// and recorded; without the store no board is programmed.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+#include <tuple>
+
+#include "logic/record_writer.h"
+#include "record_store.h"
+#include "station_fixture.h"
+#include "tavoxlink.h"
+
+namespace tavox::station::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The settings of the tests' series: u32le numbers at EEprom address 32.
+SerialSettings LineSeries(const QString& name = QStringLiteral("line")) {
+    SerialSettings s;
+    s.on = true;
+    s.series = name;
+    s.start = 1000;
+    s.step = 1;
+    s.area = Area::EEprom;
+    s.address = 32;
+    return s;
+}
+
+class StationSerials : public StationTest {
+  protected:
+    // `count` programmers with one project that has EEprom (bench keys `extra` on programmer
+    // `faulty`), the serial settings in the settings file, the logic with a record writer into
+    // the store at `location` (a SQLite file of the test when empty), searched.
+    void StartNumbered(int count, const SerialSettings& serials, std::string location = {},
+                       int faulty = -1, const std::string& extra = {}) {
+        const std::string board = Pack({.file = "Board.pack", .flash = 2000, .eeprom = 64});
+        std::string list;
+        for (int i = 0; i < count; ++i) {
+            list += (i == 0 ? "" : ",") + Programmer({board}, i == faulty ? extra : std::string());
+        }
+        Start("[" + list + "]");
+        location_ = location.empty() ? "sqlite:" + (dir_ / "line.db").string() : location;
+        serials.Write(settings_->Path());
+        writer_ = std::make_unique<RecordWriter>(
+            [location = location_] { return store::OpenStore(location); }, [](const QString&) {},
+            dir_ / "spool.db");
+        main_ = std::make_unique<TProgMain>(view_, executor_, library_, *settings_, stationClock_,
+                                            writer_.get());
+        main_->Start();
+        Search();
+    }
+    void TearDown() override {
+        main_.reset();
+        writer_.reset();
+    }
+
+    void ProgramAll() {
+        Run(main_->ProgramAll());
+        PollUntilStopped();
+    }
+    // The number in panel ch's chip, read back from the virtual programmer's EEprom.
+    std::uint32_t ChipNumber(int ch, int address = 32) {
+        std::array<std::uint8_t, 4> bytes{};
+        const Reply read = library_.ReadBackChip(ch, Area::EEprom, bytes.data(), address, 4);
+        EXPECT_EQ(read.code, resOk) << read.text;
+        return bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+               static_cast<std::uint32_t>(bytes[3]) << 24;
+    }
+    std::vector<store::ProductionRecord> Records() {
+        EXPECT_TRUE(writer_->WaitIdle(10s));
+        return store::OpenStore(location_)->Records({});
+    }
+    store::Series Series(const std::string& name = "line") {
+        const auto series = store::OpenStore(location_)->FindSeries(name);
+        EXPECT_TRUE(series.has_value()) << name;
+        return series.value_or(store::Series{});
+    }
+
+    std::string location_;
+    std::unique_ptr<RecordWriter> writer_;
+};
+
+TEST_F(StationSerials, ProgramAllOnEightGivesEachBoardItsOwnNumberWrittenVerifiedAndRecorded) {
+    StartNumbered(8, LineSeries());
+    ProgramAll();
+
+    std::set<std::uint32_t> inChips;
+    for (int ch = 0; ch < 8; ++ch) {
+        const std::uint32_t number = ChipNumber(ch);
+        inChips.insert(number);
+        EXPECT_EQ(Shown(ch).boardNumber, QStringLiteral("No. %1").arg(number)) << "panel " << ch;
+        EXPECT_EQ(Panel(ch).State, TPanelState::psIdle);
+    }
+    EXPECT_EQ(inChips, (std::set<std::uint32_t>{1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007}));
+
+    // Each board: a passed program and a passed verify, both with the board's own number.
+    std::map<int, std::vector<std::string>> actions;
+    for (const store::ProductionRecord& r : Records()) {
+        EXPECT_TRUE(r.passed) << r.action << " on " << r.channel << ": " << r.text;
+        EXPECT_EQ(r.series, "line");
+        ASSERT_TRUE(r.serial.has_value()) << r.action << " on " << r.channel;
+        EXPECT_EQ(*r.serial, ChipNumber(r.channel)) << r.action << " on " << r.channel;
+        actions[r.channel].push_back(r.action);
+    }
+    for (int ch = 0; ch < 8; ++ch) {
+        std::sort(actions[ch].begin(), actions[ch].end());
+        EXPECT_EQ(actions[ch], (std::vector<std::string>{"program", "verify"})) << "panel " << ch;
+    }
+    const store::Series series = Series();
+    EXPECT_EQ(series.used, 8U);
+    EXPECT_EQ(series.issued, 0U);
+    EXPECT_EQ(series.next, 1008U);
+}
+
+TEST_F(StationSerials, ProgWritesTheNextNumberAndVerifiesWithIt) {
+    SerialSettings hex = LineSeries();
+    hex.format = QStringLiteral("hex");
+    hex.width = 4;
+    hex.start = 0xBEE;
+    hex.address = 40;
+    StartNumbered(2, hex);
+    Run(main_->StartProgramming(1));
+    PollUntilStopped();
+    Run(main_->StartProgramming(1));
+    PollUntilStopped();
+
+    // The second board of panel 2 got the number after the first one's, as four digits.
+    std::array<std::uint8_t, 4> digits{};
+    ASSERT_EQ(library_.ReadBackChip(1, Area::EEprom, digits.data(), 40, 4).code, resOk);
+    EXPECT_EQ(std::string(digits.begin(), digits.end()), "0BEF");
+    EXPECT_EQ(Shown(1).boardNumber, QStringLiteral("No. 3055"));
+    EXPECT_TRUE(Shown(0).boardNumber.isEmpty());
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 4U);
+    for (const auto& r : records) {
+        EXPECT_TRUE(r.passed) << r.action << ": " << r.text;
+    }
+    EXPECT_EQ(Series().used, 2U);
+}
+
+// A failing panel's number is settled as tavox settles it: back to the series only when it
+// provably never reached the chip (and the line does not burn those), used when the chip was
+// reached, left issued for good when nobody knows.
+struct FailingBoard {
+    const char* name;
+    const char* fault;  // bench keys of the failing programmer
+    bool burnOnFail;
+    enum Fate { returned, used, issued } fate;
+    bool numberShown;  // the panel shows the number: its block went out
+    // Prog opens the project first and stops at the open's failure, before any number is drawn.
+    bool progStopsAtTheOpen = false;
+};
+
+// Each row on Program All (three panels, the middle one failing) and on the failing panel's
+// own Prog.
+class StationSerialsFailing : public StationSerials,
+                              public ::testing::WithParamInterface<std::tuple<FailingBoard, bool>> {
+};
+
+TEST_P(StationSerialsFailing, SettlesTheFailedBoardsNumberByHowFarItGot) {
+    const auto& [row, gang] = GetParam();
+    SerialSettings serials = LineSeries();
+    serials.burnOnFail = row.burnOnFail;
+    StartNumbered(3, serials, {}, 1, row.fault);
+    if (gang) {
+        ProgramAll();
+        // The panels beside it pass with their own numbers.
+        EXPECT_EQ(ChipNumber(0), 1000U);
+        EXPECT_EQ(ChipNumber(2), 1002U);
+    } else {
+        Run(main_->StartProgramming(1));
+        PollUntilStopped();
+    }
+    if (!gang && row.progStopsAtTheOpen) {
+        EXPECT_EQ(Panel(1).State, TPanelState::psIdle);
+        EXPECT_FALSE(store::OpenStore(location_)->FindSeries("line").has_value())
+            << "no number drawn";
+        return;
+    }
+    const std::uint64_t passed = gang ? 2 : 0;
+    EXPECT_EQ(Shown(1).boardNumber.isEmpty(), !row.numberShown)
+        << Shown(1).boardNumber.toStdString();
+    const auto records = Records();
+    int failed = 0;
+    for (const auto& r : records) {
+        if (r.channel == 1) {
+            EXPECT_FALSE(r.passed) << r.action;
+            failed += r.passed ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(failed, 1) << "one failed record of the failing board, no verify after it";
+
+    const store::Series series = Series();
+    EXPECT_EQ(series.used, passed + (row.fate == FailingBoard::used ? 1 : 0));
+    EXPECT_EQ(series.returned, row.fate == FailingBoard::returned ? 1U : 0U);
+    EXPECT_EQ(series.issued, row.fate == FailingBoard::issued ? 1U : 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, StationSerialsFailing,
+    ::testing::Combine(
+        ::testing::Values(
+            FailingBoard{"VerifyErrorFromTheChip", R"("faults":{"verify_error":true})", false,
+                         FailingBoard::used, true},
+            FailingBoard{"WrongSignatureRefusesTheBlock", R"("faults":{"wrong_signature":true})",
+                         false, FailingBoard::returned, false, true},
+            FailingBoard{"WrongSignatureBurnsOnFail", R"("faults":{"wrong_signature":true})", true,
+                         FailingBoard::used, false, true},
+            FailingBoard{"NoSupplyRefusesTheBlock", R"("faults":{"no_supply":true})", false,
+                         FailingBoard::returned, false, true},
+            FailingBoard{"StartRefusedWithPowerDown", R"("faults":{"start_answer":1})", false,
+                         FailingBoard::returned, true},
+            FailingBoard{"StartRefusedBurnsOnFail", R"("faults":{"start_answer":1})", true,
+                         FailingBoard::used, true},
+            FailingBoard{"NotEmptyEndsTheCycle", R"("faults":{"not_empty":true})", false,
+                         FailingBoard::used, true},
+            FailingBoard{"StartAnsweredWithACommunicationError", R"("faults":{"start_answer":8})",
+                         false, FailingBoard::issued, true},
+            FailingBoard{"StartNeverAnswered", R"("faults":{"start":"never"})", false,
+                         FailingBoard::issued, true},
+            FailingBoard{"BlockChecksumRefused", R"("faults":{"checksum_errors":true})", false,
+                         FailingBoard::issued, false}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<FailingBoard, bool>>& row) {
+        return std::string(std::get<0>(row.param).name) +
+               (std::get<1>(row.param) ? "OnProgramAll" : "OnProg");
+    });
+
+TEST_F(StationSerials, WithTheStoreOutNoBoardIsProgrammed) {
+    // A store that cannot be opened: a file in a folder that does not exist.
+    StartNumbered(3, LineSeries(), "sqlite:" + (dir_ / "no/such/folder/line.db").string());
+    // The chips as they were: read with the project open, as a read-back needs it.
+    std::array<std::uint32_t, 3> before{};
+    for (int ch = 0; ch < 3; ++ch) {
+        ASSERT_EQ(library_.OpenAfile(ch, Panel(ch).FileList.value(0)).code, resOk);
+        before[static_cast<std::size_t>(ch)] = ChipNumber(ch);
+    }
+    ProgramAll();
+    Run(main_->StartProgramming(0));
+
+    for (int ch = 0; ch < 3; ++ch) {
+        EXPECT_EQ(Shown(ch).status, QStringLiteral("no serial number")) << "panel " << ch;
+        EXPECT_TRUE(Shown(ch).boardNumber.isEmpty());
+        EXPECT_EQ(ChipNumber(ch), before[static_cast<std::size_t>(ch)]) << "panel " << ch;
+        EXPECT_EQ(Panel(ch).State, TPanelState::psIdle);
+    }
+    ASSERT_EQ(view_.errorBoxes.size(), 2) << "one for Program All, one for Prog";
+    EXPECT_THAT(view_.errorBoxes[0].toStdString(),
+                ::testing::HasSubstr("Board.pack: no serial number issued: "));
+    EXPECT_FALSE(main_->Timer1Enabled());
+}
+
+TEST_F(StationSerials, SettingsChosenInTheDialogAreUsedAndKept) {
+    StartNumbered(1, SerialSettings{});
+    EXPECT_FALSE(main_->SerialNumbering().on);
+    view_.serialChoice = LineSeries(QStringLiteral("night"));
+    Run(main_->ChooseSerialSettings());
+    ASSERT_EQ(view_.serialSettingsShown.size(), 1U);
+    EXPECT_FALSE(view_.serialSettingsShown[0].on);
+    EXPECT_EQ(main_->SerialNumbering(), LineSeries(QStringLiteral("night")));
+    EXPECT_EQ(SerialSettings::Read(settings_->Path()), LineSeries(QStringLiteral("night")));
+
+    // Cancelled: nothing changes.
+    view_.serialChoice.reset();
+    Run(main_->ChooseSerialSettings());
+    EXPECT_EQ(main_->SerialNumbering(), LineSeries(QStringLiteral("night")));
+
+    Run(main_->StartProgramming(0));
+    PollUntilStopped();
+    EXPECT_EQ(ChipNumber(0), 1000U);
+    EXPECT_EQ(Series("night").used, 1U);
+}
+
+// Run beside tavox and a pytest tester by the shared-store test: Program All on 8 again and
+// again, drawing from the series TAVOX_SHARED_SERIES of the store TAVOX_SHARED_STORE_TEST.
+TEST_F(StationSerials, ProgramAllOnSharedStore) {
+    const char* location = std::getenv("TAVOX_SHARED_STORE_TEST");
+    const char* name = std::getenv("TAVOX_SHARED_SERIES");
+    if (location == nullptr || name == nullptr || *location == '\0' || *name == '\0') {
+        GTEST_SKIP() << "set TAVOX_SHARED_STORE_TEST and TAVOX_SHARED_SERIES to draw from a "
+                        "shared store";
+    }
+    const char* roundsText = std::getenv("TAVOX_SHARED_ROUNDS");
+    const int rounds = roundsText != nullptr ? std::atoi(roundsText) : 5;
+    const auto stored = store::OpenStore(location)->FindSeries(name);
+    ASSERT_TRUE(stored.has_value()) << "no series " << name << " in " << location;
+    SerialSettings serials = LineSeries(QString::fromUtf8(name));
+    serials.start = stored->start;
+    serials.step = stored->step;
+    serials.end = stored->end;
+    StartNumbered(8, serials, location);
+
+    std::set<std::uint32_t> drawn;
+    for (int round = 0; round < rounds; ++round) {
+        ProgramAll();
+        std::string line = "station drew:";
+        for (int ch = 0; ch < 8; ++ch) {
+            const std::uint32_t number = ChipNumber(ch);
+            EXPECT_TRUE(drawn.insert(number).second) << number << " twice";
+            EXPECT_EQ(Shown(ch).boardNumber, QStringLiteral("No. %1").arg(number));
+            line += " " + std::to_string(number);
+        }
+        std::cout << line << std::endl;
+    }
+    EXPECT_TRUE(writer_->WaitIdle(10s));
+}
+
+}  // namespace
+}  // namespace tavox::station::test
