@@ -5,14 +5,11 @@
 
 #include <vector>
 
+#include "parameters/project_parameters.h"
 #include "tavoxlink.h"
 
 namespace tavox::unattended {
 namespace {
-
-bool StartsWith(std::string_view line, std::string_view prefix) {
-    return line.substr(0, prefix.size()) == prefix;
-}
 
 // The fuse byte the signature probe reads: fuse byte 0, which every part has.
 constexpr std::uint32_t kProbeSelector = 'F';
@@ -51,20 +48,10 @@ ProbeRead ReadSocket(std::int32_t channel, TargetSupply supply, const ProbeCallS
 }  // namespace
 
 std::optional<TargetSupply> TargetSupplyOf(std::string_view parameterText) {
-    std::size_t at = 0;
-    while (at < parameterText.size()) {
-        const std::size_t end = parameterText.find_first_of("\r\n", at);
-        const std::string_view line = parameterText.substr(
-            at, end == std::string_view::npos ? std::string_view::npos : end - at);
-        if (line == "Target itself")
-            return TargetSupply::Itself;
-        if (StartsWith(line, "Tavo "))
-            return TargetSupply::Programmer;
-        if (end == std::string_view::npos)
-            break;
-        at = end + 1;
-    }
-    return std::nullopt;
+    const auto supply = line::ProjectParameters::Parse(parameterText).Supply();
+    if (!supply)
+        return std::nullopt;
+    return *supply == line::TargetSupply::Itself ? TargetSupply::Itself : TargetSupply::Programmer;
 }
 
 bool MeansChannelLost(std::int32_t result) {

@@ -99,6 +99,7 @@
 #include <stdint.h>
 
 #include "tavoxlink_functions.h"
+#include "tavoxlink_results.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -110,61 +111,14 @@ extern "C" {
 #define TAVOX_MAX_CHANNELS 16
 
 /*
- * The result codes. Each function lists the codes it gives, with their texts; the comment here
- * is the code's general meaning. "Never given" codes exist for the callers' own use.
+ * The result codes, TPrgResult: resNone = 0, resOk = 1, progDone = 2, noProg = 3 ... up to
+ * MMCprogBusy = 47. tavoxlink_results.h lists every code with its value, its name and its
+ * general meaning, one line each; the enumeration is made from that list. Each function below
+ * lists the codes it gives, with their texts. "Never given" codes exist for the callers' own use.
  */
-typedef enum TPrgResult {
-    resNone = 0,         /* no result; ClosePort's answer */
-    resOk = 1,           /* the operation succeeded, or the cycle started */
-    progDone = 2,        /* GetProgStatus: the programmer finished its cycle */
-    noProg = 3,          /* no programmer on the channel, or a channel number out of range */
-    progFound = 4,       /* a programmer is present and ready */
-    progBusy = 5,        /* the channel is held by another call, or there is no channel list */
-    progDefect = 6,      /* the programmer has lost its firmware */
-    progIdle = 7,        /* never given */
-    progComErr = 8,      /* the programmer refused the download's time stamp */
-    progTimeOutErr = 9,  /* communication failed or timed out */
-    PwrDownErr = 10,     /* the target has no supply */
-    PwrSupplyErr = 11,   /* the target supply is too low */
-    SignatureErr = 12,   /* the target's signature does not match the project */
-    invPassword = 13,    /* never given */
-    limitExc = 14,       /* the project's device limit or device count is used up */
-    eraChip = 15,        /* GetProgStatus: erasing the chip */
-    eraFlash = 16,       /* never given */
-    eraEEp = 17,         /* never given */
-    eraUsrRow = 18,      /* never given */
-    ProtectedErr = 19,   /* the target is protected */
-    NotEmptyErr = 20,    /* the target is not empty, or erasing failed */
-    prgFlash = 21,       /* GetProgStatus: programming Flash */
-    prgEEp = 22,         /* GetProgStatus: programming EEprom */
-    prgUsrRow = 23,      /* GetProgStatus: programming the user row */
-    verifyFlash = 24,    /* GetProgStatus: verifying Flash */
-    verifyEEp = 25,      /* GetProgStatus: verifying EEprom */
-    verifyUsrRow = 26,   /* GetProgStatus: verifying the user row */
-    VerifyErr = 27,      /* verification found a difference */
-    dwnLoading = 28,     /* never given */
-    ParmErr = 29,        /* an argument is out of range */
-    dwnLoadErrF = 30,    /* a Flash block transfer failed */
-    dwnLoadErrE = 31,    /* an EEprom block transfer failed */
-    dwnLoadErrU = 32,    /* a user row block transfer failed */
-    invFile = 33,        /* the project file is not valid or its check failed */
-    invFName = 34,       /* the file name is not valid, or no file is open */
-    FileExist = 35,      /* the file exists on the memory card */
-    FileNotFound = 36,   /* the file is not on the memory card */
-    FileErr = 37,        /* a card file operation failed, or no usable project file is open */
-    FileDwnErr = 38,     /* the download did not complete */
-    MMCok = 39,          /* CheckProgrammer: programmer and memory card ready */
-    MMCprotected = 40,   /* never given */
-    MMCnoMedia = 41,     /* status only: no memory card */
-    MMCmissing = 42,     /* CheckProgrammer: no memory card */
-    MMCinitFailed = 43,  /* initialising the memory card failed */
-    MMCresetFailed = 44, /* resetting the memory card failed */
-    MMCcheckFailed = 45, /* the memory card check failed */
-    MMCnoProg = 46,      /* the channel's device is not open */
-    MMCprogBusy = 47     /* never given */
-} TPrgResult;
-
-#define TAVOX_RESULT_COUNT 48
+#define TAVOXLINK_RESULT_ENUMERATOR(code, name, meaning) name = code,
+typedef enum TPrgResult { TAVOXLINK_RESULTS(TAVOXLINK_RESULT_ENUMERATOR) } TPrgResult;
+#undef TAVOXLINK_RESULT_ENUMERATOR
 
 /*
  * The name of a result code as the enumeration spells it ("resOk" for 1), or "?" for a value
@@ -172,18 +126,15 @@ typedef enum TPrgResult {
  * list. The text is static: do not free it.
  */
 static inline const char* TPrgResultName(int32_t code) {
-    static const char* const names[TAVOX_RESULT_COUNT] = {
-        "resNone",        "resOk",        "progDone",     "noProg",        "progFound",
-        "progBusy",       "progDefect",   "progIdle",     "progComErr",    "progTimeOutErr",
-        "PwrDownErr",     "PwrSupplyErr", "SignatureErr", "invPassword",   "limitExc",
-        "eraChip",        "eraFlash",     "eraEEp",       "eraUsrRow",     "ProtectedErr",
-        "NotEmptyErr",    "prgFlash",     "prgEEp",       "prgUsrRow",     "verifyFlash",
-        "verifyEEp",      "verifyUsrRow", "VerifyErr",    "dwnLoading",    "ParmErr",
-        "dwnLoadErrF",    "dwnLoadErrE",  "dwnLoadErrU",  "invFile",       "invFName",
-        "FileExist",      "FileNotFound", "FileErr",      "FileDwnErr",    "MMCok",
-        "MMCprotected",   "MMCnoMedia",   "MMCmissing",   "MMCinitFailed", "MMCresetFailed",
-        "MMCcheckFailed", "MMCnoProg",    "MMCprogBusy"};
-    return (code >= 0 && code < TAVOX_RESULT_COUNT) ? names[code] : "?";
+    switch (code) {
+#define TAVOXLINK_RESULT_NAME_CASE(value, name, meaning) \
+    case value:                                          \
+        return #name;
+        TAVOXLINK_RESULTS(TAVOXLINK_RESULT_NAME_CASE)
+#undef TAVOXLINK_RESULT_NAME_CASE
+        default:
+            return "?";
+    }
 }
 
 /*

@@ -21,7 +21,7 @@ from dataclasses import dataclass
 from typing import (TYPE_CHECKING, Callable, Iterable, Iterator, Optional, Protocol, Sequence,
                     Union)
 
-from ._part_memory import check_range, project_memory
+from ._parameters import check_range, project_memory
 from ._programmer import ProgrammerGone, _area
 from ._results import Code, Result, TavoxError
 

@@ -14,7 +14,8 @@ from typing import Optional, Union
 from . import _session
 from ._cycle import Progress, follow
 from ._library import lib
-from ._part_memory import ANY_PART, PartMemory, check_range, project_memory
+from ._parameters import (ANY_PART, PARAMETER_LABELS, PartMemory, check_range, parse_params,
+                          project_memory)
 from ._results import Code, Result, TavoxError, call
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
@@ -33,22 +34,6 @@ class Area(str, enum.Enum):
 
 
 AreaLike = Union[Area, str]
-
-#: The twelve lines of a project's parameter text, in order.
-PARAMETER_LABELS = (
-    "Project Name",
-    "File created",
-    "File downloaded",
-    "CPU Name",
-    "CPU Clock",
-    "Flash to program",
-    "EEprom to program",
-    "UserRow to program",
-    "Auto release target",
-    "Prog Mode",
-    "Encryption",
-    "Target powered by",
-)
 
 #: Fuse, lock and calibration selectors and the names fuses() gives their values.
 FUSE_SELECTORS = (
@@ -189,12 +174,9 @@ class Programmer:
         return [line.strip() for line in _lines(listed.text) if line.strip()]
 
     def params(self, name: str) -> dict[str, str]:
-        """The parameter record of a project file on the card, by the labels of its lines."""
-        text = self._call("GetProjParams", _name(name)).text
-        lines = _lines(text)
-        return {
-            label: (lines[i] if i < len(lines) else "") for i, label in enumerate(PARAMETER_LABELS)
-        }
+        """The parameter record of a project file on the card, by the labels of its lines
+        (PARAMETER_LABELS), read as every host of the line reads it."""
+        return parse_params(self._call("GetProjParams", _name(name)).text)
 
     def download(self, path: PathLike) -> Result:
         """Sends a project file from this computer to the memory card."""

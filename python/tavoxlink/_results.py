@@ -11,59 +11,20 @@ from dataclasses import dataclass
 from typing import Callable
 
 from ._library import TEXT_MAX
+from ._line_library import declare
 
 
-class Code(enum.IntEnum):
-    """The TPrgResult codes, under their C names."""
+_result_count = declare("tavoxline_result_count", ctypes.c_int32)
+_result_name = declare("tavoxline_result_name", ctypes.c_char_p, ctypes.c_int32)
 
-    resNone = 0
-    resOk = 1
-    progDone = 2
-    noProg = 3
-    progFound = 4
-    progBusy = 5
-    progDefect = 6
-    progIdle = 7
-    progComErr = 8
-    progTimeOutErr = 9
-    PwrDownErr = 10
-    PwrSupplyErr = 11
-    SignatureErr = 12
-    invPassword = 13
-    limitExc = 14
-    eraChip = 15
-    eraFlash = 16
-    eraEEp = 17
-    eraUsrRow = 18
-    ProtectedErr = 19
-    NotEmptyErr = 20
-    prgFlash = 21
-    prgEEp = 22
-    prgUsrRow = 23
-    verifyFlash = 24
-    verifyEEp = 25
-    verifyUsrRow = 26
-    VerifyErr = 27
-    dwnLoading = 28
-    ParmErr = 29
-    dwnLoadErrF = 30
-    dwnLoadErrE = 31
-    dwnLoadErrU = 32
-    invFile = 33
-    invFName = 34
-    FileExist = 35
-    FileNotFound = 36
-    FileErr = 37
-    FileDwnErr = 38
-    MMCok = 39
-    MMCprotected = 40
-    MMCnoMedia = 41
-    MMCmissing = 42
-    MMCinitFailed = 43
-    MMCresetFailed = 44
-    MMCcheckFailed = 45
-    MMCnoProg = 46
-    MMCprogBusy = 47
+
+def _codes() -> list[tuple[str, int]]:
+    # The line layer's table of result codes, made from the C header's own list.
+    return [(_result_name(code).decode("ascii"), code) for code in range(_result_count())]
+
+
+#: The TPrgResult codes, under their C names (Code.resOk == 1).
+Code = enum.IntEnum("Code", _codes(), module=__name__, qualname="Code")  # type: ignore[misc]
 
 
 def code_name(code: int) -> str:

@@ -3,36 +3,26 @@
 
 #include "parm_list.h"
 
+#include <array>
+#include <string>
+#include <tuple>
+
+#include "parameters/project_parameters.h"
+
 namespace tavox::station {
 
 namespace {
 
-bool IsBreak(QChar c) {
-    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0);
+// The library's texts are 8-bit characters, which the station holds as Latin-1.
+line::ProjectParameters Parsed(const QString& text) {
+    return line::ProjectParameters::Parse(text.toLatin1().toStdString());
 }
 
-const std::array<const char*, 12> kCaptions = {
-    "Project Name",        "File created",     "File downloaded",   "CPU Name",
-    "CPU Clock",           "Flash to program", "EEprom to program", "UserRow to program",
-    "Auto release target", "Prog Mode",        "Encryption",        "Target powered by"};
+QString Latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
-
-QString ParamLineReader::Next() {
-    const qsizetype size = text_.size();
-    while (pos_ < size && IsBreak(text_.at(pos_))) {
-        ++pos_;
-    }
-    const qsizetype start = pos_;
-    while (pos_ < size && !IsBreak(text_.at(pos_))) {
-        ++pos_;
-    }
-    QString line = text_.mid(start, pos_ - start);
-    while (pos_ < size && IsBreak(text_.at(pos_))) {
-        ++pos_;
-    }
-    return line;
-}
 
 std::int32_t ParamNumber(const QString& line) {
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
@@ -48,25 +38,22 @@ void TParmListDlg::Store(const QString& text) {
 }
 
 void TParmListDlg::ParseParams() {
-    ParamLineReader reader(ParamText);
-    ProjectName = reader.Next();
-    reader.Next();
-    reader.Next();
-    CpuName = reader.Next();
-    reader.Next();
-    FlashSize = ParamNumber(reader.Next());
-    EEpromSize = ParamNumber(reader.Next());
-    UserRowSize = ParamNumber(reader.Next());
-    reader.Next();
-    reader.Next();
-    Encryption = reader.Next();
+    const line::ProjectParameters params = Parsed(ParamText);
+    ProjectName = Latin1(params.projectName);
+    CpuName = Latin1(params.cpuName);
+    FlashSize = ParamNumber(Latin1(params.flashToProgram));
+    EEpromSize = ParamNumber(Latin1(params.eepromToProgram));
+    UserRowSize = ParamNumber(Latin1(params.userRowToProgram));
+    Encryption = Latin1(params.encryption);
 }
 
 ParamListContents TParmListDlg::FormShow() const {
     ParamListContents contents;
-    ParamLineReader reader(ParamText);
+    const line::ProjectParameters params = Parsed(ParamText);
+    static_assert(std::tuple_size_v<decltype(contents.rows)> == line::kParameterCount);
     for (std::size_t row = 0; row < contents.rows.size(); ++row) {
-        contents.rows[row] = {QLatin1String(kCaptions[row]), reader.Next()};
+        contents.rows[row] = {QLatin1String(line::kParameterCaptions[row]),
+                              Latin1(params.Field(row))};
     }
     contents.caption = QStringLiteral("Parameter list of ") + contents.rows[0].second;
     return contents;

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // TParmListDlg's store: the parameter text of the project last looked at and the values parsed
-// from it, one set for the whole window.
+// from it, one set for the whole window. The text is read into lines as every host reads it
+// (the line layer's ProjectParameters).
 #pragma once
 
 #include <cstdint>
@@ -12,18 +13,6 @@
 #include "view.h"
 
 namespace tavox::station {
-
-// Reads a text line by line: runs of CR, LF and NUL separate lines and are skipped, so empty
-// lines are not counted; reading past the end gives empty lines.
-class ParamLineReader {
-  public:
-    explicit ParamLineReader(const QString& text) : text_(text) {}
-    QString Next();
-
-  private:
-    const QString& text_;
-    qsizetype pos_ = 0;
-};
 
 // A size line: the text before the first blank as a 32-bit decimal integer, 0 when it is not one.
 std::int32_t ParamNumber(const QString& line);

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "parameters/project_parameters.h"
+
 namespace tavox::station::ui {
 
-const std::array<const char*, ParmListDialog::kRows> ParmListDialog::kCaptions = {
-    "Project Name",        "File created",     "File downloaded",   "CPU Name",
-    "CPU Clock",           "Flash to program", "EEprom to program", "UserRow to program",
-    "Auto release target", "Prog Mode",        "Encryption",        "Target powered by"};
+const std::array<const char*, ParmListDialog::kRows> ParmListDialog::kCaptions =
+    line::kParameterCaptions;
 
 namespace {
 constexpr int kColumnWidth = 200;

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The part's memory from a project's parameters, and the checks of addresses against it.
-#include "part_memory.h"
+#include "parameters/part_memory.h"
 
 #include <gtest/gtest.h>
 

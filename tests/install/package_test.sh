@@ -43,7 +43,8 @@ done
 holds libtavoxlink1 "$libdir/libtavoxlink.so.1" "$libdir/libtavoxlink.so.1.0.0" \
     ./usr/lib/udev/rules.d/70-tavox.rules
 holds libtavoxlink-dev "$libdir/libtavoxlink.so" ./usr/include/tavoxlink.h \
-    ./usr/include/tavoxlink_functions.h ./usr/include/tavoxlink.hpp \
+    ./usr/include/tavoxlink_functions.h ./usr/include/tavoxlink_results.h \
+    ./usr/include/tavoxlink.hpp \
     "$libdir/pkgconfig/tavoxlink.pc" "$libdir/cmake/TavoxLink/TavoxLinkConfig.cmake"
 holds tavox ./usr/bin/tavox ./usr/bin/tavox-simpack ./usr/bin/tavox-udev-rule ./usr/bin/tavox-tour
 [ "$with_gui" = ON ] && holds tavox-station ./usr/bin/tavostation ./usr/bin/tavobasics \

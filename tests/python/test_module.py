@@ -31,9 +31,11 @@ def test_text_buffers_hold_what_the_header_promises() -> None:
 
 
 def test_result_codes_have_the_header_names_and_values() -> None:
-    body = re.search(r"typedef enum TPrgResult \{(.*?)\} TPrgResult;", header_text(), re.S)
-    assert body is not None
-    declared = {name: int(value) for name, value in re.findall(r"(\w+) = (\d+)", body.group(1))}
+    # The enumeration is made from the list in tavoxlink_results.h, one X(code, name, meaning)
+    # per code.
+    results = (HEADER.parent / "tavoxlink_results.h").read_text(encoding="utf-8")
+    declared = {name: int(value) for value, name in re.findall(r"X\((\d+), *(\w+),", results)}
+    assert len(declared) == 48
     assert {code.name: code.value for code in tavoxlink.Code} == declared
     assert tavoxlink.code_name(2) == "progDone"
     assert tavoxlink.code_name(48) == "?"
@@ -49,27 +51,42 @@ def test_every_function_of_the_header_is_declared() -> None:
 
 
 def test_part_memory_has_the_sizes_tavox_bounds_addresses_with() -> None:
-    from tavoxlink._part_memory import FAMILY_LARGEST, KNOWN_PARTS, part_memory
+    from tavoxlink._parameters import (ANY_PART, PartMemory, check_range, part_memory,
+                                       project_memory)
 
-    source = (HEADER.parents[2] / "cli" / "core" / "part_memory.cpp").read_text(encoding="utf-8")
-
-    def size(text: str) -> int:
-        number = re.fullmatch(r"(\d+)(?: \* KiB)?", text.strip())
-        assert number is not None, text
-        return int(number.group(1)) * (1024 if "KiB" in text else 1)
-
-    parts = {name: (size(f), size(e), size(u)) for name, f, e, u in re.findall(
-        r'KnownPart\{"(\w+)", ([^,]+), ([^,]+), ([^}]+)\}', source)}
-    assert len(parts) > 50
-    assert dict(KNOWN_PARTS) == parts
-    families = {mode: (size(f), size(e), size(u)) for modes, f, e, u in re.findall(
-        r'if \(([^)]+)\)\s*return \{std::string\(cpu\), ([^,]+), ([^,]+), ([^}]+)\}', source)
-        for mode in re.findall(r'"(\w+)"', modes)}
-    assert families == dict(FAMILY_LARGEST)
+    # The sizes come from the line layer's table, the one tavox bounds addresses with.
+    assert part_memory("ATmega328P", "SPI") == PartMemory("ATmega328P", 32768, 1024, 0)
+    assert part_memory("ATxmega128A1", "PDI").userrow == 512
+    assert (ANY_PART.flash, ANY_PART.eeprom, ANY_PART.userrow) == (392 * 1024, 4096, 512)
     # Names are compared without regard to case; a project that programs more is right.
     assert part_memory(" atmega328p ", "SPI").eeprom == 1024
-    assert part_memory("ATmega328P", "SPI", {"flash": 40000}).flash == 40000
+    assert project_memory({"CPU Name": "ATmega328P", "Prog Mode": "SPI",
+                           "Flash to program": "40000 bytes"}).flash == 40000
     assert part_memory("ATunknown", "TPI").flash == 4096
+    mega = part_memory("ATmega328P", "SPI")
+    check_range(mega, "eeprom", 0x3FC, 4, "write")
+    with pytest.raises(ValueError, match=r"^write: 4 bytes at 0x3FD do not fit: the ATmega328P's "
+                                         r"EEprom ends at 0x3FF \(1024 bytes\)$"):
+        check_range(mega, "eeprom", 0x3FD, 4, "write")
+    with pytest.raises(ValueError, match=r"^write: the ATmega328P has no user row$"):
+        check_range(mega, "userrow", 0, 1, "write")
+    with pytest.raises(ValueError, match="do not fit"):
+        check_range(mega, "flash", 2**70, 1, "read_back")
+
+
+def test_parameter_texts_are_read_as_every_host_reads_them() -> None:
+    from tavoxlink._parameters import parse_params
+
+    after_name = ["2026.Dec.14", "2026.Dec.15", "ATmega328P", "16 MHz", "7822 bytes",
+                  "190 bytes", "none", "yes", "SPI", "none", "Target itself"]
+    text = "\r\n".join(after_name) + "\r\n"
+    assert list(parse_params("Board\r\n" + text).values()) == ["Board", *after_name]
+    # A project without a name keeps every field in its place.
+    assert list(parse_params("\r\n" + text).values()) == ["", *after_name]
+    assert parse_params("") == dict.fromkeys(tavoxlink.PARAMETER_LABELS, "")
+    short = parse_params("Only\r\n\r\nThen\xe9")
+    assert (short["Project Name"], short["File created"], short["Target powered by"]) == (
+        "Only", "Then\xe9", "")
 
 
 def run_module(*arguments: str, **environment: str) -> subprocess.CompletedProcess[str]:

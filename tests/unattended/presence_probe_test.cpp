@@ -15,14 +15,20 @@
 namespace tavox::unattended {
 namespace {
 
+// A parameter text as the library writes it, up to its last line "Target powered by".
+std::string ParameterText(const std::string& poweredBy) {
+    return "Demo 328P\r\n2026.Dec.14\r\n2026.Dec.14\r\nATmega328P\r\n16 MHz\r\n7822 bytes\r\n"
+           "190 bytes\r\nnone\r\nno\r\nSPI\r\nnone\r\n" +
+           poweredBy;
+}
+
 TEST(TargetSupplyOf, ReadsTheTargetPoweredByLine) {
-    EXPECT_EQ(TargetSupplyOf("Demo 328P\r\n...\r\nSPI\r\nnone\r\nTarget itself\r\n"),
-              TargetSupply::Itself);
-    EXPECT_EQ(TargetSupplyOf("X\r\nPDI\r\nnone\r\nTavo  3.30V  max 30mA\r\n"),
-              TargetSupply::Programmer);
-    EXPECT_EQ(TargetSupplyOf("Target itself"), TargetSupply::Itself) << "last line, no CR LF";
+    EXPECT_EQ(TargetSupplyOf(ParameterText("Target itself\r\n")), TargetSupply::Itself);
+    EXPECT_EQ(TargetSupplyOf(ParameterText("Tavo  3.30V  max 30mA\r\n")), TargetSupply::Programmer);
+    EXPECT_EQ(TargetSupplyOf(ParameterText("Target itself")), TargetSupply::Itself)
+        << "last line, no CR LF";
     EXPECT_EQ(TargetSupplyOf(""), std::nullopt);
-    EXPECT_EQ(TargetSupplyOf("Target itselfish\r\n"), std::nullopt);
+    EXPECT_EQ(TargetSupplyOf(ParameterText("Target itselfish\r\n")), std::nullopt);
 }
 
 TEST(ProbeAnswers, ReadAsPresentAbsentUnknownOrChannelOut) {

@@ -4,8 +4,10 @@
 // The common frame of the exported functions: guard, parameter checks, busy flag, text copy.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 
 #include "api/call_frame.h"
@@ -267,11 +269,71 @@ TEST(Ordinals, TheTableHoldsEveryFunctionAtItsOrdinal) {
 }
 
 TEST(ResultNames, EveryCodeHasItsName) {
-    EXPECT_STREQ(TPrgResultName(resNone), "resNone");
-    EXPECT_STREQ(TPrgResultName(MMCcheckFailed), "MMCcheckFailed");
-    EXPECT_STREQ(TPrgResultName(MMCprogBusy), "MMCprogBusy");
-    EXPECT_STREQ(TPrgResultName(48), "?");
-    EXPECT_STREQ(TPrgResultName(-1), "?");
+    // The interface's codes, written out here on their own: the enumerator, the value callers
+    // compiled against, and the name, so that an entry of the list that moves or renames a code
+    // fails here.
+    const struct {
+        TPrgResult enumerator;
+        std::int32_t value;
+        const char* name;
+    } codes[] = {
+        {resNone, 0, "resNone"},
+        {resOk, 1, "resOk"},
+        {progDone, 2, "progDone"},
+        {noProg, 3, "noProg"},
+        {progFound, 4, "progFound"},
+        {progBusy, 5, "progBusy"},
+        {progDefect, 6, "progDefect"},
+        {progIdle, 7, "progIdle"},
+        {progComErr, 8, "progComErr"},
+        {progTimeOutErr, 9, "progTimeOutErr"},
+        {PwrDownErr, 10, "PwrDownErr"},
+        {PwrSupplyErr, 11, "PwrSupplyErr"},
+        {SignatureErr, 12, "SignatureErr"},
+        {invPassword, 13, "invPassword"},
+        {limitExc, 14, "limitExc"},
+        {eraChip, 15, "eraChip"},
+        {eraFlash, 16, "eraFlash"},
+        {eraEEp, 17, "eraEEp"},
+        {eraUsrRow, 18, "eraUsrRow"},
+        {ProtectedErr, 19, "ProtectedErr"},
+        {NotEmptyErr, 20, "NotEmptyErr"},
+        {prgFlash, 21, "prgFlash"},
+        {prgEEp, 22, "prgEEp"},
+        {prgUsrRow, 23, "prgUsrRow"},
+        {verifyFlash, 24, "verifyFlash"},
+        {verifyEEp, 25, "verifyEEp"},
+        {verifyUsrRow, 26, "verifyUsrRow"},
+        {VerifyErr, 27, "VerifyErr"},
+        {dwnLoading, 28, "dwnLoading"},
+        {ParmErr, 29, "ParmErr"},
+        {dwnLoadErrF, 30, "dwnLoadErrF"},
+        {dwnLoadErrE, 31, "dwnLoadErrE"},
+        {dwnLoadErrU, 32, "dwnLoadErrU"},
+        {invFile, 33, "invFile"},
+        {invFName, 34, "invFName"},
+        {FileExist, 35, "FileExist"},
+        {FileNotFound, 36, "FileNotFound"},
+        {FileErr, 37, "FileErr"},
+        {FileDwnErr, 38, "FileDwnErr"},
+        {MMCok, 39, "MMCok"},
+        {MMCprotected, 40, "MMCprotected"},
+        {MMCnoMedia, 41, "MMCnoMedia"},
+        {MMCmissing, 42, "MMCmissing"},
+        {MMCinitFailed, 43, "MMCinitFailed"},
+        {MMCresetFailed, 44, "MMCresetFailed"},
+        {MMCcheckFailed, 45, "MMCcheckFailed"},
+        {MMCnoProg, 46, "MMCnoProg"},
+        {MMCprogBusy, 47, "MMCprogBusy"},
+    };
+    ASSERT_EQ(std::size(codes), std::size_t{TAVOX_RESULT_COUNT});
+    for (std::size_t i = 0; i < std::size(codes); ++i) {
+        EXPECT_EQ(codes[i].value, static_cast<std::int32_t>(i)) << "the table runs in order";
+        EXPECT_EQ(codes[i].enumerator, codes[i].value) << codes[i].name;
+        EXPECT_STREQ(TPrgResultName(codes[i].value), codes[i].name) << codes[i].value;
+    }
+    for (const std::int32_t outside : {48, -1, 1000, INT32_MIN, INT32_MAX})
+        EXPECT_STREQ(TPrgResultName(outside), "?") << outside;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The parameter store: the line reader, the number rule, ParseParams and the dialog's rows.
+// The parameter store: its reading of lines, the number rule, ParseParams and the dialog's rows.
 #include <gtest/gtest.h>
 
 #include "logic/parm_list.h"
@@ -27,13 +27,14 @@ TEST(ParamNumber, TakesTheTextBeforeTheFirstBlank) {
     }
 }
 
-TEST(ParamLineReader, SkipsEmptyLinesAndGivesEmptyLinesPastTheEnd) {
-    const QString text = QStringLiteral("\r\none\r\r\n\ntwo");
-    ParamLineReader reader(text);
-    EXPECT_EQ(reader.Next(), QStringLiteral("one"));
-    EXPECT_EQ(reader.Next(), QStringLiteral("two"));
-    EXPECT_EQ(reader.Next(), QString());
-    EXPECT_EQ(reader.Next(), QString());
+TEST(ParamLines, SkipsEmptyLinesAndGivesEmptyLinesPastTheEnd) {
+    TParmListDlg dlg;
+    dlg.Store(QStringLiteral("\r\none\r\r\n\ntwo"));
+    const ParamListContents shown = dlg.FormShow();
+    EXPECT_EQ(shown.rows[0].second, QStringLiteral("one"));
+    EXPECT_EQ(shown.rows[1].second, QStringLiteral("two"));
+    EXPECT_EQ(shown.rows[2].second, QString());
+    EXPECT_EQ(shown.rows[3].second, QString());
 }
 
 TEST(ParseParams, ReadsNamesSizesAndEncryption) {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: LGPL-2.1-or-later
 
-#include "part_memory.h"
+#include "parameters/part_memory.h"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 #include <array>
 #include <cctype>
 
-namespace tavox::cli {
+namespace tavox::line {
 namespace {
 
 constexpr std::int64_t KiB = 1024;
@@ -118,13 +118,13 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::int64_t PartMemory::Size(SerialArea area) const {
+std::int64_t PartMemory::Size(MemoryArea area) const {
     switch (area) {
-        case SerialArea::Flash:
+        case MemoryArea::Flash:
             return flash;
-        case SerialArea::EEprom:
+        case MemoryArea::EEprom:
             return eeprom;
-        case SerialArea::UserRow:
+        case MemoryArea::UserRow:
             return userrow;
     }
     return 0;
@@ -146,19 +146,19 @@ PartMemory PartMemoryFor(std::string_view cpu, std::string_view progMode) {
     return {std::string(cpu), 392 * KiB, 4 * KiB, 512};
 }
 
-std::string_view AreaTitle(SerialArea area) {
+std::string_view AreaTitle(MemoryArea area) {
     switch (area) {
-        case SerialArea::Flash:
+        case MemoryArea::Flash:
             return "Flash";
-        case SerialArea::EEprom:
+        case MemoryArea::EEprom:
             return "EEprom";
-        case SerialArea::UserRow:
+        case MemoryArea::UserRow:
             return "user row";
     }
     return "?";
 }
 
-std::string RangeProblem(const PartMemory& memory, SerialArea area, std::int64_t address,
+std::string RangeProblem(const PartMemory& memory, MemoryArea area, std::int64_t address,
                          std::int64_t size) {
     const std::int64_t available = memory.Size(area);
     const std::string part = memory.part.empty() ? "the part" : "the " + memory.part;
@@ -171,4 +171,4 @@ std::string RangeProblem(const PartMemory& memory, SerialArea area, std::int64_t
     return {};
 }
 
-}  // namespace tavox::cli
+}  // namespace tavox::line
