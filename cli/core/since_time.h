@@ -10,6 +10,7 @@
 
 namespace tavox::cli {
 
+// As the line layer reads them (line/store/report_time.h), a mistake being a UsageError:
 // "2026-12-14", "2026-12-14T08:00", "2026-12-14 08:00:30" (UTC, as every time of the store;
 // a trailing "Z" may say so), or a span back from `now`: "12h", "7d", "30m". Gives the moment
 // in the store's form ("...Z"). A date that does not exist (2026-02-31), a span longer than

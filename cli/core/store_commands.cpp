@@ -11,23 +11,17 @@
 #include "csv_field.h"
 #include "device_record.h"
 #include "state_import.h"
+#include "store/store_json.h"
 #include "usage_error.h"
 
 namespace tavox::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using line::SeriesJson;
 
 std::string EndText(const store::Series& s) {
     return s.end ? std::to_string(*s.end) : "-";
-}
-
-Json SeriesJson(const store::Series& s) {
-    return {{"name", s.name},        {"start", s.start},
-            {"step", s.step},        {"end", s.end ? Json(*s.end) : Json(nullptr)},
-            {"next", s.next},        {"imported", s.imported},
-            {"issued", s.issued},    {"used", s.used},
-            {"returned", s.returned}};
 }
 
 // As every JSON tavox writes: escaped, so no text from a card reaches a terminal as a control.
@@ -106,36 +100,11 @@ void ImportSeries(store::RecordStore& store, const std::string& file, const std:
 
 void PrintReport(store::RecordStore& store, const std::string& source,
                  const store::ReportFilter& filter, TableFormat format, std::ostream& out) {
-    const store::Report report = store.MakeReport(filter);
     if (format == TableFormat::json) {
-        Json results = Json::array();
-        for (const store::ResultCount& r : report.results)
-            results.push_back({{"project", r.project},
-                               {"action", r.action},
-                               {"result", r.result},
-                               {"passed", r.passed},
-                               {"devices", r.devices}});
-        Json projects = Json::array();
-        for (const store::ProjectYield& p : report.projects)
-            projects.push_back({{"project", p.project},
-                                {"passed", p.passed},
-                                {"failed", p.failed},
-                                {"first_pass_yield", p.FirstPassYield()}});
-        Json series = Json::array();
-        for (const store::Series& s : report.series)
-            series.push_back(SeriesJson(s));
-        out << Dump({{"store", store.Location()},
-                     {"since", filter.since ? Json(*filter.since) : Json(nullptr)},
-                     {"until", filter.until ? Json(*filter.until) : Json(nullptr)},
-                     {"simulated_included", !filter.excludeSimulated},
-                     {"project", filter.project ? Json(*filter.project) : Json(nullptr)},
-                     {"series", filter.series ? Json(*filter.series) : Json(nullptr)},
-                     {"results", results},
-                     {"programming", projects},
-                     {"serial_numbers", series}})
-            << "\n";
+        out << line::JsonText(line::ReportJson(store, filter)) << "\n";
         return;
     }
+    const store::Report report = store.MakeReport(filter);
     if (format == TableFormat::csv) {
         out << "project,action,result,passed,devices\n";
         for (const store::ResultCount& r : report.results)
