@@ -12,6 +12,7 @@
 
 #include "api/line_version.h"
 #include "api/store_handle.h"
+#include "cycle/cycle_status.h"
 #include "cycle/program_board.h"
 #include "host_identity.h"
 #include "tavoxline.h"
@@ -168,6 +169,22 @@ std::string ErrorOf(const BoardRun& run) {
 }  // namespace
 
 extern "C" {
+
+tavoxline_status_answer tavoxline_status_answer_of(int32_t code, const char* text) {
+    switch (tavox::line::ReadCycleStatus(code, text == nullptr ? "" : text)) {
+        case tavox::line::CycleStatus::started:
+            return TAVOXLINE_ANSWER_STARTED;
+        case tavox::line::CycleStatus::phase:
+            return TAVOXLINE_ANSWER_PHASE;
+        case tavox::line::CycleStatus::busy:
+            return TAVOXLINE_ANSWER_BUSY;
+        case tavox::line::CycleStatus::done:
+            return TAVOXLINE_ANSWER_DONE;
+        case tavox::line::CycleStatus::failed:
+            break;
+    }
+    return TAVOXLINE_ANSWER_FAILED;
+}
 
 tavoxline_status tavoxline_program_board(tavoxline_store* store, int32_t channel,
                                          const tavoxline_board_options* options, int32_t* result,

@@ -53,6 +53,22 @@ extern "C" {
  * an end within timeout_ms ends as progTimeOutErr "no end of the cycle within N s".
  */
 
+/* What one GetProgStatus answer says of a started cycle. */
+typedef enum tavoxline_status_answer {
+    TAVOXLINE_ANSWER_STARTED = 0, /* resOk: started, no phase reported yet; goes on */
+    TAVOXLINE_ANSWER_PHASE = 1,   /* an erase, program or verify phase; goes on */
+    TAVOXLINE_ANSWER_BUSY = 2,    /* progBusy "Busy": another call holds the channel; ask again */
+    TAVOXLINE_ANSWER_DONE = 3,    /* progDone: the cycle ended well */
+    TAVOXLINE_ANSWER_FAILED = 4   /* anything else: the cycle ended with this code */
+} tavoxline_status_answer;
+
+/*
+ * tavoxline_status_answer_of: the reading above of one GetProgStatus answer, `code` with its
+ * `text` (null reads as empty), for hosts that follow cycles of their own. Pure; callable from
+ * any thread.
+ */
+tavoxline_status_answer tavoxline_status_answer_of(int32_t code, const char* text);
+
 /*
  * Called with each new running phase of a cycle: its status code (eraChip, prgFlash, prgEEp,
  * prgUsrRow, verifyFlash, verifyEEp, verifyUsrRow) and text ("prog Flash"). Called on the

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cycle/cycle_status.h"
 #include "cycle_poll.h"
 #include "shown_text.h"
 #include "tavoxlink.h"
@@ -71,12 +72,15 @@ QCoro::Task<> CyclePoll::Tick() {
         if (generation != board_.searchGeneration || !IsRunning(board_.panels[ch].State)) {
             continue;
         }
-        const bool running = reply.code == progBusy || tavoxlink::CycleRunning(reply.code);
+        // The line's one reading: "Busy" (another call holds the channel) is asked again.
+        const line::CycleStatus status = line::ReadCycleStatus(reply.code, reply.text);
+        const bool running = line::CycleGoesOn(status);
         const bool newPhase = !Text(reply).isEmpty() && Text(reply) != board_.panels[ch].ProgStatus;
         if (next >= firstAsks && running && !newPhase) {
             continue;
         }
-        if (newPhase && running && reply.code != progBusy && ++askedAgain[ch] < kMostAsksAtOnce) {
+        if (newPhase && running && status != line::CycleStatus::busy &&
+            ++askedAgain[ch] < kMostAsksAtOnce) {
             const int again = ch;
             asks.emplace_back(again, board_.Lib(again, [this, again] {
                 return board_.library.GetProgStatus(again);
@@ -98,8 +102,7 @@ QCoro::Task<> CyclePoll::Tick() {
             if (board_.CycleEnded(ch, result)) {
                 ++idle;
             }
-        } else if (result != progBusy /* asked again next tick */ &&
-                   !tavoxlink::CycleRunning(result)) {
+        } else if (!running /* "Busy" is asked again next tick */) {
             // An error byte, a refused start or a programmer that is gone: the library's text
             // stays in the panel (a code without one is named).
             board_.EndCycleFailed(

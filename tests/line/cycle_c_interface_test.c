@@ -200,6 +200,31 @@ static void wrong_calls(tavoxline_store* store) {
     CHECK(after.next == before.next && after.issued == before.issued, "a number was issued");
 }
 
+/* The reading of a status answer, as the C++ hosts read it. */
+static void status_reading(void) {
+    static const struct {
+        int32_t code;
+        const char* text;
+        tavoxline_status_answer status;
+    } cases[] = {
+        {resOk, "programming", TAVOXLINE_ANSWER_STARTED},
+        {prgFlash, "prog Flash", TAVOXLINE_ANSWER_PHASE},
+        {eraChip, NULL, TAVOXLINE_ANSWER_PHASE},
+        {progBusy, "Busy", TAVOXLINE_ANSWER_BUSY},
+        {progBusy, "USB not connected!!", TAVOXLINE_ANSWER_FAILED},
+        {progBusy, NULL, TAVOXLINE_ANSWER_FAILED},
+        {progDone, "operation successful", TAVOXLINE_ANSWER_DONE},
+        {VerifyErr, "Verify error", TAVOXLINE_ANSWER_FAILED},
+        {progTimeOutErr, "communication error", TAVOXLINE_ANSWER_FAILED},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const tavoxline_status_answer got =
+            tavoxline_status_answer_of(cases[i].code, cases[i].text);
+        CHECK(got == cases[i].status, "%s \"%s\": %d", TPrgResultName(cases[i].code),
+              cases[i].text ? cases[i].text : "(null)", got);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s STATE-FOLDER\n", argv[0]);
@@ -221,6 +246,7 @@ int main(int argc, char** argv) {
     char location[4200];
     snprintf(location, sizeof location, "sqlite:%s", path);
 
+    status_reading();
     AbortAll();
     tavoxline_store* store = NULL;
     CHECK(tavoxline_store_open(location, &store, error) == TAVOXLINE_OK, "open: %s", error);

@@ -84,3 +84,28 @@ def test_a_programmer_that_never_stops_changing_phase_still_pauses_and_times_out
     end: Optional[Result] = _cycle.follow(0, poll=0.05, timeout=1, progress=None)
     assert end.code == Code.progTimeOutErr
     assert fake.now >= 1
+
+
+def test_busy_says_nothing_of_the_cycle_and_is_asked_again(programmer):
+    # Another call held the channel for a while: the cycle goes on, "Busy" is no phase.
+    busy = (Code.progBusy, "Busy")
+    fake = programmer([(0.0, PHASES[1]), (0.05, busy), (0.2, PHASES[1]), (0.3, DONE)])
+    shown: list[str] = []
+    end = _cycle.follow(0, poll=0.05, timeout=60, progress=shown.append)
+    assert end == Result(Code.progDone, "operation successful")
+    assert shown == ["prog Flash"]
+    assert fake.now >= 0.3
+
+
+@pytest.mark.parametrize("answer, timeout, end", [
+    # No channel list: the cycle can no longer be followed.
+    ((Code.progBusy, "USB not connected!!"), 60,
+     Result(Code.progBusy, "USB not connected!!")),
+    # Busy for ever: the time-out ends it.
+    ((Code.progBusy, "Busy"), 1, Result(Code.progTimeOutErr, "no end of the cycle within 1 s")),
+])
+def test_a_busy_channel_ends_only_without_a_channel_list_or_at_the_time_out(
+        programmer, answer, timeout, end):
+    fake = programmer([(0.0, PHASES[1]), (0.05, answer)])
+    assert _cycle.follow(0, poll=0.05, timeout=timeout, progress=None) == end
+    assert fake.now < timeout + 0.1
