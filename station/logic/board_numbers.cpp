@@ -18,31 +18,41 @@ void PanelBoard::ShowBoardNumber(int ch, const QString& text) {
 }
 
 bool PanelBoard::CycleEnded(int ch, std::int32_t code) {
+    if (!NumberToVerify(ch, code)) {
+        NumberEnded(ch, code);
+        return true;
+    }
+    // Running on at once, so the poll keeps following the panel.
+    panels.at(ch).State = TPanelState::psVerify;
+    tasks.Adopt(VerifyWithNumber(ch));
+    return false;
+}
+
+bool PanelBoard::NumberToVerify(int ch, std::int32_t code) {
+    const SerialNumbers::Board* const board = serials.Of(ch);
+    return board != nullptr && board->running && !board->verifying && code == progDone;
+}
+
+void PanelBoard::NumberEnded(int ch, std::int32_t code) {
     SerialNumbers::Board* const numbered = serials.Of(ch);
     if (numbered == nullptr) {
-        return true;
+        return;
     }
     SerialNumbers::Board board = *numbered;
     serials.Drop(ch);
     if (board.verifying) {
-        return true;
+        return;  // settled when its programming cycle ended
     }
     if (board.running) {
-        // A cycle that ran: the chip holds the number when the programmer reports the end from
-        // the chip; a time-out or a lost programmer tells nothing.
-        board.reach = line::ReachAfterCycle(code, code == progTimeOutErr);
-    }
-    if (board.running && code == progDone) {
-        board.verifying = true;
-        serials.Take(ch, board.number, board.settings);
-        *serials.Of(ch) = board;
-        // Running on at once, so the poll keeps following the panel.
-        panels.at(ch).State = TPanelState::psVerify;
-        tasks.Adopt(VerifyWithNumber(ch, board));
-        return false;
+        board.reach = Reached(code);
     }
     tasks.Adopt(SettleNumber(ch, board));
-    return true;
+}
+
+// A cycle that ran: the chip holds the number when the programmer reports the end from the chip;
+// a time-out or a lost programmer tells nothing.
+line::SerialReach PanelBoard::Reached(std::int32_t code) {
+    return line::ReachAfterCycle(code, code == progTimeOutErr);
 }
 
 void PanelBoard::NumberStopped(int ch, line::SerialReach reach) {
@@ -64,8 +74,14 @@ QCoro::Task<> PanelBoard::SettleNumber(int ch, SerialNumbers::Board board) {
     }
 }
 
-QCoro::Task<> PanelBoard::VerifyWithNumber(int ch, SerialNumbers::Board board) {
-    const PanelHold hold(*this, ch);
+QCoro::Task<Reply> PanelBoard::VerifyNumber(int ch) {
+    SerialNumbers::Board* const numbered = serials.Of(ch);
+    if (numbered == nullptr) {
+        co_return Reply{resNone, {}};
+    }
+    numbered->reach = Reached(progDone);
+    numbered->verifying = true;
+    const SerialNumbers::Board board = *numbered;
     // The number went into the open project's working copy before the programming cycle; it is
     // put there again, so the chip is compared with the image that was programmed.
     const std::vector<std::uint8_t> bytes = SerialNumbers::Bytes(board.settings, board.number);
@@ -86,7 +102,12 @@ QCoro::Task<> PanelBoard::VerifyWithNumber(int ch, SerialNumbers::Board board) {
     if (!done.settled.isEmpty()) {
         SetChannelStatus(ch, QStringLiteral(": ") + done.settled);
     }
-    const Reply start = done.block.code != resOk ? done.block : StartOutcome(done.start, true);
+    co_return done.block.code != resOk ? AsShown(done.block) : StartOutcome(done.start, true);
+}
+
+QCoro::Task<> PanelBoard::VerifyWithNumber(int ch) {
+    const PanelHold hold(*this, ch);
+    const Reply start = co_await VerifyNumber(ch);
     if (start.code == resOk) {
         SetChannelStatus(ch, QStringLiteral(" verify"));
     }
@@ -141,11 +162,13 @@ QCoro::Task<bool> PanelBoard::WriteNumber(int ch, const QString& project) {
     const Reply block = co_await Lib(ch, [this, ch, &settings, &bytes] {
         return library.DownOverBlock(ch, settings.area, bytes, settings.address);
     });
-    if (block.code != resOk) {
-        records.Begin(ch, "program", panels.at(ch).ProgSerNum, project);
-        records.Numbered(ch, settings.Definition().name, number);
+    if (NumberSent(ch, block)) {
+        co_return true;
     }
-    co_return NumberSent(ch, block);
+    records.Begin(ch, "program", panels.at(ch).ProgSerNum, project);
+    records.Numbered(ch, settings.Definition().name, number);
+    NumberRefused(ch, block);
+    co_return false;
 }
 
 bool PanelBoard::NumberSent(int ch, const Reply& block) {
@@ -159,13 +182,16 @@ bool PanelBoard::NumberSent(int ch, const Reply& block) {
         ShowBoardNumber(ch, NumberShown(sent->number));
         return true;
     }
-    const QString why = ShownText(block);
     ShowBoardNumber(ch, QString());
+    NumberStopped(ch, line::ReachAfterBlock(block.code));
+    return false;
+}
+
+void PanelBoard::NumberRefused(int ch, const Reply& block) {
+    const QString why = ShownText(block);
     SetProgStatus(ch, why);
     records.End(ch, block.code, why);
-    NumberStopped(ch, line::ReachAfterBlock(block.code));
     view.Beep();
-    return false;
 }
 
 void PanelBoard::NumberStarted(int ch, const Reply& start) {

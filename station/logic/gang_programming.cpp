@@ -148,6 +148,7 @@ QCoro::Task<bool> GangProgramming::StartPanel(int ch, QString name, Launch& laun
         co_return false;
     }
     if (number && !board_.NumberSent(ch, done.block)) {
+        board_.NumberRefused(ch, done.block);
         board_.SetFName(ch, QStringLiteral("?"));
         co_return false;
     }

@@ -163,6 +163,15 @@ class PanelBoard {
     // settles it and verifies its board with the number in place; a panel whose verify ended
     // is done with its number. False when the panel runs on (its verify started).
     bool CycleEnded(int ch, std::int32_t code);
+    // True when the panel's board passed its programming cycle with a number, which it is to
+    // be verified with.
+    bool NumberToVerify(int ch, std::int32_t code);
+    // Settles the number used (its programming cycle ended from the chip), puts it into the open
+    // project again and starts the verify: the start's answer (resOk: the verify runs).
+    QCoro::Task<Reply> VerifyNumber(int ch);
+    // The board's last cycle ended with `code`: its number is settled by how far it got (a
+    // verified one was settled before its verify) and the panel is done with it.
+    void NumberEnded(int ch, std::int32_t code);
     // The board's number did not get as far as a cycle: settled by how far it got.
     void NumberStopped(int ch, line::SerialReach reach);
     // With serial numbers on: one number per panel (channel, project), issued in this order
@@ -175,9 +184,10 @@ class PanelBoard {
     // the number is settled) when the programmer did not take it. True without a number.
     QCoro::Task<bool> WriteNumber(int ch, const QString& project);
     // The panel's overwrite block with its number was answered: true when it went out (the
-    // panel shows the number); otherwise the panel shows why, its operation's record ends and the
-    // number is settled. True without a number.
+    // panel shows the number); otherwise the number is settled. True without a number.
     bool NumberSent(int ch, const Reply& block);
+    // After a block NumberSent did not take: the panel shows why and the operation's record ends.
+    void NumberRefused(int ch, const Reply& block);
     // The programming cycle's start was answered: a number goes on with the cycle, or stops
     // where the start refused.
     void NumberStarted(int ch, const Reply& start);
@@ -224,7 +234,8 @@ class PanelBoard {
 
   private:
     QCoro::Task<> SettleNumber(int ch, SerialNumbers::Board board);
-    QCoro::Task<> VerifyWithNumber(int ch, SerialNumbers::Board board);
+    QCoro::Task<> VerifyWithNumber(int ch);
+    static line::SerialReach Reached(std::int32_t code);
 
     // The handler owner learns of the wait, and the handler ends there once it is ending.
     template <typename T>

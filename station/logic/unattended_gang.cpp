@@ -3,6 +3,10 @@
 
 #include "unattended_gang.h"
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "panel_board.h"
 #include "presence_probe.h"
 #include "shown_text.h"
@@ -263,24 +267,56 @@ QCoro::Task<> UnattendedGang::StartCycle(int ch) {
     board_.records.Begin(ch, "program", board_.panels[ch].ProgSerNum, c.project);
     Library& library = board_.library;
     const QString project = c.project;
+    // The board's serial number, issued before anything of it is sent; none: nothing starts.
+    std::optional<std::pair<SerialSettings, std::vector<std::uint8_t>>> number;
+    if (board_.serials.On()) {
+        std::vector<std::pair<int, QString>> numbered{{ch, project}};
+        const QString problem = co_await board_.DrawNumbers(std::move(numbered));
+        if (const SerialNumbers::Board* drawn = board_.serials.Of(ch); problem.isEmpty()) {
+            board_.records.Numbered(ch, drawn->settings.Definition().name, drawn->number);
+            number.emplace(drawn->settings, SerialNumbers::Bytes(drawn->settings, drawn->number));
+        } else {
+            c.busy = false;
+            board_.ShowBoardNumber(ch, QString());
+            // The board fails and the socket stays armed: the next board gets a number once
+            // the store answers again.
+            CycleEnded(ch, resNone, QStringLiteral("no serial number issued: ") + problem);
+            co_return;
+        }
+    }
     struct Start {
         PanelBoard::FileOpening open;
+        Reply block;  // the serial number's overwrite block
         Reply start;
     };
     // The project is opened afresh for every board, so each cycle starts from the card's data.
-    const Start done = co_await board_.Lib(ch, [&library, ch, &project]() {
+    const Start done = co_await board_.Lib(ch, [&library, ch, &project, &number]() {
         Start s;
         s.open = PanelBoard::OpenSelectedFile(library, ch, project, true);
         if (s.open.opened && s.open.result.code != resOk) {
             return s;
+        }
+        if (number) {
+            s.block = library.DownOverBlock(ch, number->first.area, number->second,
+                                            number->first.address);
+            if (s.block.code != resOk) {
+                return s;
+            }
         }
         s.start = library.ProgDevice(ch);
         return s;
     });
     c.busy = false;
     const bool openFailed = done.open.opened && done.open.result.code != resOk;
+    if (openFailed) {
+        board_.NumberStopped(ch, line::ReachAfterOpen());
+    } else if (number && !board_.NumberSent(ch, done.block)) {
+        CycleEnded(ch, done.block.code, ShownText(done.block));
+        co_return;
+    }
     const Reply refused =
         openFailed ? done.open.result : StartOutcome(done.start, done.open.result.code == resOk);
+    board_.NumberStarted(ch, refused);
     if (refused.code != resOk) {
         CycleEnded(ch, refused.code, ShownText(refused));
         co_return;
@@ -312,6 +348,23 @@ QCoro::Task<> UnattendedGang::Follow(int ch, bool again) {
         board_.SetProgStatus(ch, text);
     }
     board_.records.Phase(ch, text);
+    // A board programmed with its serial number is verified with it in place; the poll then
+    // follows the verify as the board's cycle.
+    if (board_.NumberToVerify(ch, reply.code)) {
+        c.busy = true;
+        const Reply verify = co_await board_.VerifyNumber(ch);
+        c.busy = false;
+        if (c.machine.State() != ChannelState::Programming) {
+            co_return;
+        }
+        if (verify.code != resOk) {
+            CycleEnded(ch, verify.code, ShownText(verify));
+            co_return;
+        }
+        board_.SetProgStatus(ch, ShownText(verify));
+        board_.panels[ch].CycleStart = board_.clock.Now();
+        co_return;
+    }
     // progBusy is asked again on the next tick.
     if (reply.code == progDone ||
         (reply.code != progBusy && !tavoxlink::CycleRunning(reply.code))) {
@@ -330,6 +383,7 @@ QCoro::Task<> UnattendedGang::Follow(int ch, bool again) {
 }
 
 void UnattendedGang::CycleEnded(int ch, std::int32_t code, const QString& text) {
+    board_.NumberEnded(ch, code);
     Channel& c = channels_[ch];
     Apply(ch, c.machine.OnCycleEnd(unattended::ReadCycleEnd(code, Std(text)), board_.clock.Now()));
     if (!on_) {

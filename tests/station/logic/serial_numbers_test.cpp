@@ -279,6 +279,49 @@ TEST_F(StationSerials, SettingsChosenInTheDialogAreUsedAndKept) {
     EXPECT_EQ(Series("night").used, 1U);
 }
 
+// Unattended: every board put in gets its own number, verified with it in place and recorded;
+// with the store out a board gets none and is not programmed.
+TEST_F(StationSerials, UnattendedNumbersEachBoardOnce) {
+    StartNumbered(2, LineSeries());
+    Run(main_->SwitchUnattended(true));
+    for (int tick = 0; tick < 600 && !(main_->Unattended().State(0) == UnattendedState::Passed &&
+                                       main_->Unattended().State(1) == UnattendedState::Passed);
+         ++tick) {
+        clock_->SleepFor(Millis{100});
+        Run(main_->PollCycles());
+    }
+    ASSERT_EQ(main_->Unattended().State(0), UnattendedState::Passed);
+    ASSERT_EQ(main_->Unattended().State(1), UnattendedState::Passed);
+    Run(main_->SwitchUnattended(false));
+
+    EXPECT_EQ((std::set<std::uint32_t>{ChipNumber(0), ChipNumber(1)}),
+              (std::set<std::uint32_t>{1000, 1001}));
+    for (const store::ProductionRecord& r : Records()) {
+        EXPECT_TRUE(r.passed) << r.text;
+        ASSERT_TRUE(r.serial.has_value());
+        EXPECT_EQ(*r.serial, ChipNumber(r.channel));
+        EXPECT_NE(r.phases.find("verify"), std::string::npos) << "verified: " << r.phases;
+    }
+    EXPECT_EQ(Series().used, 2U);
+}
+
+TEST_F(StationSerials, UnattendedWithTheStoreOutProgramsNoBoard) {
+    StartNumbered(1, LineSeries(), "sqlite:" + (dir_ / "no/such/folder/line.db").string());
+    Run(main_->SwitchUnattended(true));
+    for (int tick = 0; tick < 100 && main_->Unattended().State(0) != UnattendedState::Failed;
+         ++tick) {
+        clock_->SleepFor(Millis{100});
+        Run(main_->PollCycles());
+    }
+    EXPECT_EQ(main_->Unattended().State(0), UnattendedState::Failed)
+        << view_.log.join(QStringLiteral("\n")).toStdString();
+    EXPECT_THAT(view_.status.toStdString(), ::testing::HasSubstr("no serial number issued"));
+    Run(main_->SwitchUnattended(false));
+    // The chip's EEprom is as a new chip's: nothing was programmed.
+    ASSERT_EQ(library_.OpenAfile(0, Panel(0).FileList.value(0)).code, resOk);
+    EXPECT_EQ(ChipNumber(0), 0xFFFFFFFFU);
+}
+
 // Run beside tavox and a pytest tester by the shared-store test: Program All on 8 again and
 // again, drawing from the series TAVOX_SHARED_SERIES of the store TAVOX_SHARED_STORE_TEST.
 TEST_F(StationSerials, ProgramAllOnSharedStore) {
