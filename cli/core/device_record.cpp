@@ -59,25 +59,13 @@ std::string PrintableLines(std::string_view text) {
     return out;
 }
 
+line::BoardRecord AsBoardRecord(const DeviceRecord& r) {
+    return {r.time,   r.programmer, r.channel, r.action,   r.project,   r.serial,
+            r.phases, r.outcome,    r.passed,  r.duration, std::nullopt};
+}
+
 nlohmann::ordered_json RecordFields(const DeviceRecord& r) {
-    nlohmann::ordered_json j = {
-        {"time", IsoTime(r.time)},
-        {"programmer", r.programmer},
-        {"channel", r.channel},
-        {"action", r.action},
-        {"project", r.project},
-        {"serial", r.serial ? nlohmann::ordered_json(*r.serial) : nlohmann::ordered_json(nullptr)},
-        {"phases", r.phases},
-        {"result", TPrgResultName(r.outcome.code)},
-        {"code", r.outcome.code},
-        {"text", r.outcome.text},
-        {"passed", r.passed},
-        {"duration_ms", r.duration.count()},
-        {"simulated", tavoxlink::UsesVirtualProgrammers()},
-    };
-    if (!r.data.empty())
-        j["data"] = r.data;
-    return j;
+    return line::BoardRecordFields(AsBoardRecord(r), r.data);
 }
 
 std::string RecordJson(const DeviceRecord& r) {

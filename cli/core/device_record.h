@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cycle/board_record.h"
 #include "cycle/serial_settlement.h"
 #include "record_time.h"
 #include "tavoxlink.hpp"
@@ -41,6 +42,9 @@ struct DeviceRecord {
     // What the step read ("files", "parameters", "fuses", "voltage", "image" ...).
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
 };
+
+// The record as the line layer keeps a board's record (its data aside).
+line::BoardRecord AsBoardRecord(const DeviceRecord& record);
 
 // The record as a JSON object: one entry of --json output, the fields of an --events record.
 nlohmann::ordered_json RecordFields(const DeviceRecord& record);

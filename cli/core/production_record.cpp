@@ -32,28 +32,7 @@ std::string SimulatedMark() {
 
 store::ProductionRecord ToProductionRecord(const DeviceRecord& r, const RunIdentity& identity,
                                            const std::string& series) {
-    store::ProductionRecord p;
-    p.started = IsoTime(r.time);
-    p.ended = IsoTime(r.time + r.duration);
-    p.station = identity.station;
-    p.operatorLogin = identity.operatorLogin;
-    p.version = identity.version;
-    p.programmer = r.programmer;
-    p.channel = r.channel;
-    p.action = r.action;
-    p.project = r.project;
-    p.series = r.serial ? series : "";
-    p.serial = r.serial;
-    for (const std::string& phase : r.phases)
-        p.phases += (p.phases.empty() ? "" : ";") + phase;
-    p.result = TPrgResultName(r.outcome.code);
-    p.code = r.outcome.code;
-    p.text = r.outcome.text;
-    p.passed = r.passed;
-    p.durationMs = r.duration.count();
-    p.data = r.data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    p.simulated = tavoxlink::UsesVirtualProgrammers();
-    return p;
+    return line::ToProductionRecord(AsBoardRecord(r), identity, series, r.data);
 }
 
 }  // namespace tavox::cli

@@ -8,16 +8,14 @@
 #include <ostream>
 #include <string>
 
+#include "cycle/board_record.h"
 #include "device_record.h"
 #include "record_store.h"
 
 namespace tavox::cli {
 
-struct RunIdentity {
-    std::string station;        // the PC's host name
-    std::string operatorLogin;  // the user who runs tavox
-    std::string version;        // of tavox
-};
+// Who runs tavox where: the PC's host name, the user, tavox's version.
+using RunIdentity = line::RecordAuthor;
 
 // This process's host name, login and version.
 RunIdentity CurrentIdentity(const std::string& version);

@@ -10,8 +10,9 @@
 namespace tavox::line {
 namespace {
 
-nlohmann::ordered_json DataOf(const BoardRecord& r) {
-    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+nlohmann::ordered_json DataOf(const BoardRecord& r, nlohmann::ordered_json data) {
+    if (!data.is_object())
+        data = nlohmann::ordered_json::object();
     if (r.note)
         data["note"] = *r.note;
     return data;
@@ -19,34 +20,36 @@ nlohmann::ordered_json DataOf(const BoardRecord& r) {
 
 }  // namespace
 
+nlohmann::ordered_json BoardRecordFields(const BoardRecord& r, nlohmann::ordered_json data) {
+    nlohmann::ordered_json j = {
+        {"time", store::IsoTime(r.time)},
+        {"programmer", r.programmer},
+        {"channel", r.channel},
+        {"action", r.action},
+        {"project", r.project},
+        {"serial", r.serial ? nlohmann::ordered_json(*r.serial) : nlohmann::ordered_json(nullptr)},
+        {"phases", r.phases},
+        {"result", TPrgResultName(r.outcome.code)},
+        {"code", r.outcome.code},
+        {"text", r.outcome.text},
+        {"passed", r.passed},
+        {"duration_ms", r.duration.count()},
+        {"simulated", tavoxlink::UsesVirtualProgrammers()},
+    };
+    if (nlohmann::ordered_json all = DataOf(r, std::move(data)); !all.empty())
+        j["data"] = std::move(all);
+    return j;
+}
+
 std::string BoardRecordsJson(const std::vector<BoardRecord>& records) {
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
-    for (const BoardRecord& r : records) {
-        nlohmann::ordered_json j = {
-            {"time", store::IsoTime(r.time)},
-            {"programmer", r.programmer},
-            {"channel", r.channel},
-            {"action", r.action},
-            {"project", r.project},
-            {"serial",
-             r.serial ? nlohmann::ordered_json(*r.serial) : nlohmann::ordered_json(nullptr)},
-            {"phases", r.phases},
-            {"result", TPrgResultName(r.outcome.code)},
-            {"code", r.outcome.code},
-            {"text", r.outcome.text},
-            {"passed", r.passed},
-            {"duration_ms", r.duration.count()},
-            {"simulated", tavoxlink::UsesVirtualProgrammers()},
-        };
-        if (const nlohmann::ordered_json data = DataOf(r); !data.empty())
-            j["data"] = data;
-        all.push_back(std::move(j));
-    }
+    for (const BoardRecord& r : records)
+        all.push_back(BoardRecordFields(r));
     return all.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
 store::ProductionRecord ToProductionRecord(const BoardRecord& r, const RecordAuthor& author,
-                                           const std::string& series) {
+                                           const std::string& series, nlohmann::ordered_json data) {
     store::ProductionRecord p;
     p.started = store::IsoTime(r.time);
     p.ended = store::IsoTime(r.time + r.duration);
@@ -66,7 +69,8 @@ store::ProductionRecord ToProductionRecord(const BoardRecord& r, const RecordAut
     p.text = r.outcome.text;
     p.passed = r.passed;
     p.durationMs = r.duration.count();
-    p.data = DataOf(r).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    p.data =
+        DataOf(r, std::move(data)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     p.simulated = tavoxlink::UsesVirtualProgrammers();
     return p;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "record_store.h"
 #include "tavoxlink.hpp"
 
@@ -37,12 +39,19 @@ struct RecordAuthor {
     std::string version;        // of the program
 };
 
+// The record's fields, as a value: those of a `tavox --json` record. `data` is what the step read
+// (tavox's file lists, fuses ...); the record's note joins it, and it stands under "data" unless
+// it is empty.
+nlohmann::ordered_json BoardRecordFields(
+    const BoardRecord& record, nlohmann::ordered_json data = nlohmann::ordered_json::object());
+
 // The records as a JSON array, written as tavox writes its --json records: device texts are
 // 8-bit, so what is not valid UTF-8 becomes U+FFFD, and every non-ASCII character is escaped.
 std::string BoardRecordsJson(const std::vector<BoardRecord>& records);
 
-// `series` goes with records that carry a serial number.
-store::ProductionRecord ToProductionRecord(const BoardRecord& record, const RecordAuthor& author,
-                                           const std::string& series);
+// `series` goes with records that carry a serial number; `data` as for BoardRecordFields.
+store::ProductionRecord ToProductionRecord(
+    const BoardRecord& record, const RecordAuthor& author, const std::string& series,
+    nlohmann::ordered_json data = nlohmann::ordered_json::object());
 
 }  // namespace tavox::line
