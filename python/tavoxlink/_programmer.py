@@ -12,11 +12,13 @@ import struct
 from typing import Optional, Union
 
 from . import _session
+from ._board_cycle import SERIAL_FORMATS, BoardResult, program_board
 from ._cycle import Progress, follow
 from ._library import lib
 from ._parameters import (ANY_PART, PARAMETER_LABELS, PartMemory, check_range, parse_params,
                           project_memory)
 from ._results import Code, Result, TavoxError, call
+from ._store import Series
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -216,6 +218,11 @@ class Programmer:
         serial_address: int = 0,
         progress: Optional[Progress] = None,
         timeout: Optional[float] = None,
+        series: Optional[Series] = None,
+        serial_format: str = "u32le",
+        serial_width: int = 8,
+        verify: Optional[bool] = None,
+        burn_on_fail: bool = False,
     ) -> Result:
         """Programs the target from the card file `name` and follows the cycle to its end.
 
@@ -225,7 +232,29 @@ class Programmer:
         (the part's memory, from the project's CPU, bounds the address) is a ValueError before
         anything is written. `progress(phase_text)` is called on each phase change. Returns the
         final status (progDone); any other end, or no end within `timeout` seconds (default:
-        cycle_timeout), raises TavoxError."""
+        cycle_timeout), raises TavoxError.
+
+        `series` (from Store.series(), instead of `serial`) gives the board the series' next
+        number, as `tavox program --series` does: issued before it is written (at
+        `serial_address` of `serial_area`, in `serial_format` "u32le", "u32be", "ascii" or
+        "hex", the last two `serial_width` digits), then the cycle, then, with `verify` (None:
+        whenever a series gives a number), a verify with the number in place; the number is
+        settled (used, or returned to the series when it provably never reached the chip, unless
+        `burn_on_fail`; left issued when nobody knows) and each cycle's record goes into the
+        series' store. Returns a BoardResult (a Result with `serial` and `records`); a failed
+        board raises TavoxError whose `result` is that BoardResult; a series at its end raises
+        StoreRefused, a store that does not answer StoreUnreachable, before the board is
+        touched."""
+        if series is not None:
+            return self._program_from_series(name, series, serial, serial_area, serial_address,
+                                             serial_format, serial_width, verify, burn_on_fail,
+                                             progress, timeout)
+        if verify:
+            done = self.program(name, serial=serial, serial_area=serial_area,
+                                serial_address=serial_address, progress=progress,
+                                timeout=timeout)
+            self.verify(name, progress=progress, timeout=timeout)
+            return done
         block = self._serial_block(name, serial, serial_area, serial_address, "program")
         self._last_serial = None
         self.reopen(name)
@@ -258,6 +287,31 @@ class Programmer:
         if block is not None:
             self._overwrite(block[1], block[2], block[3])
         return self._cycle("VerifyDevice", progress, timeout)
+
+    def _program_from_series(self, name: str, series: Series, serial: Optional[Serial],
+                             area: AreaLike, address: int, serial_format: str, width: int,
+                             verify: Optional[bool], burn_on_fail: bool,
+                             progress: Optional[Progress],
+                             timeout: Optional[float]) -> BoardResult:
+        if serial is not None:
+            raise ValueError("program: give serial or series, not both")
+        if serial_format not in SERIAL_FORMATS:
+            raise ValueError(f"program: serial_format {serial_format!r}: one of "
+                             f"{', '.join(SERIAL_FORMATS)}")
+        if isinstance(width, bool) or not isinstance(width, int) or not 1 <= width <= 32:
+            raise ValueError(f"program: serial_width {width!r}: 1 to 32 digits")
+        kind = _area(area)
+        size = 4 if serial_format.startswith("u32") else width
+        _block_shape(address, bytes(size), "program: the serial number")
+        check_range(project_memory(self.params(name)), kind.value, address, size,
+                    "program: the serial number")
+        self._last_serial = None  # the layer's cycle verifies with the number itself
+        return program_board(
+            self.channel, series.store, project=_name(name), series=series, area=kind.suffix,
+            address=address, serial_format=serial_format, serial_width=width,
+            verify=True if verify is None else verify, burn_on_fail=burn_on_fail,
+            poll=self.poll_interval, timeout=self.cycle_timeout if timeout is None else timeout,
+            progress=progress)
 
     def _serial_block(self, name: str, serial: Optional[Serial], area: AreaLike, address: int,
                       what: str) -> Optional[tuple[str, Area, int, bytes]]:
