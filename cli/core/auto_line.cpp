@@ -305,17 +305,11 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
         WarnOfSimulatedSeries(err, request.series->name, records.Location());
     }
 
-    AbortAll();
-    const int count = CountChannels();
-    if (count == 0) {
-        err << "tavox: no programmer found\n";
+    const std::optional<FoundProgrammers> found = FindProgrammers(wanted, request.channels, err);
+    if (!found)
         return kNoProgrammer;
-    }
-    const std::optional<std::vector<Device>> chosen =
-        ChooseDevices(wanted, request.channels, ProgrammerSerials(count), err);
-    if (!chosen)
-        return kNoProgrammer;
-    const std::vector<Device>& devices = *chosen;
+    const int count = found->count;
+    const std::vector<Device>& devices = found->devices;
     const std::string& file = request.steps.front().file;
     const Outcome params = CallLibrary(
         devices.front().channel, "GetProjParams",

@@ -136,4 +136,19 @@ std::optional<std::vector<Device>> ChooseDevices(const std::vector<std::string>&
     return wanted.empty() ? ByChannel(channels, serials, err) : ByProgrammer(wanted, serials, err);
 }
 
+std::optional<FoundProgrammers> FindProgrammers(const std::vector<std::string>& wanted,
+                                                std::string_view channels, std::ostream& err) {
+    AbortAll();
+    const int count = CountChannels();
+    if (count == 0) {
+        err << "tavox: no programmer found\n";
+        return std::nullopt;
+    }
+    std::optional<std::vector<Device>> chosen =
+        ChooseDevices(wanted, channels, ProgrammerSerials(count), err);
+    if (!chosen)
+        return std::nullopt;
+    return FoundProgrammers{count, std::move(*chosen)};
+}
+
 }  // namespace tavox::cli

@@ -37,4 +37,15 @@ std::optional<std::vector<Device>> ChooseDevices(const std::vector<std::string>&
                                                  const std::vector<std::string>& serials,
                                                  std::ostream& err);
 
+// What a command's search finds: how many channels, and the devices it works on.
+struct FoundProgrammers {
+    int count = 0;
+    std::vector<Device> devices;
+};
+
+// Searches the bus anew (AbortAll) and chooses the devices as ChooseDevices does. Nothing, after
+// saying why on `err`, when no programmer is found or one asked for is not there.
+std::optional<FoundProgrammers> FindProgrammers(const std::vector<std::string>& wanted,
+                                                std::string_view channels, std::ostream& err);
+
 }  // namespace tavox::cli

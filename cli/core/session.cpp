@@ -95,17 +95,11 @@ class Session {
             WarnOfSimulatedSeries(err_, series->name, records->Location());
         }
 
-        AbortAll();
-        const int count = CountChannels();
-        if (count == 0) {
-            err_ << "tavox: no programmer found\n";
+        const std::optional<FoundProgrammers> found = FindProgrammers(wanted, o_.channels, err_);
+        if (!found)
             return kNoProgrammer;
-        }
-        const std::optional<std::vector<Device>> chosen =
-            ChooseDevices(wanted, o_.channels, ProgrammerSerials(count), err_);
-        if (!chosen)
-            return kNoProgrammer;
-        const std::vector<Device>& devices = *chosen;
+        const int count = found->count;
+        const std::vector<Device>& devices = found->devices;
         CheckImageNames(devices);
         CheckProjects(devices.front());
 
