@@ -61,14 +61,6 @@ std::vector<std::string_view> NonEmptyLines(std::string_view text) {
     return lines;
 }
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 ProjectParameters ProjectParameters::Parse(std::string_view text) {
@@ -123,7 +115,7 @@ std::optional<bool> ProjectParameters::AutoRelease() const {
 }
 
 std::optional<ProgMode> ProjectParameters::Mode() const {
-    const std::string_view mode = Trimmed(progMode);
+    const std::string_view mode = progMode;
     if (mode == "SPI")
         return ProgMode::SPI;
     if (mode == "JTAG")
