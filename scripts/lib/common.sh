@@ -13,7 +13,7 @@ TAVOX_PACKAGES=(
   clang libclang-rt-14-dev help2man dpkg-dev
   xvfb xauth
   libsqlite3-dev sqlite3 libpqxx-dev postgresql postgresql-common
-  python3 python3-pytest reuse lintian
+  python3 python3-pytest python3-pytest-xdist reuse lintian
   tzdata
 )
 

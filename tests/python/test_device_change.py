@@ -6,7 +6,9 @@
 from __future__ import annotations
 
 import threading
-import time
+from typing import Callable
+
+import pytest
 
 import tavoxlink
 from conftest import on_sim, programmer
@@ -21,11 +23,25 @@ PLUGGING = {
 }
 
 
+# Notified by every callback of these tests once it has noted what it heard.
+heard_more = threading.Condition()
+
+
 def wait_for(condition, seconds: float = 10.0) -> bool:
-    deadline = time.monotonic() + seconds
-    while not condition() and time.monotonic() < deadline:
-        time.sleep(0.02)
-    return condition()
+    """Waits until a callback made `condition` true, or `seconds` have passed."""
+    with heard_more:
+        return heard_more.wait_for(condition, timeout=seconds)
+
+
+def noting(note: Callable[[DeviceChange], None]) -> Callable[[DeviceChange], None]:
+    """A callback that notes each change with `note` and wakes the tests waiting for it."""
+
+    def hear(change: DeviceChange) -> None:
+        with heard_more:
+            note(change)
+            heard_more.notify_all()
+
+    return hear
 
 
 @on_sim(PLUGGING)
@@ -34,7 +50,7 @@ def test_arrivals_and_removals_reach_the_callback_and_a_new_search() -> None:
     def hear(change: DeviceChange) -> None:
         heard.append((change, threading.current_thread() is threading.main_thread()))
 
-    tavoxlink.on_device_change(hear)
+    tavoxlink.on_device_change(noting(hear))
     found = tavoxlink.search()
     assert [p.serial for p in found] == ["00000001", "00000002"]
     assert wait_for(lambda: len(heard) == 2)
@@ -45,13 +61,23 @@ def test_arrivals_and_removals_reach_the_callback_and_a_new_search() -> None:
     assert [p.serial for p in tavoxlink.search()] == ["00000001", "00000003"]
 
 
-@on_sim({"programmers": [programmer(unplug_at_ms=1500)]})
+# The first programmer's cycle is longer than it stays; the second arrives after it went.
+@on_sim({"programmers": [{"serial": "00000001", "unplug_at_ms": 1500},
+                         programmer(serial="00000002", plug_in_at_ms=2500)]})
 def test_no_callback_after_it_was_removed() -> None:
     heard: list[DeviceChange] = []
     tavoxlink.on_device_change(heard.append)
     tavoxlink.on_device_change(None)
-    tavoxlink.search()
-    time.sleep(2.5)
+    found = tavoxlink.search()
+    # The cycle ends once the pulled programmer is noticed, so its removal has been reported.
+    with pytest.raises(tavoxlink.TavoxError):
+        found[0].program("Demo328P.PACK")
+    # Changes are told one at a time, in order: once a new callback hears the later arrival,
+    # the removal has gone past whatever callback there was.
+    later: list[DeviceChange] = []
+    tavoxlink.on_device_change(noting(later.append))
+    assert wait_for(lambda: DeviceChange.ARRIVAL in later)
+    tavoxlink.on_device_change(None)
     assert heard == []
 
 
@@ -60,7 +86,7 @@ def test_a_callback_that_raises_keeps_the_next_ones_coming() -> None:
     heard: list[DeviceChange] = []
 
     def fails(change: DeviceChange) -> None:
-        heard.append(change)
+        noting(heard.append)(change)
         raise RuntimeError("callback failed")
 
     tavoxlink.on_device_change(fails)

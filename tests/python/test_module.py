@@ -10,7 +10,7 @@ import re
 import signal
 import subprocess
 import sys
-import time
+import threading
 
 import pytest
 
@@ -134,16 +134,31 @@ def test_list_watch_prints_changes_until_interrupted(tmp_path) -> None:
     bench.write_text('{"programmers": [{"serial": "00000001"},'
                      ' {"serial": "00000002", "unplug_at_ms": 5000},'
                      ' {"serial": "00000003", "plug_in_at_ms": 5500}]}')
-    child = subprocess.Popen([sys.executable, "-m", "tavoxlink", "list", "--watch"],
-                             env={**os.environ, "TAVOX_SIM": str(bench)},
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    errors = tmp_path / "stderr.txt"
+    with open(errors, "w", encoding="utf-8") as err_file:
+        child = subprocess.Popen([sys.executable, "-m", "tavoxlink", "list", "--watch"],
+                                 env={**os.environ, "TAVOX_SIM": str(bench)},
+                                 stdout=subprocess.PIPE, stderr=err_file, text=True)
+    # Read as it comes: two programmers, the watch's heading, the removal and the arrival.
+    lines: list[str] = []
+    all_came = threading.Event()
+
+    def read() -> None:
+        for line in child.stdout:
+            lines.append(line.rstrip("\n"))
+            if len(lines) == 5:
+                all_came.set()
+
+    reader = threading.Thread(target=read)
+    reader.start()
     try:
-        time.sleep(8)
+        all_came.wait(timeout=30)
     finally:
         child.send_signal(signal.SIGINT)
-    out, err = child.communicate(timeout=30)
+        child.wait(timeout=30)
+        reader.join()
+    err = errors.read_text(encoding="utf-8")
     assert child.returncode == 0, err
-    lines = out.splitlines()
     assert lines[1].startswith("ch  1  00000002  MMCok")
     assert [line.split("  ", 1)[1] for line in lines[3:]] == [
         "programmer removed", "programmer plugged in; a new search takes it in"]
