@@ -34,6 +34,28 @@ grep -q 'illegal port number' <<<"$out" || { echo "channel 0 must be refused"; e
 # The CMake package finds the library too.
 test -n "$(find "$prefix" -name TavoxLinkConfig.cmake)" || { echo "no CMake package"; exit 1; }
 
+# The line layer: its library with its soname, exporting its C interface alone; its headers,
+# pkg-config file and CMake package; and a C program built against it through pkg-config.
+line_lib=$(find "$prefix" -name 'libtavoxline.so.1' | head -n1)
+[ -n "$line_lib" ] || { echo "libtavoxline.so.1 not installed"; exit 1; }
+readelf -d "$line_lib" | grep -q 'SONAME.*\[libtavoxline\.so\.1\]' ||
+    { echo "libtavoxline has no soname libtavoxline.so.1"; exit 1; }
+other_exports=$(nm -D --defined-only "$line_lib" | awk '{print $3}' | sed 's/@.*//' |
+    grep -v '^tavoxline_' || true)
+[ -z "$other_exports" ] || { echo "libtavoxline exports more than tavoxline_*:"; echo "$other_exports"; exit 1; }
+for file in include/tavoxline.h "$(basename "$(dirname "$line_lib")")/pkgconfig/tavoxline.pc"; do
+    test -n "$(find "$prefix" -path "*/$file")" || { echo "$file not installed"; exit 1; }
+done
+test -n "$(find "$prefix" -name TavoxLineConfig.cmake)" || { echo "no CMake package TavoxLine"; exit 1; }
+# shellcheck disable=SC2046 # pkg-config gives separate words
+cc -std=c11 -Wall -Werror "$source/tests/install/line_version.c" \
+    $(pkg-config --cflags --libs tavoxline) -o "$prefix/line_version" ||
+    { echo "no C program against tavoxline through pkg-config"; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+line_out=$(LD_LIBRARY_PATH="$libdir" "$prefix/line_version")
+[ "$line_out" = "tavoxline $version" ] ||
+    { echo "the C program against tavoxline printed '$line_out', not 'tavoxline $version'"; exit 1; }
+
 # Every installed program starts from this prefix, which is no system library folder: each finds
 # the library of its own prefix by its run path, without LD_LIBRARY_PATH.
 unset LD_LIBRARY_PATH
