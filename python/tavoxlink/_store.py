@@ -218,7 +218,10 @@ class Store:
         self.close()
 
     def __del__(self) -> None:
-        self.close()
+        try:
+            self.close()
+        except Exception:  # at interpreter exit the layer may be gone before the store
+            pass
 
     @property
     def location(self) -> str:

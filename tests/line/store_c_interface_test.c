@@ -311,6 +311,34 @@ static void chosen_as_tavox_chooses(const char* location) {
     unsetenv("TAVOX_DB");
 }
 
+/* A store that does not answer: what needs its answer fails as unreachable, what the spool can
+   keep (a record, a settlement) is taken. */
+static void store_away(void) {
+    tavoxline_store* store = open_store("postgresql://line@127.0.0.1:1/production");
+    if (store == NULL)
+        return;
+    tavoxline_series_state state;
+    CHECK(tavoxline_series_read(store, "board-a", &state, error) == TAVOXLINE_STORE_UNREACHABLE,
+          "a read of a store that is away: %s", error);
+    CHECK(error[0] != '\0', "no reason given");
+    const tavoxline_recipient one = {NULL, 0, NULL, NULL};
+    uint64_t number = 0;
+    CHECK(tavoxline_series_issue(store, "board-a", &one, 1, &number, error) ==
+              TAVOXLINE_STORE_UNREACHABLE,
+          "a number from a store that is away");
+    const uint64_t used = 41;
+    CHECK(tavoxline_series_settle(store, "board-a", &used, 1, TAVOXLINE_NUMBER_USED, error) ==
+              TAVOXLINE_OK,
+          "the settlement is not spooled: %s", error);
+    CHECK(tavoxline_store_add_record(
+              store,
+              "{\"time\": \"2027-01-02T10:00:00Z\", \"action\": \"program\", \"code\": 2, "
+              "\"passed\": true}",
+              error) == TAVOXLINE_OK,
+          "the record is not spooled: %s", error);
+    tavoxline_store_close(store);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -329,6 +357,9 @@ int main(int argc, char** argv) {
     setenv("TAVOX_CONFIG", config, 1);
     unsetenv("TAVOX_DB");
     unsetenv("TAVOX_SIM");
+    char spool[4096];
+    snprintf(spool, sizeof spool, "%s/tavox/spool.db", argv[1]);
+    remove(spool); /* what the store that was away kept in the last run */
 
     tavoxline_store* store = open_store(location);
     if (store == NULL)
@@ -339,6 +370,7 @@ int main(int argc, char** argv) {
     wrong_calls(store);
     tavoxline_store_close(store);
     chosen_as_tavox_chooses(location);
+    store_away();
     remove(path);
     if (failures != 0)
         fprintf(stderr, "%d checks failed\n", failures);
