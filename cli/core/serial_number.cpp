@@ -59,15 +59,7 @@ SerialFormat ParseSerialFormat(std::string_view text) {
 }
 
 std::string_view AreaName(SerialArea area) {
-    switch (area) {
-        case SerialArea::Flash:
-            return "flash";
-        case SerialArea::EEprom:
-            return "eeprom";
-        case SerialArea::UserRow:
-            return "userrow";
-    }
-    return "?";
+    return line::AreaName(area);
 }
 
 std::int32_t ParseAddress(std::string_view text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cycle/board_cycle.h"
+#include "cycle/serial_place_check.h"
 #include "library_call.h"
 #include "tavoxlink.h"
 #include "whole_file.h"
@@ -229,9 +230,7 @@ class StepRun {
             step_.serial,
             record_.serial,
             context_.follow,
-            [](const std::string& parameters, const SerialInjection& where) {
-                return SerialRangeProblem(where, ProjectParameters(parameters).Memory());
-            }};
+            line::PartMemoryCheck()};
         const line::BoardCycleReport report = line::RunBoardCycle(
             ch(), request, context_.pacer,
             [&](const Outcome& s) { context_.progress.Phase(device_, s, PhaseFraction(s.code)); },
@@ -477,13 +476,7 @@ std::string ExpandPattern(std::string_view pattern, const Device& device) {
 }
 
 std::string SerialRangeProblem(const SerialInjection& where, const PartMemory& memory) {
-    const std::size_t size = EncodeSerial(0, where.format, where.width).size();
-    const std::string problem =
-        RangeProblem(memory, where.area, where.address, static_cast<std::int64_t>(size));
-    if (problem.empty())
-        return {};
-    return fmt::format("the serial number at {} 0x{:X} ({} bytes) cannot be written: {}",
-                       AreaName(where.area), where.address, size, problem);
+    return line::SerialPlaceProblem(where, memory);
 }
 
 std::string ReadbackRangeProblem(SerialArea area, std::int64_t address, std::int64_t size,

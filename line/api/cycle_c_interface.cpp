@@ -14,6 +14,7 @@
 #include "api/store_handle.h"
 #include "cycle/cycle_status.h"
 #include "cycle/program_board.h"
+#include "cycle/serial_place_check.h"
 #include "host_identity.h"
 #include "tavoxline.h"
 
@@ -135,6 +136,7 @@ std::optional<BoardPlan> PlanOf(const tavoxline_store* store,
         return std::nullopt;
     }
     plan.follow = {std::chrono::milliseconds(poll), std::chrono::milliseconds(timeout)};
+    plan.placeCheck = tavox::line::PartMemoryCheck();
     plan.verify = options.verify != 0;
     plan.burnOnFail = options.burn_on_fail != 0;
     return plan;

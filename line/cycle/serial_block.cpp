@@ -22,6 +22,18 @@ std::optional<SerialFormat> SerialFormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view AreaName(tavoxlink::MemoryArea area) {
+    switch (area) {
+        case tavoxlink::MemoryArea::Flash:
+            return "flash";
+        case tavoxlink::MemoryArea::EEprom:
+            return "eeprom";
+        case tavoxlink::MemoryArea::UserRow:
+            return "userrow";
+    }
+    return "?";
+}
+
 std::vector<std::uint8_t> SerialBytes(std::uint64_t value, SerialFormat format, int width) {
     if (format == SerialFormat::u32le || format == SerialFormat::u32be) {
         if (value > std::numeric_limits<std::uint32_t>::max())

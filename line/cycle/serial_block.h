@@ -30,6 +30,9 @@ struct SerialPlace {
     int width = 8;  // digits of the ascii and hex formats
 };
 
+// "flash", "eeprom", "userrow": the area as the command line and the messages name it.
+std::string_view AreaName(tavoxlink::MemoryArea area);
+
 // A number its format cannot hold, or a block the overwrite call cannot take.
 class SerialNumberError : public std::invalid_argument {
   public:

@@ -137,6 +137,24 @@ static void a_board_fails(tavoxline_store* store) {
           (unsigned long long)state.returned, (unsigned long long)state.next);
 }
 
+/* A number the part has no room for: checked against the project's part before it is sent,
+   so it goes back to the series. */
+static void a_number_beyond_the_part(tavoxline_store* store) {
+    tavoxline_board_options options = board_options("c-line");
+    options.serial_address = 0x400; /* the ATmega328P's EEprom ends at 0x3FF */
+    int32_t result = -1;
+    const tavoxline_status status =
+        tavoxline_program_board(store, 0, &options, &result, NULL, error);
+    CHECK(status == TAVOXLINE_DEVICE_FAILED, "status %d: %s", status, error);
+    CHECK(result == ParmErr, "result %d", result);
+    CHECK(strstr(error, "the serial number at eeprom 0x400 (4 bytes) cannot be written") != NULL,
+          "error \"%s\"", error);
+    const tavoxline_series_state state = series_now(store, "c-line");
+    CHECK(state.returned == 1 && state.issued == 0 && state.next == 7002,
+          "returned %llu issued %llu next %llu", (unsigned long long)state.returned,
+          (unsigned long long)state.issued, (unsigned long long)state.next);
+}
+
 /* No store and no series: the board is programmed, nothing is recorded. */
 static void a_board_without_store(void) {
     tavoxline_board_options options = board_options(NULL);
@@ -255,6 +273,7 @@ int main(int argc, char** argv) {
     if (store != NULL) {
         a_board_passes(store);
         a_board_fails(store);
+        a_number_beyond_the_part(store);
         wrong_calls(store);
     }
     a_board_without_store();

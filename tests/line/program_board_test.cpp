@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "cycle/serial_place_check.h"
 #include "end_to_end_fixture.h"
 #include "sim/demo_projects.h"
 
@@ -63,6 +64,7 @@ class ProgrammingABoard : public sim::test::EndToEnd {
         plan.verify = verify;
         plan.burnOnFail = burn;
         plan.follow = {50ms, 2s};
+        plan.placeCheck = PartMemoryCheck();
         return plan;
     }
 
@@ -135,8 +137,11 @@ TEST_F(ProgrammingABoard, EachFaultSettlesTheNumberAsFarAsItGot) {
         bool burn;
         std::int32_t code;
         Fate fate;
+        std::int32_t address = 0x10;
     };
     const Case cases[] = {
+        // The ATmega328P's EEprom ends at 0x3FF: the block is never sent.
+        {"number beyond the part's EEprom", Programmer(), false, ParmErr, Fate::returned, 0x3FE},
         {"verify error in the cycle", Programmer(R"("faults": {"verify_error": true})"), false,
          VerifyErr, Fate::used},
         {"start refused: wrong signature", Programmer(R"("faults": {"wrong_signature": true})"),
@@ -158,7 +163,9 @@ TEST_F(ProgrammingABoard, EachFaultSettlesTheNumberAsFarAsItGot) {
         SCOPED_TRACE(c.what);
         UseBench("[" + c.programmer + "]");
         const auto numbers = Store(100);
-        const BoardRun run = Program(numbers.get(), Plan(true, c.burn));
+        BoardPlan plan = Plan(true, c.burn);
+        plan.place.address = c.address;
+        const BoardRun run = Program(numbers.get(), plan);
 
         EXPECT_FALSE(run.passed);
         EXPECT_EQ(run.outcome.code, c.code) << run.outcome.text;
