@@ -120,13 +120,16 @@ ANY_PART: Final = part_memory("", "")
 _LETTERS: Final = {"flash": b"F", "eeprom": b"E", "userrow": b"U"}
 
 
+def _int64(value: int) -> int:
+    # Python's numbers have no end: one past what 64 bits hold lies outside every part anyway.
+    return max(-(2**63), min(value, 2**63 - 1))
+
+
 def check_range(memory: PartMemory, area: str, address: int, size: int, what: str) -> None:
     """Raises ValueError unless the `size` bytes at `address` lie inside the part's area."""
     error = _line.error_buffer()
-    inside = -(2**63)
     status = _range_check(ctypes.byref(memory._sizes()), _encode(memory.part), _LETTERS[area],
-                          max(inside, min(address, 2**63 - 1)), max(inside, min(size, 2**63 - 1)),
-                          error)
+                          _int64(address), _int64(size), error)
     if status == _line.OK:
         return
     reason = _decode(error.value)
