@@ -1,18 +1,39 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The TavoxLink developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Checks that every built program holds one implementation of tavoxlink.h.
+"""Checks that every program names one implementation of tavoxlink.h and holds one.
 
-A program that defines the library's functions itself (it linked the static core) and also loads
-the shared libtavoxlink (directly, or through libtavoxline) has two copies of the library, each
-with its own channels, and the order of its link line picks which one a call reaches.
+A link line that names both the static core and the shared libtavoxlink leaves the linker to
+pick which one a call reaches, by the order of the line. A program that defines the library's
+functions itself (it linked the static core) and also loads the shared libtavoxlink (directly,
+or through libtavoxline) has two copies of the library, each with its own channels.
 
-Usage: library_copies.py PROGRAMS EXPORTED_NAMES
+Usage: library_copies.py PROGRAMS EXPORTED_NAMES [BUILD_NINJA]
   PROGRAMS: the built executables and shared libraries, one path a line (missing ones are skipped)
   EXPORTED_NAMES: the names the shared library exports, one a line
+  BUILD_NINJA: the build's build.ninja, whose link lines are read
 """
+import os
+import re
 import subprocess
 import sys
+
+STATIC_CORE = "library/libtavox_core.a"
+SHARED_LINK = re.compile(r"library/libtavoxlink\.so\b")
+LINK_STATEMENT = re.compile(r"^build ([^:|]+?)(?: [^:]*)?: \S*_LINKER\S*", re.MULTILINE)
+
+
+def link_lines_naming_both(build_ninja):
+    """The targets whose link line names the static core and the shared library."""
+    found = []
+    statements = re.split(r"\n(?=build )", build_ninja)
+    for statement in statements:
+        target = LINK_STATEMENT.match(statement)
+        libraries = re.search(r"^  LINK_LIBRARIES = (.*)$", statement, re.MULTILINE)
+        if target and libraries and STATIC_CORE in libraries.group(1) \
+                and SHARED_LINK.search(libraries.group(1)):
+            found.append(target.group(1))
+    return found
 
 SHARED_LIBRARY = "libtavoxlink.so"
 
@@ -46,18 +67,24 @@ def copies(programs, exported):
 
 
 def main():
-    import os
     with open(sys.argv[1], encoding="utf-8") as f:
         programs = [p for p in f.read().split() if os.path.isfile(p)]
     with open(sys.argv[2], encoding="utf-8") as f:
         exported = set(f.read().split())
+    named = []
+    if len(sys.argv) > 3 and os.path.isfile(sys.argv[3]):
+        with open(sys.argv[3], encoding="utf-8") as f:
+            named = link_lines_naming_both(f.read())
+    for target in named:
+        print(f"{target}: its link line names both the static core and {SHARED_LIBRARY}: set "
+              "TAVOX_LINKS_STATIC_CORE on it and leave tavox_core out, or link neither")
     found = copies(programs, exported)
     for path, own in found:
         print(f"{path}: defines {', '.join(own[:3])}{' ...' if len(own) > 3 else ''} and also "
               f"loads {SHARED_LIBRARY}: link the static core through tavoxlink_implementation "
               "(TAVOX_LINKS_STATIC_CORE) or the shared library, not both")
     print(f"{len(programs)} programs checked")
-    return 1 if found else 0
+    return 1 if found or named else 0
 
 
 if __name__ == "__main__":
