@@ -4,12 +4,12 @@
 // The functions of tavoxline_cycle.h: a board's cycle for C hosts, over the C++ cycle.
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "api/caller_texts.h"
 #include "api/line_version.h"
 #include "api/store_handle.h"
 #include "cycle/cycle_status.h"
@@ -28,27 +28,12 @@ constexpr std::int32_t kDefaultPollMs = 50;
 constexpr std::int32_t kMostPollMs = 60000;
 constexpr std::int32_t kDefaultTimeoutMs = 300000;
 
-void WriteText(char* error, std::string_view text) {
-    if (error == nullptr)
-        return;
-    const std::size_t size =
-        std::min(text.size(), static_cast<std::size_t>(TAVOXLINE_TEXT_MAX - 1));
-    std::memcpy(error, text.data(), size);
-    error[size] = '\0';
-}
+using tavox::line::CopyForCaller;
+using tavox::line::WriteCallerText;
 
 tavoxline_status Refuse(char* error, std::string_view why) {
-    WriteText(error, why);
+    WriteCallerText(error, why);
     return TAVOXLINE_INVALID_ARGUMENT;
-}
-
-// A copy the caller releases with tavoxline_free.
-char* CopyForCaller(const std::string& text) {
-    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (copy == nullptr)
-        throw std::bad_alloc();
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
 }
 
 std::optional<tavoxlink::MemoryArea> AreaOf(char letter) {
@@ -193,7 +178,7 @@ tavoxline_status tavoxline_program_board(tavoxline_store* store, int32_t channel
                                          char** records_json, char* error) {
     if (records_json != nullptr)
         *records_json = nullptr;
-    WriteText(error, "");
+    WriteCallerText(error, "");
     try {
         if (options == nullptr)
             return Refuse(error, "no options given");
@@ -215,14 +200,14 @@ tavoxline_status tavoxline_program_board(tavoxline_store* store, int32_t channel
             *result = run.outcome.code;
         if (records_json != nullptr && !run.records.empty())
             *records_json = CopyForCaller(tavox::line::BoardRecordsJson(run.records));
-        WriteText(error, ErrorOf(run));
+        WriteCallerText(error, ErrorOf(run));
         return StatusOf(run);
     } catch (const std::bad_alloc&) {
-        WriteText(error, "out of memory");
+        WriteCallerText(error, "out of memory");
     } catch (const std::exception& e) {
-        WriteText(error, e.what());
+        WriteCallerText(error, e.what());
     } catch (...) {
-        WriteText(error, "internal error");
+        WriteCallerText(error, "internal error");
     }
     if (records_json != nullptr) {
         std::free(*records_json);

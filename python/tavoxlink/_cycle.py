@@ -16,20 +16,6 @@ from ._results import Code, Result, call
 #: Called with the phase text ("erase Chip", "prog Flash", ...) each time the phase changes.
 Progress = Callable[[str], None]
 
-_RUNNING = frozenset(
-    {
-        Code.resOk,
-        Code.eraChip,
-        Code.prgFlash,
-        Code.prgEEp,
-        Code.prgUsrRow,
-        Code.verifyFlash,
-        Code.verifyEEp,
-        Code.verifyUsrRow,
-    }
-)
-
-
 #: A programmer that sent nothing but changes of phase would otherwise keep the poll from pausing.
 _MOST_POLLS_AT_ONCE = 64
 
@@ -37,13 +23,14 @@ _MOST_POLLS_AT_ONCE = 64
 # station read it: "Busy" (another call holds the channel) is asked again, within the time-out.
 _answer_of = declare("tavoxline_status_answer_of", ctypes.c_int, ctypes.c_int32, ctypes.c_char_p)
 _ANSWER_PHASE = 1
+_ANSWER_GOES_ON = frozenset({0, _ANSWER_PHASE})  # started, a phase
 _ANSWER_BUSY = 2
 _ANSWER_ENDED = frozenset({3, 4})  # done, failed
 
 
 def is_running(code: int) -> bool:
-    """True while the status says the cycle goes on."""
-    return code in _RUNNING
+    """True while the status says the cycle goes on: started (resOk) or in a phase."""
+    return _answer_of(code, None) in _ANSWER_GOES_ON
 
 
 def follow(channel: int, *, poll: float, timeout: float, progress: Optional[Progress]) -> Result:

@@ -1,27 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The TavoxLink developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The command line's pacer on the tests' virtual clock: its sleeps move virtual time.
+// The command line's pacer on the tests' virtual clock: its sleeps move virtual time. The steps
+// pace their cycles with the line layer's pacer, so it is the one the line's tests use.
 #pragma once
 
-#include <chrono>
-
 #include "pacer.h"
-#include "virtual_clock.h"
+#include "pacer_on_virtual_clock.h"
 
 namespace tavox::cli {
 
-class VirtualPacer final : public Pacer {
-  public:
-    explicit VirtualPacer(test::VirtualClock& clock) : clock_(clock) {}
-    void Sleep(std::chrono::milliseconds d) override { clock_.SleepFor(d); }
-    std::chrono::steady_clock::time_point Now() override {
-        return std::chrono::steady_clock::time_point(
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(clock_.Now()));
-    }
-
-  private:
-    test::VirtualClock& clock_;
-};
+using VirtualPacer = test::PacerOnVirtualClock;
 
 }  // namespace tavox::cli

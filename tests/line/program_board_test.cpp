@@ -13,6 +13,7 @@
 
 #include "cycle/serial_place_check.h"
 #include "end_to_end_fixture.h"
+#include "pacer_on_virtual_clock.h"
 #include "sim/demo_projects.h"
 
 namespace tavox::line {
@@ -27,19 +28,6 @@ std::string Programmer(const std::string& extra = "") {
                           "eeprom_page_ms": 1, "userrow_ms": 1, "fuses_ms": 1})" +
            (extra.empty() ? "" : ", " + extra) + "}";
 }
-
-class PacerOnVirtualClock final : public Pacer {
-  public:
-    explicit PacerOnVirtualClock(test::VirtualClock& clock) : clock_(clock) {}
-    void Sleep(std::chrono::milliseconds d) override { clock_.SleepFor(d); }
-    std::chrono::steady_clock::time_point Now() override {
-        return std::chrono::steady_clock::time_point(
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(clock_.Now()));
-    }
-
-  private:
-    test::VirtualClock& clock_;
-};
 
 class ProgrammingABoard : public sim::test::EndToEnd {
   protected:
@@ -82,7 +70,7 @@ class ProgrammingABoard : public sim::test::EndToEnd {
     }
 
     const RecordAuthor author_{"station-7", "operator", "9.9.9"};
-    PacerOnVirtualClock pacer_{*clock_};
+    test::PacerOnVirtualClock pacer_{*clock_};
     std::vector<std::string> shown_;
 };
 

@@ -109,3 +109,12 @@ def test_a_busy_channel_ends_only_without_a_channel_list_or_at_the_time_out(
     fake = programmer([(0.0, PHASES[1]), (0.05, answer)])
     assert _cycle.follow(0, poll=0.05, timeout=timeout, progress=None) == end
     assert fake.now < timeout + 0.1
+
+
+@pytest.mark.parametrize("code, running", [
+    (Code.resOk, True), (Code.eraChip, True), (Code.prgFlash, True), (Code.verifyUsrRow, True),
+    (Code.progDone, False), (Code.progBusy, False), (Code.VerifyErr, False),
+    (Code.progTimeOutErr, False), (Code.resNone, False),
+])
+def test_is_running_reads_a_code_as_the_line_layer_does(code, running):
+    assert _cycle.is_running(code) is running
