@@ -24,16 +24,19 @@ LINK_STATEMENT = re.compile(r"^build ([^:|]+?)(?: [^:]*)?: \S*_LINKER\S*", re.MU
 
 
 def link_lines_naming_both(build_ninja):
-    """The targets whose link line names the static core and the shared library."""
+    """The targets whose link line names the static core and the shared library, and how many
+    link lines there were."""
     found = []
-    statements = re.split(r"\n(?=build )", build_ninja)
-    for statement in statements:
+    links = 0
+    for statement in re.split(r"\n(?=build )", build_ninja):
         target = LINK_STATEMENT.match(statement)
         libraries = re.search(r"^  LINK_LIBRARIES = (.*)$", statement, re.MULTILINE)
-        if target and libraries and STATIC_CORE in libraries.group(1) \
-                and SHARED_LINK.search(libraries.group(1)):
+        if not target or not libraries:
+            continue
+        links += 1
+        if STATIC_CORE in libraries.group(1) and SHARED_LINK.search(libraries.group(1)):
             found.append(target.group(1))
-    return found
+    return found, links
 
 SHARED_LIBRARY = "libtavoxlink.so"
 
@@ -74,7 +77,10 @@ def main():
     named = []
     if len(sys.argv) > 3 and os.path.isfile(sys.argv[3]):
         with open(sys.argv[3], encoding="utf-8") as f:
-            named = link_lines_naming_both(f.read())
+            named, links = link_lines_naming_both(f.read())
+        if links == 0:
+            print(f"{sys.argv[3]}: no link line read: the check no longer understands the build")
+            return 1
     for target in named:
         print(f"{target}: its link line names both the static core and {SHARED_LIBRARY}: set "
               "TAVOX_LINKS_STATIC_CORE on it and leave tavox_core out, or link neither")
