@@ -32,7 +32,7 @@ holds() {
     done
 }
 
-packages=(libtavoxlink1 libtavoxlink-dev tavox)
+packages=(libtavoxlink1 libtavoxlink-dev libtavoxline1 libtavoxline-dev tavox)
 [ "$with_gui" = ON ] && packages+=(tavox-station)
 for package in "${packages[@]}"; do
     [ -n "$(deb_of "$package")" ] || fail "no package $package"
@@ -46,16 +46,24 @@ holds libtavoxlink-dev "$libdir/libtavoxlink.so" ./usr/include/tavoxlink.h \
     ./usr/include/tavoxlink_functions.h ./usr/include/tavoxlink_results.h \
     ./usr/include/tavoxlink.hpp \
     "$libdir/pkgconfig/tavoxlink.pc" "$libdir/cmake/TavoxLink/TavoxLinkConfig.cmake"
+holds libtavoxline1 "$libdir/libtavoxline.so.1" "$libdir/libtavoxline.so.1.0.0"
+holds libtavoxline-dev "$libdir/libtavoxline.so" ./usr/include/tavoxline.h \
+    "$libdir/pkgconfig/tavoxline.pc" "$libdir/cmake/TavoxLine/TavoxLineConfig.cmake"
+for header in $(sed -n 's/^#include "\(tavoxline_[a-z_]*\.h\)"$/\1/p' "$source/line/api/tavoxline.h"); do
+    holds libtavoxline-dev "./usr/include/$header"
+done
 holds tavox ./usr/bin/tavox ./usr/bin/tavox-simpack ./usr/bin/tavox-udev-rule ./usr/bin/tavox-tour
 [ "$with_gui" = ON ] && holds tavox-station ./usr/bin/tavostation ./usr/bin/tavobasics \
     ./usr/bin/tavobasics-ordinal ./usr/share/applications/tavostation.desktop \
     ./usr/share/icons/hicolor/scalable/apps/tavostation.svg
-# The .so link only in the dev package, the library only in its own.
+# The .so links only in the dev packages, each library only in its own.
 for package in "${packages[@]}"; do
-    [ "$package" = libtavoxlink-dev ] || ! contents "$package" | grep -q 'libtavoxlink\.so$' ||
-        fail "$package holds the .so link"
-    [ "$package" = libtavoxlink1 ] || ! contents "$package" | grep -q 'libtavoxlink\.so\.1' ||
-        fail "$package holds the library"
+    for library in tavoxlink tavoxline; do
+        [ "$package" = "lib$library-dev" ] || ! contents "$package" | grep -q "lib$library\.so\$" ||
+            fail "$package holds the .so link of lib$library"
+        [ "$package" = "lib${library}1" ] || ! contents "$package" | grep -q "lib$library\.so\.1" ||
+            fail "$package holds lib$library"
+    done
 done
 
 # Every package: copyright, changelog, and a man page for every program.
@@ -67,12 +75,16 @@ for package in "${packages[@]}"; do
     done
 done
 
-# The library package: the ldconfig trigger and no maintainer scripts; the programs depend on it.
-control=$work/control
-dpkg-deb -e "$(deb_of libtavoxlink1)" "$control"
-grep -qx 'activate-noawait ldconfig' "$control/triggers" || fail "no ldconfig trigger"
-for script in preinst postinst prerm postrm; do
-    [ ! -e "$control/$script" ] || fail "libtavoxlink1 has a $script"
+# The library packages: the ldconfig trigger, their shlibs entry and no maintainer scripts; the
+# programs depend on them.
+for package in libtavoxlink1 libtavoxline1; do
+    control=$work/control-$package
+    dpkg-deb -e "$(deb_of "$package")" "$control"
+    grep -qx 'activate-noawait ldconfig' "$control/triggers" || fail "$package has no ldconfig trigger"
+    grep -qx "${package%1} 1 $package (>= .*)" "$control/shlibs" || fail "$package has no shlibs entry"
+    for script in preinst postinst prerm postrm; do
+        [ ! -e "$control/$script" ] || fail "$package has a $script"
+    done
 done
 grep -q 'TAG+="uaccess"' <(dpkg-deb --fsys-tarfile "$(deb_of libtavoxlink1)" |
     tar -xO ./usr/lib/udev/rules.d/70-tavox.rules) || fail "the udev rule lacks uaccess"
@@ -80,11 +92,23 @@ for lib in libc6 libusb-1.0-0; do
     dpkg-deb -f "$(deb_of libtavoxlink1)" Depends | grep -q "$lib" ||
         fail "libtavoxlink1 does not depend on $lib"
 done
+# (libtavoxline-dev reaches it through libtavoxline1 and libtavoxlink-dev.)
 for package in "${packages[@]}"; do
-    [ "$package" != libtavoxlink1 ] || continue
+    case $package in libtavoxlink1 | libtavoxline-dev) continue ;; esac
     dpkg-deb -f "$(deb_of "$package")" Depends | grep -q 'libtavoxlink1 (' ||
         fail "$package does not depend on libtavoxlink1"
 done
+# The Python module loads the line layer by its soname, and its development files need
+# tavoxlink's: no ELF file says so, the packages must.
+depends_on() { # depends_on PACKAGE WANTED...
+    local depends
+    depends=$(dpkg-deb -f "$(deb_of "$1")" Depends)
+    for wanted in "${@:2}"; do
+        grep -q -F "$wanted" <<<"$depends" || fail "$1 does not depend on $wanted"
+    done
+}
+depends_on libtavoxline-dev "libtavoxline1 (=" "libtavoxlink-dev (="
+[ -z "$(deb_of python3-tavoxlink)" ] || depends_on python3-tavoxlink "libtavoxline1 ("
 
 # lintian: no error and no warning on any package.
 debs=()
@@ -111,7 +135,8 @@ loaded=$(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/tavox" |
 # The Python package: the module of the scratch root, over the packaged library.
 if [ -d "$root/usr/lib/python3/dist-packages/tavoxlink" ]; then
     listed=$(env -u LD_LIBRARY_PATH PYTHONPATH="$root/usr/lib/python3/dist-packages" \
-        TAVOXLINK_LIBRARY="$root/usr/lib/$multiarch/libtavoxlink.so.1" TAVOX_SIM=2 \
+        TAVOXLINK_LIBRARY="$root/usr/lib/$multiarch/libtavoxlink.so.1" \
+        TAVOXLINE_LIBRARY="$root/usr/lib/$multiarch/libtavoxline.so.1" TAVOX_SIM=2 \
         /usr/bin/python3 -m tavoxlink list) || fail "python3 -m tavoxlink list from the packages"
     echo "$listed"
     [ "$(grep -c . <<<"$listed")" -ge 2 ] || fail "the packaged Python module listed no programmers"
@@ -147,6 +172,15 @@ LD_LIBRARY_PATH=$root/usr/lib/$multiarch TAVOX_SIM=2 "$work/count" |
     grep -q '^2 programmer(s), card name LineBoar.PACK$' ||
     fail "the C++ program on tavoxlink.hpp did not find the virtual programmers"
 
+# The line layer's dev package: a C program through pkg-config, which also brings tavoxlink's.
+version=$(dpkg-deb -f "$(deb_of libtavoxline1)" Version)
+# shellcheck disable=SC2046 # pkg-config gives separate words
+cc -std=c11 -Wall -Werror "$source/tests/install/line_version.c" \
+    $(pkg-config --cflags --libs tavoxline) -o "$work/line-pkg-config" ||
+    fail "no C program against tavoxline through pkg-config"
+[ "$(LD_LIBRARY_PATH=$root/usr/lib/$multiarch "$work/line-pkg-config")" = "tavoxline ${version%-*}" ] ||
+    fail "the pkg-config build against tavoxline did not print its version"
+
 mkdir -p "$work/app"
 cp "$source/examples/tavox_tour.c" "$work/app/"
 cat >"$work/app/CMakeLists.txt" <<'EOF'
@@ -162,4 +196,23 @@ env -u CMAKE_C_COMPILER_LAUNCHER cmake -S "$work/app" -B "$work/app/build" -G Ni
     { cat "$work/cmake.log" >&2; fail "no C program through CMake"; }
 TAVOX_SIM=1 "$work/app/build/tour" | grep -q '^1 programmer(s)' ||
     fail "the CMake build did not find the virtual programmer"
+
+mkdir -p "$work/line-app"
+cp "$source/tests/install/line_version.c" "$work/line-app/"
+cat >"$work/line-app/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.16)
+project(line_version C)
+find_package(TavoxLine 1 REQUIRED)
+add_executable(line_version line_version.c)
+target_link_libraries(line_version PRIVATE TavoxLine::tavoxline)
+EOF
+env -u CMAKE_C_COMPILER_LAUNCHER cmake -S "$work/line-app" -B "$work/line-app/build" -G Ninja \
+    -DCMAKE_PREFIX_PATH="$root/usr" >"$work/line-cmake.log" 2>&1 &&
+    cmake --build "$work/line-app/build" >>"$work/line-cmake.log" 2>&1 ||
+    { cat "$work/line-cmake.log" >&2; fail "no C program against tavoxline through CMake"; }
+# (The run path of the program is not that of the library: the library finds the scratch root's
+# libtavoxlink as a system would find /usr's only with LD_LIBRARY_PATH.)
+[ "$(LD_LIBRARY_PATH=$root/usr/lib/$multiarch "$work/line-app/build/line_version")" = \
+    "tavoxline ${version%-*}" ] ||
+    fail "the CMake build against tavoxline did not print its version"
 echo "packages ok: ${packages[*]}"
