@@ -3,49 +3,68 @@
 
 #include "presence_probe.h"
 
-#include <vector>
-
 #include "parameters/project_parameters.h"
 #include "tavoxlink.h"
 
 namespace tavox::unattended {
 namespace {
 
-// The fuse byte the signature probe reads: fuse byte 0, which every part has.
-constexpr std::uint32_t kProbeSelector = 'F';
-
-// Tells `seen` of the call that just returned.
-void Seen(const ProbeCallSeen& seen, std::string_view function, std::int32_t result,
-          const std::vector<char>& text) {
-    if (seen)
-        seen(function, result, text.data());
-}
-
-ProbeRead ReadSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen,
+ProbeRead ReadSocket(ProbeCalls& calls, std::int32_t channel, TargetSupply supply,
                      bool checkProgrammer) {
-    std::int32_t value = 0;
-    std::int32_t result = resNone;
-    std::vector<char> text(TAVOX_TEXT_MAX + 1, '\0');
     if (supply == TargetSupply::Itself) {
-        GetTargVolt(channel, &value, &result, text.data());
-        Seen(seen, "GetTargVolt", result, text);
-        ProbeRead read = ReadSupplyAnswer(result, value, text.data());
+        const tavoxlink::ValueResult volts = calls.GetTargVolt(channel);
+        ProbeRead read = ReadSupplyAnswer(volts.result.code, volts.value, volts.result.text);
         if (read.presence != Presence::Absent || !checkProgrammer)
             return read;
         // A programmer that does not answer reads as 0 V too: an empty socket is one whose
         // programmer still holds the project open.
-        GetFileState(channel, &result, text.data());
-        Seen(seen, "GetFileState", result, text);
-        if (result != resOk)
-            return {Presence::Unknown, true, result, text.data()};
+        const tavoxlink::Result state = calls.GetFileState(channel);
+        if (state.code != resOk)
+            return {Presence::Unknown, true, state.code, state.text};
         return read;
     }
-    GetFuses(channel, kProbeSelector, &value, &result, text.data());
-    Seen(seen, "GetFuses", result, text);
-    return ReadSignatureAnswer(result, text.data());
+    const tavoxlink::ValueResult lock = calls.GetFuses(channel, kProbeSelector);
+    return ReadSignatureAnswer(lock.result.code, lock.result.text);
 }
 
 }  // namespace
+
+void LibraryProbeCalls::Seen(std::string_view function, const tavoxlink::Result& result) const {
+    if (seen_)
+        seen_(function, result.code, result.text);
+}
+
+tavoxlink::ValueResult LibraryProbeCalls::GetTargVolt(std::int32_t channel) {
+    const tavoxlink::ValueResult out =
+        tavoxlink::CallWithValue([channel](std::int32_t* value, std::int32_t* result, char* text) {
+            ::GetTargVolt(channel, value, result, text);
+        });
+    Seen("GetTargVolt", out.result);
+    return out;
+}
+
+tavoxlink::ValueResult LibraryProbeCalls::GetFuses(std::int32_t channel, std::uint32_t selector) {
+    const tavoxlink::ValueResult out = tavoxlink::CallWithValue(
+        [channel, selector](std::int32_t* value, std::int32_t* result, char* text) {
+            ::GetFuses(channel, selector, value, result, text);
+        });
+    Seen("GetFuses", out.result);
+    return out;
+}
+
+tavoxlink::Result LibraryProbeCalls::GetFileState(std::int32_t channel) {
+    const tavoxlink::Result out = tavoxlink::Call(
+        [channel](std::int32_t* result, char* text) { ::GetFileState(channel, result, text); });
+    Seen("GetFileState", out);
+    return out;
+}
+
+tavoxlink::Result LibraryProbeCalls::GetProgStatus(std::int32_t channel) {
+    const tavoxlink::Result out = tavoxlink::Call(
+        [channel](std::int32_t* result, char* text) { ::GetProgStatus(channel, result, text); });
+    Seen("GetProgStatus", out);
+    return out;
+}
 
 std::optional<TargetSupply> TargetSupplyOf(std::string_view parameterText) {
     const auto supply = line::ProjectParameters::Parse(parameterText).Supply();
@@ -114,16 +133,19 @@ ProbeRead NameTheLoss(ProbeRead lost, std::int32_t statusResult, std::string sta
     return lost;
 }
 
-ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen,
+ProbeRead ProbeSocket(ProbeCalls& calls, std::int32_t channel, TargetSupply supply,
                       bool checkProgrammer) {
-    ProbeRead read = ReadSocket(channel, supply, seen, checkProgrammer);
+    ProbeRead read = ReadSocket(calls, channel, supply, checkProgrammer);
     if (!read.programmerLost)
         return read;
-    std::int32_t result = resNone;
-    std::vector<char> text(TAVOX_TEXT_MAX + 1, '\0');
-    GetProgStatus(channel, &result, text.data());
-    Seen(seen, "GetProgStatus", result, text);
-    return NameTheLoss(std::move(read), result, text.data());
+    const tavoxlink::Result status = calls.GetProgStatus(channel);
+    return NameTheLoss(std::move(read), status.code, status.text);
+}
+
+ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen,
+                      bool checkProgrammer) {
+    LibraryProbeCalls calls(seen);
+    return ProbeSocket(calls, channel, supply, checkProgrammer);
 }
 
 CycleEnd ReadCycleEnd(std::int32_t result, std::string text) {

@@ -3,8 +3,9 @@
 
 // The presence probe over the C interface (tavoxlink.h): how an idle programmer tells whether
 // a board is in its socket. A target that supplies itself shows through its supply voltage
-// (GetTargVolt); one the programmer supplies answers a signature read, which the fuse read
-// (GetFuses) on the open project makes.
+// (GetTargVolt); one the programmer supplies answers a signature read, which the lock-bit read
+// (GetFuses 'L') on the open project makes. Every host probes with these rules: tavox and the C
+// interface call the library directly, the station through its own wrapper of it (ProbeCalls).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "presence.h"
+#include "tavoxlink.hpp"
 #include "unattended_channel.h"
 
 namespace tavox::unattended {
@@ -29,6 +31,9 @@ std::optional<TargetSupply> TargetSupplyOf(std::string_view parameterText);
 inline constexpr std::int32_t kPresentFrom10mV = 150;
 inline constexpr std::int32_t kAbsentBelow10mV = 50;
 
+// The byte the signature read asks for: the lock bits, which every AVR and XMega part has.
+inline constexpr std::uint32_t kProbeSelector = 'L';
+
 struct ProbeRead {
     Presence presence = Presence::Unknown;
     bool programmerLost = false;  // the answer says the channel is out, not the socket empty
@@ -36,14 +41,41 @@ struct ProbeRead {
     std::string text;
 };
 
-// How one answer reads.
+// How one answer reads. A signature read that finds no project open (FileNotFound) takes the
+// channel out: the project the channel was armed with is gone from the programmer, and opening
+// whatever the card now holds under that name would program boards with a project nobody chose.
 ProbeRead ReadSupplyAnswer(std::int32_t result, std::int32_t voltage10mV, std::string text);
 ProbeRead ReadSignatureAnswer(std::int32_t result, std::string text);
+
+// The library calls a probe makes, on one channel. LibraryProbeCalls makes them through
+// tavoxlink.h; a host that reaches the library through a wrapper of its own gives that.
+class ProbeCalls {
+  public:
+    virtual ~ProbeCalls() = default;
+    virtual tavoxlink::ValueResult GetTargVolt(std::int32_t channel) = 0;
+    virtual tavoxlink::ValueResult GetFuses(std::int32_t channel, std::uint32_t selector) = 0;
+    virtual tavoxlink::Result GetFileState(std::int32_t channel) = 0;
+    virtual tavoxlink::Result GetProgStatus(std::int32_t channel) = 0;
+};
 
 // Sees each library call a probe makes, with the function's name, its result and its text, as
 // the call returns (a host's log of every call: tavox -v).
 using ProbeCallSeen =
     std::function<void(std::string_view function, std::int32_t result, std::string_view text)>;
+
+// The calls of tavoxlink.h, each shown to `seen` when one is given.
+class LibraryProbeCalls final : public ProbeCalls {
+  public:
+    explicit LibraryProbeCalls(ProbeCallSeen seen = {}) : seen_(std::move(seen)) {}
+    tavoxlink::ValueResult GetTargVolt(std::int32_t channel) override;
+    tavoxlink::ValueResult GetFuses(std::int32_t channel, std::uint32_t selector) override;
+    tavoxlink::Result GetFileState(std::int32_t channel) override;
+    tavoxlink::Result GetProgStatus(std::int32_t channel) override;
+
+  private:
+    void Seen(std::string_view function, const tavoxlink::Result& result) const;
+    ProbeCallSeen seen_;
+};
 
 // One probe of `channel`'s socket, with the call the project's supply asks for. The project
 // must be open on the programmer. A voltage of 0 is checked against the open project, since a
@@ -51,8 +83,11 @@ using ProbeCallSeen =
 // takes the channel out asks the status poll whether the programmer is gone (NameTheLoss). Call it
 // only while no cycle runs on the channel: the probe's command takes the programmer's queued status
 // bytes.
-// `seen`, when given, sees every call the probe makes. With `checkProgrammer` false a voltage of
-// 0 is taken as an empty socket without that check (see ProgrammerCheck).
+// With `checkProgrammer` false a voltage of 0 is taken as an empty socket without that check
+// (see ProgrammerCheck).
+ProbeRead ProbeSocket(ProbeCalls& calls, std::int32_t channel, TargetSupply supply,
+                      bool checkProgrammer = true);
+// The same through tavoxlink.h; `seen`, when given, sees every call the probe makes.
 ProbeRead ProbeSocket(std::int32_t channel, TargetSupply supply, const ProbeCallSeen& seen = {},
                       bool checkProgrammer = true);
 

@@ -16,7 +16,13 @@ AutoChannel::AutoChannel(Device device, const GangPlan& plan, unattended::Target
       plan_(plan),
       supply_(supply),
       context_(context),
-      listener_(listener) {}
+      listener_(listener),
+      // The presence reads are library calls like any other: -v shows each of them.
+      calls_([ch = device_.channel](std::string_view function, std::int32_t result,
+                                    std::string_view text) {
+          Observed(ch, function, Outcome{result, std::string(text)});
+      }),
+      watch_(calls_, device_.channel, supply, [this] { return Now(); }) {}
 
 unattended::Millis AutoChannel::Now() const {
     return std::chrono::duration_cast<unattended::Millis>(context_.pacer.Now().time_since_epoch());
@@ -41,21 +47,7 @@ void AutoChannel::Turn() {
         return;
     if (!storeWait_.empty() && Now() < retryAt_)
         return;
-    // The presence reads are library calls like any other: -v shows each of them.
-    const int ch = device_.channel;
-    const unattended::Millis now = Now();
-    const bool check = programmerCheck_.Due(now);
-    const unattended::ProbeRead read = unattended::ProbeSocket(
-        ch, supply_,
-        [ch](std::string_view function, std::int32_t result, std::string_view text) {
-            Observed(ch, function, Outcome{result, std::string(text)});
-        },
-        check);
-    programmerCheck_.Read(read, check, now);
-    if (read.programmerLost)
-        Apply(channel_.OnLost(read.text, read.result, Now()));
-    else
-        Apply(channel_.OnPresence(read.presence, Now()));
+    Apply(watch_.ProbeOnce(channel_));
 }
 
 void AutoChannel::Apply(const std::vector<Happening>& happenings) {

@@ -14,6 +14,7 @@
 
 #include "gang.h"
 #include "presence_probe.h"
+#include "socket_watch.h"
 #include "unattended_channel.h"
 
 namespace tavox::cli {
@@ -45,7 +46,7 @@ class AutoChannel {
     // Opens the project whose target the probe reads; a channel whose programmer, card or file
     // fails is out from the start.
     void Prepare(const std::string& file);
-    // One turn: a probe of the socket while the channel waits, and when that read settles a new
+    // One turn: a read of the socket while the channel waits, and when that read settles a new
     // board, the board's whole cycle. Nothing when the channel is out.
     void Turn();
 
@@ -66,7 +67,9 @@ class AutoChannel {
     StepContext& context_;
     AutoListener& listener_;
     unattended::UnattendedChannel channel_;
-    unattended::ProgrammerCheck programmerCheck_;  // of empty sockets, every 5 s
+    // The socket's probe (every call seen, for -v) with its programmer check of empty sockets.
+    unattended::LibraryProbeCalls calls_;
+    unattended::SocketWatch watch_;
     std::optional<std::uint64_t> lastSerial_;
     std::string storeWait_;
     unattended::Millis retryAt_{0};

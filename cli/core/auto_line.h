@@ -36,8 +36,8 @@ struct AutoRequest {
     bool burnOnFail = false;
 };
 
-// How often an idle channel reads its socket: a few times a second.
-inline constexpr std::chrono::milliseconds kProbeEvery{250};
+// How often an idle channel reads its socket: the line layer's period.
+inline constexpr std::chrono::milliseconds kProbeEvery = unattended::SocketWatch::kProbeEvery;
 
 // The line once its programmers are chosen: channels, records and output. Records of a board
 // go into the store when the board is out, with its operator times, or when the run ends.

@@ -32,6 +32,9 @@ class ChannelExecutor {
     // Runs `call` (the search's AbortAll) once no channel call is in flight; no channel call
     // starts until it has returned.
     virtual QCoro::Task<> RunAlone(std::function<void()> call) = 0;
+    // Whether a call may go on for long (an armed socket watched until it changes) without
+    // holding up the window: true where calls run on workers of their own.
+    virtual bool CallsRunApart() const { return false; }
 };
 
 // Runs a call that returns a value on channel ch and hands the value back.

@@ -27,6 +27,7 @@ class ThreadExecutor final : public QObject, public ChannelExecutor {
 
     QCoro::Task<> Run(int ch, std::function<void()> call) override;
     QCoro::Task<> RunAlone(std::function<void()> call) override;
+    bool CallsRunApart() const override { return true; }
 
     // Calls handed to workers and not yet resumed.
     int InFlight() const { return inFlight_; }

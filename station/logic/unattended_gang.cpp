@@ -33,35 +33,13 @@ std::string Std(const QString& text) {
     return text.toStdString();
 }
 
-// One read of a socket on the library seam, as the unattended core's probe reads it: self-powered
-// targets show by their supply; a target the programmer supplies answers a lock-bit read on the
-// open project, or the open itself when the project is not open.
-unattended::ProbeRead ReadSocket(Library& library, int ch, bool selfPowered, const QString& project,
-                                 bool checkProgrammer) {
-    if (selfPowered) {
-        const ValueReply volts = library.GetTargVolt(ch);
-        unattended::ProbeRead supply =
-            unattended::ReadSupplyAnswer(volts.result.code, volts.value, volts.result.text);
-        if (supply.presence != unattended::Presence::Absent || !checkProgrammer) {
-            return supply;
-        }
-        // A programmer that does not answer reads as 0 V too: an empty socket is one whose
-        // programmer still holds the project open.
-        const Reply state = library.GetFileState(ch);
-        if (state.code != resOk) {
-            return unattended::ProbeRead{unattended::Presence::Unknown, true, state.code,
-                                         state.text};
-        }
-        return supply;
-    }
-    Reply lock = library.GetFuses(ch, 'L').result;
-    if (lock.code == FileNotFound) {
-        lock = library.OpenAfile(ch, project);
-    }
-    return unattended::ReadSignatureAnswer(lock.code, lock.text);
-}
-
 }  // namespace
+
+UnattendedGang::UnattendedGang(PanelBoard& board) : board_(board), calls_(board.library) {}
+
+UnattendedGang::~UnattendedGang() {
+    pause_.Stop();
+}
 
 UnattendedState UnattendedGang::State(int ch) const {
     const Channel& c = channels_.at(ch);
@@ -101,6 +79,8 @@ QCoro::Task<> UnattendedGang::Switch(bool on) {
     }
     if (!on) {
         on_ = false;
+        // The watches on the workers hand back at once.
+        pause_.Stop();
         for (int ch = 0; ch < kPanelCount; ++ch) {
             if (State(ch) != UnattendedState::Programming && !channels_[ch].busy) {
                 Release(ch);
@@ -131,6 +111,7 @@ QCoro::Task<> UnattendedGang::Switch(bool on) {
         co_return;
     }
     on_ = true;
+    pause_.Resume();
     board_.view.SetUnattendedSwitch(true);
     board_.SetMainButton(MainButton::ProgAllBtn, false);
     board_.SetMainButton(MainButton::SearchBtn, false);
@@ -190,6 +171,11 @@ QCoro::Task<> UnattendedGang::Arm(int ch, QString project) {
     board_.StoreParams(ch, Text(out.params));
     c.selfPowered =
         unattended::TargetSupplyOf(out.params.text) != unattended::TargetSupply::Programmer;
+    const StationClock& clock = board_.clock;
+    c.watch.emplace(
+        calls_, ch,
+        c.selfPowered ? unattended::TargetSupply::Itself : unattended::TargetSupply::Programmer,
+        [&clock] { return clock.Now(); });
     if (!on_) {
         Release(ch);
         EndWhenDone();
@@ -199,6 +185,7 @@ QCoro::Task<> UnattendedGang::Arm(int ch, QString project) {
 }
 
 void UnattendedGang::Close() {
+    pause_.Stop();
     for (int ch = 0; ch < kPanelCount; ++ch) {
         board_.records.Gone(ch, std::nullopt);
     }
@@ -214,7 +201,8 @@ void UnattendedGang::Tick() {
         // Each channel's step runs on its own: a slow programmer holds up only its panel.
         if (c.machine.State() == ChannelState::Programming) {
             board_.tasks.Adopt(Follow(ch));
-        } else if (on_ && c.machine.WantsPresence() && now - c.lastProbe >= kProbeInterval) {
+        } else if (on_ && c.watch && c.machine.WantsPresence() &&
+                   now - c.lastProbe >= kProbeInterval) {
             c.lastProbe = now;
             board_.tasks.Adopt(Probe(ch));
         }
@@ -224,24 +212,21 @@ void UnattendedGang::Tick() {
 QCoro::Task<> UnattendedGang::Probe(int ch) {
     Channel& c = channels_[ch];
     c.busy = true;
-    Library& library = board_.library;
-    const bool selfPowered = c.selfPowered;
-    const QString project = c.project;
-    const std::chrono::milliseconds probedAt = board_.clock.Now();
-    const bool check = c.programmerCheck.Due(probedAt);
-    // A read that takes the channel out asks the status poll whether the programmer is gone.
-    const unattended::ProbeRead read =
-        co_await board_.Lib(ch, [&library, ch, selfPowered, &project, check]() {
-            const unattended::ProbeRead socket =
-                ReadSocket(library, ch, selfPowered, project, check);
-            if (!socket.programmerLost) {
-                return socket;
-            }
-            const Reply status = library.GetProgStatus(ch);
-            return unattended::NameTheLoss(socket, status.code, status.text);
-        });
+    // The watch works on a copy of the channel on the worker; the window keeps showing the
+    // channel as it was until the watch hands back what changed. Where the channel's calls run
+    // on a worker of their own, the watch reads on until a change (or kWatchSpan); otherwise
+    // (the calls made at once) it reads once.
+    struct Watched {
+        unattended::UnattendedChannel machine;
+        std::vector<Happening> happenings;
+    } watched{c.machine, {}};
+    unattended::SocketWatch& watch = *c.watch;
+    unattended::WatchPause* const pause = board_.executor.CallsRunApart() ? &pause_ : nullptr;
+    co_await board_.Lib(ch, [&watched, &watch, pause] {
+        watched.happenings = watch.Watch(watched.machine, pause, kWatchSpan);
+        return true;
+    });
     c.busy = false;
-    c.programmerCheck.Read(read, check, probedAt);
     if (!c.owned || c.machine.State() == ChannelState::Lost) {
         co_return;
     }
@@ -250,12 +235,8 @@ QCoro::Task<> UnattendedGang::Probe(int ch) {
         EndWhenDone();
         co_return;
     }
-    const std::chrono::milliseconds now = board_.clock.Now();
-    if (read.programmerLost) {
-        Apply(ch, c.machine.OnLost(read.text, read.result, now));
-        co_return;
-    }
-    if (Apply(ch, c.machine.OnPresence(read.presence, now))) {
+    c.machine = watched.machine;
+    if (Apply(ch, watched.happenings)) {
         co_await StartCycle(ch);
     }
 }

@@ -4,10 +4,12 @@
 // Unattended Program All: every panel with a selected project arms itself, programs each board
 // put into its socket once, shows pass or fail until the board is taken out, and arms again.
 //
-// The gang works on the station's panel board. It rides on Timer1: while it is
-// active each tick follows the running cycles and, every kProbeInterval, asks each idle channel
-// whether a target is present. The rules of each channel (debounce, once per board, pass or fail
-// until the board is out, lost) are the shared unattended core's; the gang feeds it and shows it.
+// The gang works on the station's panel board. It rides on Timer1: while it is active each tick
+// follows the running cycles and hands each idle channel's socket to the line layer's watch, which
+// reads it every kProbeInterval on the channel's worker and comes back only when a read changed
+// something (a board in or out, the channel lost), so an armed station's window sleeps between
+// changes. The rules of each channel (the probe, debounce, once per board, pass or fail until the
+// board is out, lost) are the line layer's; the gang feeds it and shows it.
 // Every channel's calls go to the channel's own worker and run on their own, so no channel waits
 // for another. While a panel belongs to the gang its operation is marked in flight: the operator's
 // own operations on it are refused with " busy".
@@ -16,11 +18,14 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 #include <QString>
 
+#include "library.h"
 #include "presence_probe.h"
+#include "socket_watch.h"
 #include "unattended_channel.h"
 #include "view.h"
 
@@ -40,8 +45,16 @@ enum class UnattendedState : std::uint8_t {
 class UnattendedGang {
   public:
     // How often an idle channel asks for a target.
-    static constexpr std::chrono::milliseconds kProbeInterval{250};
-    explicit UnattendedGang(PanelBoard& board) : board_(board) {}
+    static constexpr std::chrono::milliseconds kProbeInterval =
+        unattended::SocketWatch::kProbeEvery;
+    // How long one watch of a socket goes on without a change before it hands back (and the
+    // next tick starts another).
+    static constexpr std::chrono::milliseconds kWatchSpan{2000};
+    explicit UnattendedGang(PanelBoard& board);
+    // The watches on the workers end.
+    ~UnattendedGang();
+    UnattendedGang(const UnattendedGang&) = delete;
+    UnattendedGang& operator=(const UnattendedGang&) = delete;
 
     // The operator's switch. On: every ready panel with a selected project arms itself (refused
     // while another operation runs); a panel given back with a board still to be taken out
@@ -51,7 +64,7 @@ class UnattendedGang {
     bool On() const { return on_; }
     // On, or off with cycles still running.
     bool Active() const;
-    // The station ends: the records of boards still in go without a gone time.
+    // The station ends: the watches end, the records of boards still in go without a gone time.
     void Close();
     // Timer1's tick while Active().
     void Tick();
@@ -70,7 +83,8 @@ class UnattendedGang {
         bool selfPowered = false;
         QString project;
         std::chrono::milliseconds lastProbe{0};
-        unattended::ProgrammerCheck programmerCheck;  // of an empty socket, every 5 s
+        // The socket's probe with its programmer check; used on the worker while busy.
+        std::optional<unattended::SocketWatch> watch;
         // Given back to the operator with its board still to be taken out: switched on again,
         // the panel goes on waiting for that board to go, and never programs it a second time.
         bool boardHeld = false;
@@ -92,9 +106,27 @@ class UnattendedGang {
     void Release(int ch);
     void EndWhenDone();
 
+    // The station's library wrapper as the probe's calls.
+    class ProbeCalls final : public unattended::ProbeCalls {
+      public:
+        explicit ProbeCalls(Library& library) : library_(library) {}
+        ValueReply GetTargVolt(std::int32_t ch) override { return library_.GetTargVolt(ch); }
+        ValueReply GetFuses(std::int32_t ch, std::uint32_t selector) override {
+            return library_.GetFuses(ch, selector);
+        }
+        Reply GetFileState(std::int32_t ch) override { return library_.GetFileState(ch); }
+        Reply GetProgStatus(std::int32_t ch) override { return library_.GetProgStatus(ch); }
+
+      private:
+        Library& library_;
+    };
+
     PanelBoard& board_;
     bool on_ = false;
     std::array<Channel, kPanelCount> channels_{};
+    ProbeCalls calls_;
+    // Where the watches on the workers wait between two reads; stopped when the switch goes off.
+    unattended::StoppablePause pause_;
 };
 
 }  // namespace tavox::station

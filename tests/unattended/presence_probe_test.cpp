@@ -105,6 +105,18 @@ TEST_F(ProbeOnProgrammer, AProgrammerSuppliedTargetShowsThroughItsSignatureRead)
     EXPECT_FALSE(read.programmerLost);
 }
 
+// An armed socket is often empty when its project is opened: the open reports the empty socket,
+// and the project is open all the same, so the lock-bit read finds it.
+TEST_F(ProbeOnProgrammer, AProjectOpenedOnAnEmptySocketIsReadOnUntilABoardComes) {
+    UseBench(R"([{"serial":1,"board":{"present":false}}])");
+    EXPECT_NE(Call([&](auto r, auto t) { OpenAfile(0, "DemoX128.PACK", r, t); }).result, resNone);
+    EXPECT_EQ(ProbeSocket(0, TargetSupply::Programmer).presence, Presence::Absent);
+    ASSERT_TRUE(sim::SetBoardPresent(kSerial, true));
+    const ProbeRead read = ProbeSocket(0, TargetSupply::Programmer);
+    EXPECT_EQ(read.presence, Presence::Present) << TPrgResultName(read.result) << " " << read.text;
+    EXPECT_FALSE(read.programmerLost);
+}
+
 TEST_F(ProbeOnProgrammer, AProgrammerThatIsGoneTakesTheChannelOut) {
     for (const TargetSupply supply : {TargetSupply::Itself, TargetSupply::Programmer}) {
         SCOPED_TRACE(supply == TargetSupply::Itself ? "voltage" : "signature read");
@@ -159,7 +171,8 @@ TEST_F(ProbeOnProgrammer, AProjectClosedUnderTheProbeTakesTheChannelOutWithItsOw
 // An armed channel probes every 250 ms. Of its empty reads only the first after another read,
 // and then one every five seconds, ask the programmer whether it still holds the project; a
 // programmer pulled from an empty socket is out within that time.
-TEST_F(ProbeOnProgrammer, AnEmptySocketAsksItsProgrammerOnItsFirstEmptyReadAndThenEveryFiveSeconds) {
+TEST_F(ProbeOnProgrammer,
+       AnEmptySocketAsksItsProgrammerOnItsFirstEmptyReadAndThenEveryFiveSeconds) {
     UseBench(R"([{"serial":1,"unplug_at_ms":7100}])");
     ASSERT_EQ(Call([&](auto r, auto t) { OpenAfile(0, "Demo328P.PACK", r, t); }).result, resOk);
     ProgrammerCheck check;
