@@ -27,8 +27,10 @@
  *  - Texts in and out are UTF-8 and zero-terminated. A text the layer returns through a
  *    `char**` is the caller's and is released with tavoxline_free.
  *  - Handles (tavoxline_store, ...) are opaque; each is released by its own close function,
- *    which takes null. One handle is used by one thread at a time; different handles may be used
- *    from different threads at once (the calls of one channel still come from one thread, as
+ *    which takes null. A store handle may be used from several threads at once (a gang's
+ *    channels share one); any other handle is used by one thread at a time, and different
+ *    handles may be used from different threads at once (the calls of one channel still come
+ *    from one thread, as
  *    tavoxlink.h asks).
  *  - Times in and out are UTC, written as ISO 8601 with a trailing Z.
  *  - No exception leaves the library.
