@@ -30,8 +30,7 @@
  *    which takes null. A store handle may be used from several threads at once (a gang's
  *    channels share one); any other handle is used by one thread at a time, and different
  *    handles may be used from different threads at once (the calls of one channel still come
- *    from one thread, as
- *    tavoxlink.h asks).
+ *    from one thread, as tavoxlink.h asks).
  *  - Times in and out are UTC, written as ISO 8601 with a trailing Z.
  *  - No exception leaves the library.
  */
