@@ -64,7 +64,7 @@ QCoro::Task<> BlockTests::FileBlock(int ch, Area area) {
 
     const TestRow& row = kFileTests.at(static_cast<std::size_t>(area));
     const int address =
-        area == Area::Flash ? FlashBlockAddress(board_.panels[ch].Params.FlashSize) : 0;
+        area == Area::Flash ? FlashBlockAddress(board_.Panel(ch).Params.FlashSize) : 0;
     const int count = row.count;
     auto up = [this, ch, area, address, count](std::uint8_t* data) {
         return board_.library.UpFileBlock(ch, area, data, address, count);
@@ -109,7 +109,7 @@ QCoro::Task<> BlockTests::ChipBlock(int ch, Area area) {
 
     const TestRow& row = kChipTests.at(static_cast<std::size_t>(area));
     const int address =
-        area == Area::Flash ? FlashBlockAddress(board_.panels[ch].Params.FlashSize) : 0;
+        area == Area::Flash ? FlashBlockAddress(board_.Panel(ch).Params.FlashSize) : 0;
     // A Flash or user row page is a whole page whatever the count; the EEprom test takes 16.
     const int count = row.count;
     auto read = [this, ch, area, address, count](std::uint8_t* data) {

@@ -13,7 +13,7 @@
 namespace tavox::station {
 
 void PanelBoard::ShowBoardNumber(int ch, const QString& text) {
-    panels.at(ch).BoardNumber = text;
+    panels_.at(ch).BoardNumber = text;
     view.SetBoardNumber(ch, text);
 }
 
@@ -23,7 +23,7 @@ bool PanelBoard::CycleEnded(int ch, std::int32_t code) {
         return true;
     }
     // Running on at once, so the poll keeps following the panel.
-    panels.at(ch).State = TPanelState::psVerify;
+    panels_.at(ch).State = TPanelState::psVerify;
     tasks.Adopt(VerifyWithNumber(ch));
     return false;
 }
@@ -125,8 +125,8 @@ QCoro::Task<QString> PanelBoard::DrawNumbers(std::vector<std::pair<int, QString>
     }
     std::vector<store::Recipient> recipients;
     for (const auto& [ch, project] : boards) {
-        recipients.push_back(
-            {panels.at(ch).ProgSerNum.toStdString(), ch, store::HostName(), project.toStdString()});
+        recipients.push_back({panels_.at(ch).ProgSerNum.toStdString(), ch, store::HostName(),
+                              project.toStdString()});
     }
     // Captures by reference: the frame outlives the call, and GCC 12 frees a lambda's own
     // non-trivial captures twice when it is handed to a coroutine.
@@ -146,9 +146,9 @@ QString PanelBoard::NoNumber(int ch, const QString& project, const QString& prob
     const QString why = QStringLiteral("no serial number issued: ") + problem;
     ShowBoardNumber(ch, QString());
     SetProgStatus(ch, QStringLiteral("no serial number"));
-    records.Refused(ch, "program", panels.at(ch).ProgSerNum, project, FileErr, why);
+    records.Refused(ch, "program", panels_.at(ch).ProgSerNum, project, FileErr, why);
     view.Beep();
-    return AboutPanel(ch, panels.at(ch).ProgSerNum, project + QStringLiteral(": ") + why);
+    return AboutPanel(ch, panels_.at(ch).ProgSerNum, project + QStringLiteral(": ") + why);
 }
 
 QCoro::Task<bool> PanelBoard::WriteNumber(int ch, const QString& project) {
@@ -165,7 +165,7 @@ QCoro::Task<bool> PanelBoard::WriteNumber(int ch, const QString& project) {
     if (NumberSent(ch, block)) {
         co_return true;
     }
-    records.Begin(ch, "program", panels.at(ch).ProgSerNum, project);
+    records.Begin(ch, "program", panels_.at(ch).ProgSerNum, project);
     records.Numbered(ch, settings.Definition().name, number);
     NumberRefused(ch, block);
     co_return false;

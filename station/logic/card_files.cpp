@@ -25,7 +25,7 @@ QCoro::Task<> CardFiles::ChooseProjectFile() {
     }
     board_.chosenFile = path;
     for (int ch = 0; ch < kPanelCount; ++ch) {
-        if (board_.panels[ch].State != TPanelState::psNone) {
+        if (board_.Panel(ch).State != TPanelState::psNone) {
             board_.SetPanelButton(ch, PanelButton::DnLdBtn, true);
         }
     }
@@ -39,7 +39,7 @@ QCoro::Task<> CardFiles::Download(int ch) {
     if (!operation) {
         co_return;
     }
-    auto& panel = board_.panels[ch];
+    const TChannelPanel& panel = board_.Panel(ch);
     switch (panel.State) {
         case TPanelState::psMemError:
         case TPanelState::psIdle:
@@ -66,7 +66,7 @@ QCoro::Task<> CardFiles::Download(int ch) {
     }
     board_.SetFName(ch, QStringLiteral("?"));
     const TPanelState previous = panel.State;
-    panel.State = TPanelState::psDownload;
+    board_.MarkState(ch, TPanelState::psDownload);
     board_.SetProgStatus(ch, QStringLiteral("downloading"));
     const QString path = board_.chosenFile;
     board_.SetBusy(true);
@@ -81,7 +81,7 @@ QCoro::Task<> CardFiles::Download(int ch) {
     switch (reply.code) {
         case resOk:
             board_.SetProgStatus(ch, QStringLiteral("idle"));
-            panel.State = TPanelState::psIdle;
+            board_.MarkState(ch, TPanelState::psIdle);
             board_.SetPanelButton(ch, PanelButton::ProgBtn, true);
             co_await ReloadFileList(ch);
             board_.SetChannelStatus(ch, QStringLiteral(" download ok"));
@@ -91,30 +91,30 @@ QCoro::Task<> CardFiles::Download(int ch) {
         case dwnLoadErrU:
         case FileDwnErr:
             board_.SetProgStatus(ch, QStringLiteral("download error"));
-            panel.State = TPanelState::psMemError;
+            board_.MarkState(ch, TPanelState::psMemError);
             board_.SetMainButton(MainButton::ProgAllBtn, false);
             board_.SetPanelButton(ch, PanelButton::ProgBtn, false);
             board_.SetChannelStatus(ch, QStringLiteral(" download error"));
             board_.SetFileList(ch, {}, -1);
             break;
         case limitExc:
-            panel.State = previous;
+            board_.MarkState(ch, previous);
             board_.SetStatus(QStringLiteral("Tavo ") + name +
                              QStringLiteral(" cycle limit exceeded"));
             break;
         case invFile:
         case invFName:
-            panel.State = previous;
+            board_.MarkState(ch, previous);
             board_.SetChannelStatus(ch, QStringLiteral(" invalid file"));
             break;
         case FileExist:
-            panel.State = previous;
+            board_.MarkState(ch, previous);
             board_.SetChannelStatus(ch, QStringLiteral(" file exists"));
             break;
         default:
             // noProg, progComErr, FileErr and anything else: the panel keeps its state and
             // shows the library's text.
-            panel.State = previous;
+            board_.MarkState(ch, previous);
             break;
     }
     board_.SetBusy(false);
@@ -123,7 +123,7 @@ QCoro::Task<> CardFiles::Download(int ch) {
 // The card keeps a download under a name of its own: the list shows the card's names, read
 // again. The selection stays where it was; a list without one selects the new file.
 QCoro::Task<> CardFiles::ReloadFileList(int ch) {
-    auto& panel = board_.panels[ch];
+    const TChannelPanel& panel = board_.Panel(ch);
     const Reply names =
         co_await board_.Lib(ch, [this, ch] { return board_.library.GetFileNames(ch); });
     if (names.code != resOk) {
@@ -196,13 +196,13 @@ QCoro::Task<> CardFiles::Check(int ch) {
     board_.SetProgStatus(ch, text::kFileClosed);
     board_.StoreParams(ch, Text(params));
     co_await board_.view.ShowParamList(board_.parmList.FormShow());
-    board_.SetEncrypted(ch, board_.panels[ch].Params.Encrypted());
+    board_.SetEncrypted(ch, board_.Panel(ch).Params.Encrypted());
 }
 
 // ---- select ----
 
 QCoro::Task<> CardFiles::Select(int ch, int index) {
-    auto& panel = board_.panels.at(ch);
+    const TChannelPanel& panel = board_.Panel(ch);
     // The operation in flight, a running cycle or download keeps the file it started with.
     const TPanelState state = panel.State;
     if (!board_.Available(ch) || IsRunning(state) || state == TPanelState::psDownload) {
@@ -211,9 +211,7 @@ QCoro::Task<> CardFiles::Select(int ch, int index) {
         co_return;
     }
     PanelBoard::PanelHold hold(board_, ch);
-    panel.FileIndex = (index >= 0 && index < panel.FileList.size()) ? index : -1;
-    panel.Params = TParmListDlg{};
-    panel.ParamsKnown = false;
+    board_.SelectEntry(ch, index);
     board_.SetBusy(true);
     const QString name = board_.SelectedFile(ch);
     const Reply params = co_await board_.Lib(
@@ -257,12 +255,11 @@ QCoro::Task<> CardFiles::Delete(int ch) {
     const Reply removed =
         co_await board_.Lib(ch, [this, ch, &name] { return board_.library.DeleteAfile(ch, name); });
     if (removed.code == resOk) {
-        auto& panel = board_.panels[ch];
+        const TChannelPanel& panel = board_.Panel(ch);
         QStringList names = panel.FileList;
         names.removeAt(panel.FileIndex);
         board_.SetFileList(ch, names, -1);
-        panel.Params = TParmListDlg{};
-        panel.ParamsKnown = false;
+        board_.ForgetParams(ch);
         board_.SetEncrypted(ch, false);
     }
     board_.SetProgStatus(ch, Text(removed));

@@ -14,7 +14,7 @@ namespace tavox::station {
 
 void ChannelMenu::Open(int ch) {
     board_.activeChannel = ch;
-    const auto& panel = board_.panels.at(ch);
+    const TChannelPanel& panel = board_.Panel(ch);
     // The panel's own project decides; a project whose parameters could not be read is not
     // taken for a plain one.
     const bool plain = panel.ParamsKnown && !panel.Params.Encrypted();
@@ -42,7 +42,7 @@ void ChannelMenu::Open(int ch) {
 // ---- submenus and overwrite marks ----
 
 void ChannelMenu::SetSubmenu(MenuItem flash, MenuItem eeprom, MenuItem userRow) {
-    const auto& panel = board_.panels.at(board_.activeChannel);
+    const TChannelPanel& panel = board_.Panel(board_.activeChannel);
     const bool plain = panel.ParamsKnown && !panel.Params.Encrypted();
     board_.SetMenu(flash, plain && panel.Params.FlashSize > 0);
     board_.SetMenu(eeprom, plain && panel.Params.EEpromSize > 0);
@@ -62,19 +62,12 @@ void ChannelMenu::PrepareChipTestModes() {
 }
 
 void ChannelMenu::ToggleOverwrite(Area area) {
-    struct Mark {
-        MenuItem item;
-        bool TChannelPanel::*flag;
-    };
-    static constexpr std::array<Mark, 3> kMarks = {{
-        {MenuItem::OverwriteFlash, &TChannelPanel::OverFlash},
-        {MenuItem::OverwriteEEprom, &TChannelPanel::OverEEprom},
-        {MenuItem::OverwriteUserRow, &TChannelPanel::OverUserRow},
-    }};
-    const Mark& mark = kMarks.at(static_cast<std::size_t>(area));
-    const bool checked = !board_.MenuChecked(mark.item);
-    board_.SetChecked(mark.item, checked);
-    board_.panels.at(board_.activeChannel).*mark.flag = checked;
+    static constexpr std::array<MenuItem, 3> kMarks = {
+        MenuItem::OverwriteFlash, MenuItem::OverwriteEEprom, MenuItem::OverwriteUserRow};
+    const MenuItem item = kMarks.at(static_cast<std::size_t>(area));
+    const bool checked = !board_.MenuChecked(item);
+    board_.SetChecked(item, checked);
+    board_.MarkOverwrite(board_.activeChannel, area, checked);
 }
 
 }  // namespace tavox::station

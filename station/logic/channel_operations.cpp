@@ -39,14 +39,14 @@ QCoro::Task<> ChannelOperations::RunJob(int ch, Job op) {
         co_return;
     }
     const QString& name = operation->File();
-    auto& panel = board_.panels[ch];
+    const TChannelPanel& panel = board_.Panel(ch);
     Reply opened;
     if (op == Job::ProgramFlash) {
         opened = co_await board_.EnsureFileOpen(ch, name);
     }
     board_.SetChannelStatus(ch, QLatin1String(row.suffix));
     board_.SetProgStatus(ch, QLatin1String(row.label));
-    panel.State = row.working;
+    board_.MarkState(ch, row.working);
     if (op != Job::ProgramFlash) {
         opened = co_await board_.EnsureFileOpen(ch, name);
     }
@@ -86,7 +86,7 @@ QCoro::Task<> ChannelOperations::RunJob(int ch, Job op) {
         board_.FollowStart(ch, reply, row.working, row.action);
     } else {
         board_.records.End(ch, reply.code, panel.ProgStatus);
-        panel.State = TPanelState::psIdle;
+        board_.MarkState(ch, TPanelState::psIdle);
         board_.SetBusy(false);
     }
 }
@@ -108,11 +108,10 @@ QCoro::Task<> ChannelOperations::ProgramArea(int ch, Area area) {
         co_await board_.Lib(ch, [this, ch, &name] { return board_.library.OpenAfile(ch, name); });
     board_.SetFName(ch, name);
     const bool open = opened.code == resOk;
-    auto& panel = board_.panels[ch];
     if (eeprom) {
         board_.SetChannelStatus(ch, QStringLiteral(" programming"));
         board_.SetProgStatus(ch, text::kProgramming);
-        panel.State = TPanelState::psProgram;
+        board_.MarkState(ch, TPanelState::psProgram);
         const Reply start = StartOutcome(
             co_await board_.Lib(ch, [this, ch] { return board_.library.ProgEEprom(ch); }), open);
         board_.SetProgStatus(ch, Text(start));

@@ -41,7 +41,7 @@ QCoro::Task<> CyclePoll::Tick() {
     std::deque<std::pair<int, QCoro::Task<Reply>>> asks;  // grows while it is read (below)
     const std::chrono::milliseconds now = board_.clock.Now();
     for (int ch = 0; ch < kPanelCount; ++ch) {
-        const auto& panel = board_.panels[ch];
+        const TChannelPanel& panel = board_.Panel(ch);
         if (!IsRunning(panel.State)) {
             ++idle;
         } else if (panel.InFlight) {
@@ -69,13 +69,13 @@ QCoro::Task<> CyclePoll::Tick() {
     for (std::size_t next = 0; next < asks.size(); ++next) {
         auto& [ch, ask] = asks[next];
         const Reply reply = AsShown(co_await std::move(ask));
-        if (generation != board_.searchGeneration || !IsRunning(board_.panels[ch].State)) {
+        if (generation != board_.searchGeneration || !IsRunning(board_.Panel(ch).State)) {
             continue;
         }
         // The line's one reading: "Busy" (another call holds the channel) is asked again.
         const line::CycleStatus status = line::ReadCycleStatus(reply.code, reply.text);
         const bool running = line::CycleGoesOn(status);
-        const bool newPhase = !Text(reply).isEmpty() && Text(reply) != board_.panels[ch].ProgStatus;
+        const bool newPhase = !Text(reply).isEmpty() && Text(reply) != board_.Panel(ch).ProgStatus;
         if (next >= firstAsks && running && !newPhase) {
             continue;
         }
@@ -87,7 +87,7 @@ QCoro::Task<> CyclePoll::Tick() {
             }));
         }
         if (!Text(reply).isEmpty()) {
-            changed = Text(reply) != board_.panels[ch].ProgStatus;
+            changed = Text(reply) != board_.Panel(ch).ProgStatus;
             if (changed) {
                 board_.SetProgStatus(ch, Text(reply));
             }
@@ -96,7 +96,7 @@ QCoro::Task<> CyclePoll::Tick() {
         const std::int32_t result = reply.code;
         if (result == progDone) {
             board_.records.End(ch, result, Text(reply));
-            board_.panels[ch].State = TPanelState::psIdle;
+            board_.MarkState(ch, TPanelState::psIdle);
             board_.SetGaugeValue(ch, 0);
             // A board with a serial number runs on into its verify.
             if (board_.CycleEnded(ch, result)) {
@@ -111,13 +111,13 @@ QCoro::Task<> CyclePoll::Tick() {
             ++idle;
         } else if (result == prgFlash || result == verifyFlash) {
             // The gauge stops at its maximum: the tick after it restarts from 0.
-            const auto& panel = board_.panels[ch];
+            const TChannelPanel& panel = board_.Panel(ch);
             board_.SetGaugeValue(ch, panel.GaugeValue >= panel.GaugeMax ? 0 : panel.GaugeValue + 1);
         } else if (result == prgEEp || result == verifyEEp) {
             if (changed) {
                 board_.SetGaugeValue(ch, 0);
             }
-            board_.SetGaugeValue(ch, board_.panels[ch].GaugeValue + 1);
+            board_.SetGaugeValue(ch, board_.Panel(ch).GaugeValue + 1);
         }
     }
     polling_ = false;
@@ -142,7 +142,7 @@ void CyclePoll::Blink(bool blinkHigh) {
         if (unattended_.Led(ch, blinkHigh)) {
             continue;
         }
-        switch (board_.panels[ch].State) {
+        switch (board_.Panel(ch).State) {
             case TPanelState::psNone:
                 board_.SetLed(ch, false);
                 break;

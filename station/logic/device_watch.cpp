@@ -45,7 +45,7 @@ QCoro::Task<> DeviceWatch::ShowGonePanels() {
             // A new search builds the panels anew; an operation in flight ends on its own.
             if (board_.searching || generation != board_.searchGeneration)
                 co_return;
-            if (board_.panels[ch].State == TPanelState::psNone || board_.panels[ch].InFlight)
+            if (board_.Panel(ch).State == TPanelState::psNone || board_.Panel(ch).InFlight)
                 continue;
             const Reply reply =
                 co_await board_.Lib(ch, [this, ch] { return board_.library.GetProgStatus(ch); });
@@ -55,7 +55,7 @@ QCoro::Task<> DeviceWatch::ShowGonePanels() {
             if (!gone || generation != board_.searchGeneration)
                 continue;
             found = true;
-            board_.panels[ch].State = TPanelState::psNone;
+            board_.MarkState(ch, TPanelState::psNone);
             board_.SetProgStatus(ch, Text(reply));
             board_.SetGaugeValue(ch, 0);
             for (const PanelButton button :

@@ -30,7 +30,7 @@ QCoro::Task<> GangProgramming::Run() {
             continue;
         }
         board_.SetGaugeValue(ch, 0);
-        const TPanelState state = board_.panels[ch].State;
+        const TPanelState state = board_.Panel(ch).State;
         if (state == TPanelState::psMemError) {
             board_.SetChannelStatus(ch, text::kMemoryError);
             continue;
@@ -102,7 +102,7 @@ QCoro::Task<bool> GangProgramming::StartPanel(int ch, QString name, Launch& laun
     } done;
     const PanelBoard::PanelHold hold(board_, ch);
     // The record's time is the start's own: it is taken before the start is sent.
-    board_.records.Begin(ch, "program", board_.panels[ch].ProgSerNum, name);
+    board_.records.Begin(ch, "program", board_.Panel(ch).ProgSerNum, name);
     // The panel's serial number and its bytes, when it has one.
     std::optional<std::pair<SerialSettings, std::vector<std::uint8_t>>> number;
     if (const SerialNumbers::Board* numbered = board_.serials.Of(ch)) {
@@ -139,11 +139,11 @@ QCoro::Task<bool> GangProgramming::StartPanel(int ch, QString name, Launch& laun
         const QString why = ShownText(done.open.result);
         board_.SetFName(ch, QStringLiteral("?"));
         board_.SetProgStatus(ch, why);
-        board_.records.Refused(ch, "program", board_.panels[ch].ProgSerNum, name,
+        board_.records.Refused(ch, "program", board_.Panel(ch).ProgSerNum, name,
                                done.open.result.code, why);
         board_.view.Beep();
         launch.boxes.append(
-            AboutPanel(ch, board_.panels[ch].ProgSerNum, name + QStringLiteral(": ") + why));
+            AboutPanel(ch, board_.Panel(ch).ProgSerNum, name + QStringLiteral(": ") + why));
         board_.NumberStopped(ch, line::ReachAfterOpen());
         co_return false;
     }
@@ -164,8 +164,8 @@ QCoro::Task<bool> GangProgramming::StartPanel(int ch, QString name, Launch& laun
     }
     board_.SetChannelStatus(ch, QStringLiteral(" programming"));
     board_.SetProgStatus(ch, text::kProgramming);
-    board_.panels[ch].State = TPanelState::psProgram;
-    board_.panels[ch].CycleStart = board_.clock.Now();
+    board_.MarkState(ch, TPanelState::psProgram);
+    board_.MarkCycleStart(ch);
     CycleStarted(launch);
     co_return true;
 }

@@ -13,11 +13,11 @@
 namespace tavox::station {
 
 PanelBoard::PanelHold::PanelHold(PanelBoard& board, int ch) : board_(board), ch_(ch) {
-    board_.panels.at(ch_).InFlight = true;
+    board_.MarkHeld(ch_, true);
 }
 
 PanelBoard::PanelHold::~PanelHold() {
-    board_.panels.at(ch_).InFlight = false;
+    board_.MarkHeld(ch_, false);
 }
 
 PanelBoard::PanelBoard(View& screen, ChannelExecutor& calls, Library& programmers,
@@ -35,7 +35,7 @@ void PanelBoard::ResetPanels() {
     for (int ch = 0; ch < kPanelCount; ++ch) {
         SetProgStatus(ch, QStringLiteral("?"));
         SetFName(ch, QStringLiteral("?"));
-        panels[ch].State = TPanelState::psNone;
+        panels_[ch].State = TPanelState::psNone;
         SetFileList(ch, {}, -1);
         SetGaugeValue(ch, 0);
         SetLed(ch, false);
@@ -48,25 +48,87 @@ void PanelBoard::ResetPanels() {
     }
 }
 
+// ---- the panel records ----
+
+void PanelBoard::ClearPanels() {
+    for (auto& panel : panels_) {
+        panel = TChannelPanel{};
+    }
+}
+
+void PanelBoard::MarkState(int ch, TPanelState state) {
+    panels_.at(ch).State = state;
+}
+
+void PanelBoard::MarkCycleStart(int ch) {
+    panels_.at(ch).CycleStart = clock.Now();
+}
+
+void PanelBoard::MarkHeld(int ch, bool held) {
+    panels_.at(ch).InFlight = held;
+}
+
+void PanelBoard::SelectEntry(int ch, int index) {
+    auto& panel = panels_.at(ch);
+    panel.FileIndex = (index >= 0 && index < panel.FileList.size()) ? index : -1;
+    ForgetParams(ch);
+}
+
+void PanelBoard::KnowParams(int ch, const QString& text) {
+    auto& panel = panels_.at(ch);
+    panel.Params.Store(text);
+    panel.ParamsKnown = true;
+}
+
+void PanelBoard::ForgetParams(int ch) {
+    auto& panel = panels_.at(ch);
+    panel.Params = TParmListDlg{};
+    panel.ParamsKnown = false;
+}
+
+void PanelBoard::MarkOverwrite(int ch, Area area, bool marked) {
+    auto& panel = panels_.at(ch);
+    switch (area) {
+        case Area::Flash:
+            panel.OverFlash = marked;
+            break;
+        case Area::EEprom:
+            panel.OverEEprom = marked;
+            break;
+        case Area::UserRow:
+            panel.OverUserRow = marked;
+            break;
+    }
+}
+
+void PanelBoard::SpendOverwrites(int ch) {
+    SetChecked(MenuItem::OverwriteFlash, false);
+    SetChecked(MenuItem::OverwriteEEprom, false);
+    SetChecked(MenuItem::OverwriteUserRow, false);
+    MarkOverwrite(ch, Area::Flash, false);
+    MarkOverwrite(ch, Area::EEprom, false);
+    MarkOverwrite(ch, Area::UserRow, false);
+}
+
 // ---- panel output ----
 
 void PanelBoard::SetProgStatus(int ch, const QString& text) {
-    panels.at(ch).ProgStatus = text;
+    panels_.at(ch).ProgStatus = text;
     view.SetProgStatus(ch, text);
 }
 
 void PanelBoard::SetFName(int ch, const QString& text) {
-    panels.at(ch).FName = text;
+    panels_.at(ch).FName = text;
     view.SetFName(ch, text);
 }
 
 void PanelBoard::SetSerial(int ch, const QString& text) {
-    panels.at(ch).ProgSerNum = text;
+    panels_.at(ch).ProgSerNum = text;
     view.SetProgSerNum(ch, text);
 }
 
 void PanelBoard::SetFileList(int ch, const QStringList& names, int selected) {
-    auto& panel = panels.at(ch);
+    auto& panel = panels_.at(ch);
     panel.FileList = names;
     panel.FileIndex = (selected >= 0 && selected < names.size()) ? selected : -1;
     view.SetFileList(ch, panel.FileList, panel.FileIndex);
@@ -74,30 +136,30 @@ void PanelBoard::SetFileList(int ch, const QStringList& names, int selected) {
 
 // The gauge keeps its value between 0 and its maximum, as the kit's gauge does.
 void PanelBoard::SetGaugeValue(int ch, int value) {
-    auto& panel = panels.at(ch);
+    auto& panel = panels_.at(ch);
     panel.GaugeValue = std::clamp(value, 0, std::max(panel.GaugeMax, 0));
     view.SetGauge(ch, panel.GaugeValue, panel.GaugeMax);
 }
 
 void PanelBoard::SetGaugeMax(int ch, int max) {
-    auto& panel = panels.at(ch);
+    auto& panel = panels_.at(ch);
     panel.GaugeMax = std::max(max, 0);
     panel.GaugeValue = std::min(panel.GaugeValue, panel.GaugeMax);
     view.SetGauge(ch, panel.GaugeValue, panel.GaugeMax);
 }
 
 void PanelBoard::SetLed(int ch, bool on) {
-    panels.at(ch).Led = on;
+    panels_.at(ch).Led = on;
     view.SetLed(ch, on);
 }
 
 void PanelBoard::SetEncrypted(int ch, bool visible) {
-    panels.at(ch).EncrBMP = visible;
+    panels_.at(ch).EncrBMP = visible;
     view.SetEncrypted(ch, visible);
 }
 
 void PanelBoard::SetPanelButton(int ch, PanelButton button, bool enabled) {
-    auto& panel = panels.at(ch);
+    auto& panel = panels_.at(ch);
     switch (button) {
         case PanelButton::DnLdBtn:
             panel.DnLdBtn = enabled;
@@ -150,7 +212,7 @@ bool PanelBoard::MenuChecked(MenuItem item) const {
 // ---- shared steps ----
 
 QString PanelBoard::SelectedFile(int ch) const {
-    const auto& panel = panels.at(ch);
+    const auto& panel = panels_.at(ch);
     if (panel.FileIndex < 0 || panel.FileIndex >= panel.FileList.size()) {
         return {};
     }
@@ -158,7 +220,7 @@ QString PanelBoard::SelectedFile(int ch) const {
 }
 
 bool PanelBoard::PanelGuard(int ch) {
-    switch (panels.at(ch).State) {
+    switch (panels_.at(ch).State) {
         case TPanelState::psIdle:
             return true;
         case TPanelState::psMemError:
@@ -210,7 +272,7 @@ bool PanelBoard::Available(int ch) {
     if (exiting) {
         return false;  // the station is closing: the status bar says what it waits for
     }
-    if (panels.at(ch).InFlight) {
+    if (panels_.at(ch).InFlight) {
         SetChannelStatus(ch, text::kBusy);
         return false;
     }
@@ -279,22 +341,18 @@ QCoro::Task<bool> PanelBoard::OpenIfNone(int ch, const QString& name) {
 
 void PanelBoard::StoreParams(int ch, const QString& text) {
     parmList.Store(text);
-    auto& panel = panels.at(ch);
-    panel.Params.Store(text);
-    panel.ParamsKnown = true;
+    KnowParams(ch, text);
 }
 
 QCoro::Task<bool> PanelBoard::RefreshParams(int ch) {
-    auto& panel = panels.at(ch);
+    const TChannelPanel& panel = panels_.at(ch);
     const QString name = SelectedFile(ch);
-    panel.Params = TParmListDlg{};
-    panel.ParamsKnown = false;
+    ForgetParams(ch);
     if (!name.isEmpty()) {
         const Reply params =
             co_await Lib(ch, [this, ch, &name] { return library.GetProjParams(ch, name); });
         if (params.code == resOk) {
-            panel.Params.Store(Text(params));
-            panel.ParamsKnown = true;
+            KnowParams(ch, Text(params));
         }
     }
     SetEncrypted(ch, panel.ParamsKnown && panel.Params.Encrypted());
@@ -317,7 +375,7 @@ QCoro::Task<bool> PanelBoard::ReadAreaParams(int ch, const QString& name, Area a
         co_return true;
     }
     const bool eeprom = area == Area::EEprom;
-    if ((eeprom ? panels[ch].Params.EEpromSize : panels[ch].Params.UserRowSize) > 0) {
+    if ((eeprom ? panels_[ch].Params.EEpromSize : panels_[ch].Params.UserRowSize) > 0) {
         co_return true;
     }
     SetBusy(false);
@@ -357,7 +415,7 @@ QStringList PanelBoard::SplitFileList(const QString& text) {
 
 void PanelBoard::FollowStart(int ch, const Reply& start, TPanelState working,
                              std::string_view action) {
-    auto& panel = panels.at(ch);
+    auto& panel = panels_.at(ch);
     records.Begin(ch, action, panel.ProgSerNum, SelectedFile(ch));
     if (const SerialNumbers::Board* board = serials.Of(ch)) {
         records.Numbered(ch, board->settings.Definition().name, board->number);
@@ -377,10 +435,10 @@ void PanelBoard::FollowStart(int ch, const Reply& start, TPanelState working,
 }
 
 void PanelBoard::EndCycleFailed(int ch, std::int32_t code, const QString& text) {
-    panels.at(ch).State = TPanelState::psIdle;
+    panels_.at(ch).State = TPanelState::psIdle;
     const QString shown = text.isEmpty() ? QStringLiteral("cycle error") : text;
     records.End(ch, code, shown);
-    if (shown != panels[ch].ProgStatus) {
+    if (shown != panels_[ch].ProgStatus) {
         SetProgStatus(ch, shown);
     }
     view.Beep();
@@ -388,7 +446,7 @@ void PanelBoard::EndCycleFailed(int ch, std::int32_t code, const QString& text) 
 }
 
 bool PanelBoard::AnyCycleRunning() const {
-    return std::any_of(panels.begin(), panels.end(),
+    return std::any_of(panels_.begin(), panels_.end(),
                        [](const TChannelPanel& panel) { return IsRunning(panel.State); });
 }
 
@@ -402,7 +460,7 @@ QCoro::Task<> PanelBoard::OpenFailed(int ch, QString name, QString libraryText) 
     SetProgStatus(ch, text::kError);
     view.Beep();
     co_await view.ShowErrorBox(
-        AboutPanel(ch, panels.at(ch).ProgSerNum, name + QStringLiteral(": ") + libraryText));
+        AboutPanel(ch, panels_.at(ch).ProgSerNum, name + QStringLiteral(": ") + libraryText));
 }
 
 QCoro::Task<> PanelBoard::ParamUploadFailed(QString name) {

@@ -88,6 +88,29 @@ class PanelBoard {
     // the panel has an operation in flight (" busy" in the status bar).
     std::optional<PanelOperation> OpenOperation(int ch, Opening opening);
 
+    // ---- the panel records ----
+    // What the logic last showed and knows of panel ch.
+    const TChannelPanel& Panel(int ch) const { return panels_.at(ch); }
+    // Every panel as at start-up: nothing shown, nothing known.
+    void ClearPanels();
+    // What the panel's programmer is doing now.
+    void MarkState(int ch, TPanelState state);
+    // A cycle of the panel starts now: the poll bounds it from here.
+    void MarkCycleStart(int ch);
+    // An armed panel of the unattended gang stays held between its boards (PanelHold holds a
+    // panel for one operation).
+    void MarkHeld(int ch, bool held);
+    // Entry `index` of the panel's list is selected (-1: none); its project's parameters are
+    // not known until they are read.
+    void SelectEntry(int ch, int index);
+    // The parameters of the panel's selected project, read from the programmer, or not known.
+    void KnowParams(int ch, const QString& text);
+    void ForgetParams(int ch);
+    // The popup menu's overwrite marks: the panel's next Prog writes the marked areas' blocks.
+    void MarkOverwrite(int ch, Area area, bool marked);
+    // Prog sent them: every mark is off again, in the menu too.
+    void SpendOverwrites(int ch);
+
     // ---- panel output: the record and the screen together ----
     void SetProgStatus(int ch, const QString& text);
     void SetFName(int ch, const QString& text);
@@ -216,7 +239,6 @@ class PanelBoard {
     // Ends the handlers the window started and did not await, at shutdown.
     HandlerTasks tasks;
 
-    std::array<TChannelPanel, 16> panels{};
     int activeChannel = 0;  // the panel whose menu was opened last
     int readyCount = 0;
     QString chosenFile;  // the PC project file the downloads send
@@ -246,6 +268,7 @@ class PanelBoard {
         co_return out;
     }
 
+    std::array<TChannelPanel, 16> panels_{};
     std::array<bool, kMenuItemCount> checked_{};
 };
 

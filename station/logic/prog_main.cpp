@@ -17,9 +17,7 @@ TProgMain::TProgMain(View& view, ChannelExecutor& executor, Library& library,
 // ---- start-up, shutdown, hints ----
 
 void TProgMain::Start() {
-    for (auto& panel : board_.panels) {
-        panel = TChannelPanel{};
-    }
+    board_.ClearPanels();
     board_.readyCount = 0;
     board_.ResetPanels();
     showHint_ = settings_.Read();

@@ -156,7 +156,7 @@ class TProgMain {
     QCoro::Task<> DeviceRemoved() { return devices_.Removed(); }
 
     // ---- what the logic holds ----
-    const TChannelPanel& Panel(int ch) const { return board_.panels.at(ch); }
+    const TChannelPanel& Panel(int ch) const { return board_.Panel(ch); }
     int ActiveChannel() const { return board_.activeChannel; }
     int ReadyCount() const { return board_.readyCount; }
     const TParmListDlg& ParmList() const { return board_.parmList; }

@@ -29,7 +29,7 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
         co_return;
     }
     const QString& name = operation->File();
-    auto& panel = board_.panels[ch];
+    const TChannelPanel& panel = board_.Panel(ch);
     int flashAddress = 0;
     if (panel.OverFlash) {
         const Reply params = co_await board_.Lib(
@@ -102,7 +102,7 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
 
     board_.SetChannelStatus(ch, QStringLiteral(" programming"));
     board_.SetProgStatus(ch, text::kProgramming);
-    panel.State = TPanelState::psProgram;
+    board_.MarkState(ch, TPanelState::psProgram);
     // The project is open: the open above answered.
     const Reply start = StartOutcome(
         co_await board_.Lib(ch, [this, ch] { return board_.library.ProgDevice(ch); }), true);
@@ -113,10 +113,7 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
     }
     board_.FollowStart(ch, start, TPanelState::psProgram, "program");
 
-    board_.SetChecked(MenuItem::OverwriteFlash, false);
-    board_.SetChecked(MenuItem::OverwriteEEprom, false);
-    board_.SetChecked(MenuItem::OverwriteUserRow, false);
-    panel.OverFlash = panel.OverEEprom = panel.OverUserRow = false;
+    board_.SpendOverwrites(ch);
 }
 
 }  // namespace tavox::station

@@ -211,11 +211,11 @@ QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe) {
     Reply init = probe.init;
     if (init.code == noProg) {
         board_.SetStatus(QStringLiteral("no Tavo found"));
-        board_.panels[ch].State = TPanelState::psNone;
+        board_.MarkState(ch, TPanelState::psNone);
     } else if (init.code == progDefect) {
         board_.SetStatus(Text(init));
         board_.SetProgStatus(ch, Text(init));
-        board_.panels[ch].State = TPanelState::psNone;
+        board_.MarkState(ch, TPanelState::psNone);
     } else if (init.code == progBusy) {
         board_.view.Beep();
         if (co_await board_.view.AskYesNo(QStringLiteral("Tavo is busy!\rReset Tavo?"))) {
@@ -229,12 +229,12 @@ QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe) {
         board_.SetChannelStatus(ch, QStringLiteral(" not found"));
     } else {
         board_.SetStatus(QStringLiteral("Prog ") + QString::number(ch + 1) +
-                         QStringLiteral(" at ") + board_.panels[ch].ProgSerNum +
+                         QStringLiteral(" at ") + board_.Panel(ch).ProgSerNum +
                          QStringLiteral(" found"));
         const std::int32_t card = probe.check.code;
         if (const CardRow* row = CardError(card)) {
             board_.view.Beep();
-            board_.panels[ch].State = TPanelState::psMemError;
+            board_.MarkState(ch, TPanelState::psMemError);
             board_.SetPanelButton(ch, PanelButton::DnLdBtn, !board_.chosenFile.isEmpty());
             board_.SetMainButton(MainButton::LdPackFileBtn, true);
             board_.SetPanelButton(ch, PanelButton::ProgBtn, false);
@@ -242,7 +242,7 @@ QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe) {
             board_.SetChannelStatus(ch, QLatin1String(row->suffix));
         } else if (card == MMCok) {
             board_.view.Beep();
-            board_.panels[ch].State = TPanelState::psIdle;
+            board_.MarkState(ch, TPanelState::psIdle);
             board_.SetPanelButton(ch, PanelButton::DnLdBtn, !board_.chosenFile.isEmpty());
             board_.SetMainButton(MainButton::LdPackFileBtn, true);
             board_.SetPanelButton(ch, PanelButton::ProgBtn, true);
@@ -250,22 +250,21 @@ QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe) {
             if (probe.names.code == resOk) {
                 if (!Text(probe.names).isEmpty()) {
                     FillFileList(ch, Text(probe.names));
-                    board_.SetFileList(ch, board_.panels[ch].FileList, 0);
+                    board_.SetFileList(ch, board_.Panel(ch).FileList, 0);
                     board_.SetPanelButton(ch, PanelButton::FileCheckBtn, true);
                 }
                 // The selected project's own parameters, for its menu and its icon.
                 if (probe.params.code == resOk) {
-                    board_.panels[ch].Params.Store(Text(probe.params));
-                    board_.panels[ch].ParamsKnown = true;
+                    board_.KnowParams(ch, Text(probe.params));
                 }
                 board_.SetEncrypted(
-                    ch, board_.panels[ch].ParamsKnown && board_.panels[ch].Params.Encrypted());
+                    ch, board_.Panel(ch).ParamsKnown && board_.Panel(ch).Params.Encrypted());
                 board_.SetChannelStatus(ch, QStringLiteral(" found"));
                 ++board_.readyCount;
             }
         } else {
             board_.SetProgStatus(ch, QStringLiteral("not found"));
-            board_.panels[ch].State = TPanelState::psNone;
+            board_.MarkState(ch, TPanelState::psNone);
             board_.SetChannelStatus(ch, QStringLiteral(" not found"));
         }
     }

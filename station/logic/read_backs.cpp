@@ -77,7 +77,7 @@ QCoro::Task<> ReadBacks::Flash(int ch) {
     if (read) {
         // What the project programs, as `tavox readback --area flash` saves it.
         const auto size =
-            static_cast<std::size_t>(std::max<std::int64_t>(board_.panels[ch].Params.FlashSize, 0));
+            static_cast<std::size_t>(std::max<std::int64_t>(board_.Panel(ch).Params.FlashSize, 0));
         co_await OfferImage(ch, QStringLiteral("flash"), size);
     }
 }
@@ -94,12 +94,12 @@ QCoro::Task<bool> ReadBacks::ReadFlashBlocks(int ch) {
         co_return false;
     }
     board_.StoreParams(ch, Text(params));
-    board_.SetEncrypted(ch, board_.panels[ch].Params.Encrypted());
+    board_.SetEncrypted(ch, board_.Panel(ch).Params.Encrypted());
     if (!co_await Reopen(ch, name)) {
         co_return false;
     }
 
-    const std::int64_t size = std::max<std::int64_t>(board_.panels[ch].Params.FlashSize, 0);
+    const std::int64_t size = std::max<std::int64_t>(board_.Panel(ch).Params.FlashSize, 0);
     const std::int64_t blocks = size / 256 + (size % 256 != 0 ? 1 : 0);
     board_.SetGaugeValue(ch, 0);
     board_.SetGaugeMax(ch, static_cast<int>(blocks - 1));
@@ -114,7 +114,7 @@ QCoro::Task<bool> ReadBacks::ReadFlashBlocks(int ch) {
     std::vector<std::uint8_t> area(static_cast<std::size_t>(blocks) * 256, 0);
     int address = 0;
     for (std::int64_t i = 0; i < blocks; ++i) {
-        board_.SetGaugeValue(ch, board_.panels[ch].GaugeValue + 1);
+        board_.SetGaugeValue(ch, board_.Panel(ch).GaugeValue + 1);
         std::uint8_t* block = area.data() + 256 * i;
         const Reply reply = co_await board_.Lib(ch, [this, ch, block, address] {
             return board_.library.ReadBackChip(ch, Area::Flash, block, address,
@@ -157,8 +157,8 @@ QCoro::Task<bool> ReadBacks::ReadEEpromBlock(int ch) {
         co_return false;
     }
     // The icon of the panel's own project; read its parameters when the panel has none.
-    if (board_.panels[ch].ParamsKnown) {
-        board_.SetEncrypted(ch, board_.panels[ch].Params.Encrypted());
+    if (board_.Panel(ch).ParamsKnown) {
+        board_.SetEncrypted(ch, board_.Panel(ch).Params.Encrypted());
     } else {
         co_await board_.RefreshParams(ch);
     }
@@ -167,7 +167,7 @@ QCoro::Task<bool> ReadBacks::ReadEEpromBlock(int ch) {
     }
     board_.SetGaugeValue(ch, 0);
     board_.SetGaugeMax(ch, 1);
-    board_.SetGaugeValue(ch, board_.panels[ch].GaugeValue + 1);
+    board_.SetGaugeValue(ch, board_.Panel(ch).GaugeValue + 1);
     std::vector<std::uint8_t> area(256, 0);
     std::uint8_t* data = area.data();
     const Reply reply = co_await board_.Lib(ch, [this, ch, data] {
@@ -189,7 +189,7 @@ QCoro::Task<bool> ReadBacks::ReadEEpromBlock(int ch) {
 // ---- the image read ----
 
 QCoro::Task<> ReadBacks::OfferImage(int ch, const QString& area, std::size_t size) {
-    const TChannelPanel& panel = board_.panels[ch];
+    const TChannelPanel& panel = board_.Panel(ch);
     const QString project = board_.SelectedFile(ch);
     const std::vector<std::uint8_t>& read = board_.readBackBuffer;
     ReadBackImage image;

@@ -26,7 +26,7 @@ QString PanelNames(const std::vector<int>& panels) {
 std::vector<int> StationExit::BusyPanels() const {
     std::vector<int> busy;
     for (int ch = 0; ch < kPanelCount; ++ch) {
-        const TChannelPanel& panel = board_.panels[ch];
+        const TChannelPanel& panel = board_.Panel(ch);
         if (IsRunning(panel.State) || panel.InFlight ||
             unattended_.State(ch) == UnattendedState::Programming) {
             busy.push_back(ch);
