@@ -99,7 +99,7 @@ QCoro::Task<> UnattendedGang::Switch(bool on) {
     std::array<QString, kPanelCount> projects;
     std::vector<int> ready;
     for (int ch = 0; ch < kPanelCount; ++ch) {
-        const TChannelPanel& panel = board_.panels[ch];
+        const TChannelPanel& panel = board_.Panel(ch);
         projects[ch] = board_.SelectedFile(ch);
         if (panel.State == TPanelState::psIdle && !panel.InFlight && !projects[ch].isEmpty()) {
             ready.push_back(ch);
@@ -132,14 +132,14 @@ QCoro::Task<> UnattendedGang::Arm(int ch, QString project) {
     Channel& c = channels_[ch];
     // A board passed or failed before the switch went off is still that board until it is
     // seen go: its channel keeps where it stood.
-    const bool resume = c.boardHeld && c.heldBy == board_.panels[ch].ProgSerNum;
+    const bool resume = c.boardHeld && c.heldBy == board_.Panel(ch).ProgSerNum;
     const unattended::UnattendedChannel kept = resume ? c.machine : unattended::UnattendedChannel{};
     c = Channel{};
     c.machine = kept;
     c.owned = true;
     c.busy = true;
     c.project = project;
-    board_.panels[ch].InFlight = true;
+    board_.MarkHeld(ch, true);
     if (!resume) {
         board_.SetGaugeValue(ch, 0);
     }
@@ -246,7 +246,7 @@ QCoro::Task<> UnattendedGang::StartCycle(int ch) {
     Channel& c = channels_[ch];
     c.busy = true;
     board_.SetGaugeValue(ch, 0);
-    board_.records.Begin(ch, "program", board_.panels[ch].ProgSerNum, c.project);
+    board_.records.Begin(ch, "program", board_.Panel(ch).ProgSerNum, c.project);
     Library& library = board_.library;
     const QString project = c.project;
     // The board's serial number, issued before anything of it is sent; none: nothing starts.
@@ -304,12 +304,12 @@ QCoro::Task<> UnattendedGang::StartCycle(int ch) {
         co_return;
     }
     board_.SetProgStatus(ch, Text(done.start));
-    board_.panels[ch].CycleStart = board_.clock.Now();
+    board_.MarkCycleStart(ch);
 }
 
 QCoro::Task<> UnattendedGang::Follow(int ch, bool again) {
     Channel& c = channels_[ch];
-    if (board_.clock.Now() - board_.panels[ch].CycleStart >= PanelBoard::kCycleBound) {
+    if (board_.clock.Now() - board_.Panel(ch).CycleStart >= PanelBoard::kCycleBound) {
         CycleEnded(ch, progTimeOutErr, QStringLiteral("cycle time-out"));
         co_return;
     }
@@ -322,7 +322,7 @@ QCoro::Task<> UnattendedGang::Follow(int ch, bool again) {
         co_return;
     }
     const QString text = Text(reply);
-    const bool newPhase = !text.isEmpty() && text != board_.panels[ch].ProgStatus;
+    const bool newPhase = !text.isEmpty() && text != board_.Panel(ch).ProgStatus;
     // The line's one reading: "Busy" (another call holds the channel) is asked again.
     const line::CycleStatus status = line::ReadCycleStatus(reply.code, reply.text);
     if (again && !newPhase && line::CycleGoesOn(status)) {
@@ -346,7 +346,7 @@ QCoro::Task<> UnattendedGang::Follow(int ch, bool again) {
             co_return;
         }
         board_.SetProgStatus(ch, ShownText(verify));
-        board_.panels[ch].CycleStart = board_.clock.Now();
+        board_.MarkCycleStart(ch);
         co_return;
     }
     // "Busy" is asked again on the next tick.
@@ -356,7 +356,7 @@ QCoro::Task<> UnattendedGang::Follow(int ch, bool again) {
         co_return;
     }
     // The gauge runs round while the cycle goes on; at its end it shows the outcome.
-    const TChannelPanel& panel = board_.panels[ch];
+    const TChannelPanel& panel = board_.Panel(ch);
     board_.SetGaugeValue(ch, panel.GaugeValue >= panel.GaugeMax ? 0 : panel.GaugeValue + 1);
     // Each answer takes one change of phase: after a new one the programmer may have gone on,
     // or ended, meanwhile. The cycle's bound ends a programmer that never stops changing.
@@ -385,7 +385,7 @@ bool UnattendedGang::Apply(int ch, const std::vector<Happening>& happenings) {
             case Happening::Kind::BoardDone:
                 board_.records.EndHeld(ch, h.result, QString::fromStdString(h.text),
                                        h.presentToDone);
-                board_.SetGaugeValue(ch, h.passed ? board_.panels[ch].GaugeMax : 0);
+                board_.SetGaugeValue(ch, h.passed ? board_.Panel(ch).GaugeMax : 0);
                 if (!h.passed) {
                     board_.view.Beep();
                     board_.SetChannelStatus(ch,
@@ -409,11 +409,10 @@ bool UnattendedGang::Apply(int ch, const std::vector<Happening>& happenings) {
 }
 
 void UnattendedGang::TakeOut(int ch, std::int32_t code, const QString& text) {
-    TChannelPanel& panel = board_.panels[ch];
-    panel.InFlight = false;
-    panel.State = CardError(code)                      ? TPanelState::psMemError
-                  : unattended::MeansChannelLost(code) ? TPanelState::psNone
-                                                       : TPanelState::psIdle;
+    board_.MarkHeld(ch, false);
+    board_.MarkState(ch, CardError(code)                      ? TPanelState::psMemError
+                         : unattended::MeansChannelLost(code) ? TPanelState::psNone
+                                                              : TPanelState::psIdle);
     board_.SetProgStatus(ch, text.isEmpty() ? QStringLiteral("error %1").arg(code) : text);
     board_.SetLed(ch, false);
     board_.view.Beep();
@@ -422,11 +421,11 @@ void UnattendedGang::TakeOut(int ch, std::int32_t code, const QString& text) {
 
 void UnattendedGang::ShowState(int ch) {
     const UnattendedState state = State(ch);
-    board_.panels[ch].State =
-        state == UnattendedState::Programming ? TPanelState::psProgram : TPanelState::psIdle;
+    board_.MarkState(
+        ch, state == UnattendedState::Programming ? TPanelState::psProgram : TPanelState::psIdle);
     // Every probe of an armed panel comes here: a text already shown is not fitted again.
     const auto show = [this, ch](const QString& status) {
-        if (board_.panels[ch].ProgStatus != status) {
+        if (board_.Panel(ch).ProgStatus != status) {
             board_.SetProgStatus(ch, status);
         }
     };
@@ -459,9 +458,9 @@ void UnattendedGang::Release(int ch) {
         return;
     }
     c.owned = false;
-    TChannelPanel& panel = board_.panels[ch];
-    panel.InFlight = false;
-    panel.State = TPanelState::psIdle;
+    const TChannelPanel& panel = board_.Panel(ch);
+    board_.MarkHeld(ch, false);
+    board_.MarkState(ch, TPanelState::psIdle);
     // A board that passed or failed is still in its socket: the panel keeps saying so.
     c.boardHeld = state == UnattendedState::Passed || state == UnattendedState::Failed;
     c.heldBy = panel.ProgSerNum;
