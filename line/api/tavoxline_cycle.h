@@ -34,7 +34,10 @@ extern "C" {
  * anything is sent (recorded as issued, with the programmer, channel, station and project). It
  * goes as an overwrite block (DownOverBlockF/E/U) into the open project's working copy before
  * the start, and a verify writes it there again, so the chip is compared with the image that
- * was programmed. After the program cycle the number is settled from how far it got:
+ * was programmed. Before the block is sent it is checked against the part that the project's
+ * parameters (GetProjParams) name: a block outside its memory ends the cycle with ParmErr ("the
+ * serial number at eeprom 0x400 (4 bytes) cannot be written: ..."). After the program cycle
+ * the number is settled from how far it got:
  *  - returned to the series (issued again later) when it provably never reached a chip: the
  *    project did not open, its parameters could not be read, the block or the start was refused
  *    before anything was sent (FileErr, noProg, progBusy or ParmErr for the block; PwrDownErr,
@@ -109,10 +112,11 @@ typedef struct tavoxline_board_options {
  *     no number could be issued.
  *   records_json: out, may be null: a JSON array of the records of the cycles that ran (the
  *     program cycle, then the verify cycle), each an object with the fields of a
- *     `tavox --json` record: "time", "programmer", "channel", "action" ("program" or "verify"),
- *     "project", "serial" (the number, or null), "phases", "result" (the code's name), "code",
- *     "text", "passed", "duration_ms", "simulated", and "data" ({"note": "verified with serial
- *     number N"}) for a verify with a number. Device texts that are not UTF-8 become U+FFFD.
+ *     `tavox --json` record: "time", "programmer" (the channel's line of GetProgIDs),
+ *     "channel", "action" ("program" or "verify"), "project", "serial" (the number, or null),
+ *     "phases", "result" (the code's name), "code", "text", "passed", "duration_ms",
+ *     "simulated", and "data" ({"note": "verified with serial number N"}) for a verify with a
+ *     number. Device texts that are not UTF-8 become U+FFFD.
  *     Released with tavoxline_free; null on the paths that ran no cycle.
  *   error: TAVOXLINE_TEXT_MAX bytes or null.
  * Returns:
