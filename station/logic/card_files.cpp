@@ -23,7 +23,7 @@ QCoro::Task<> CardFiles::ChooseProjectFile() {
     if (path.isEmpty()) {
         co_return;
     }
-    board_.chosenFile = path;
+    board_.ChooseFile(path);
     for (int ch = 0; ch < kPanelCount; ++ch) {
         if (board_.Panel(ch).State != TPanelState::psNone) {
             board_.SetPanelButton(ch, PanelButton::DnLdBtn, true);
@@ -68,7 +68,7 @@ QCoro::Task<> CardFiles::Download(int ch) {
     const TPanelState previous = panel.State;
     board_.MarkState(ch, TPanelState::psDownload);
     board_.SetProgStatus(ch, QStringLiteral("downloading"));
-    const QString path = board_.chosenFile;
+    const QString path = board_.ChosenFile();
     board_.SetBusy(true);
     const Reply reply = co_await board_.Lib(ch, [this, ch, &path, preset = state.code] {
         return board_.library.DownloadFile(ch, path, preset);
@@ -161,7 +161,7 @@ QCoro::Task<> CardFiles::ReloadFileList(int ch) {
 // ---- check file ----
 
 QCoro::Task<> CardFiles::Check(int ch) {
-    board_.activeChannel = ch;
+    board_.MakeActive(ch);
     const auto operation = board_.OpenOperation(ch, {});
     if (!operation) {
         co_return;
@@ -195,7 +195,7 @@ QCoro::Task<> CardFiles::Check(int ch) {
     }
     board_.SetProgStatus(ch, text::kFileClosed);
     board_.StoreParams(ch, Text(params));
-    co_await board_.view.ShowParamList(board_.parmList.FormShow());
+    co_await board_.view.ShowParamList(board_.ParmList().FormShow());
     board_.SetEncrypted(ch, board_.Panel(ch).Params.Encrypted());
 }
 

@@ -13,7 +13,7 @@ namespace tavox::station {
 // ---- the popup ----
 
 void ChannelMenu::Open(int ch) {
-    board_.activeChannel = ch;
+    board_.MakeActive(ch);
     const TChannelPanel& panel = board_.Panel(ch);
     // The panel's own project decides; a project whose parameters could not be read is not
     // taken for a plain one.
@@ -35,14 +35,14 @@ void ChannelMenu::Open(int ch) {
     board_.SetMenu(MenuItem::programUserRow, ready && plain && params.UserRowSize > 0);
     const bool loadable = panel.State == TPanelState::psMemError ||
                           panel.State == TPanelState::psIdle || panel.State == TPanelState::psCheck;
-    board_.SetMenu(MenuItem::downloadItem, loadable && !board_.chosenFile.isEmpty());
+    board_.SetMenu(MenuItem::downloadItem, loadable && !board_.ChosenFile().isEmpty());
     board_.view.ShowPopupMenu(ch);
 }
 
 // ---- submenus and overwrite marks ----
 
 void ChannelMenu::SetSubmenu(MenuItem flash, MenuItem eeprom, MenuItem userRow) {
-    const TChannelPanel& panel = board_.Panel(board_.activeChannel);
+    const TChannelPanel& panel = board_.Panel(board_.ActiveChannel());
     const bool plain = panel.ParamsKnown && !panel.Params.Encrypted();
     board_.SetMenu(flash, plain && panel.Params.FlashSize > 0);
     board_.SetMenu(eeprom, plain && panel.Params.EEpromSize > 0);
@@ -67,7 +67,7 @@ void ChannelMenu::ToggleOverwrite(Area area) {
     const MenuItem item = kMarks.at(static_cast<std::size_t>(area));
     const bool checked = !board_.MenuChecked(item);
     board_.SetChecked(item, checked);
-    board_.MarkOverwrite(board_.activeChannel, area, checked);
+    board_.MarkOverwrite(board_.ActiveChannel(), area, checked);
 }
 
 }  // namespace tavox::station

@@ -24,7 +24,7 @@ constexpr int kMostAsksAtOnce = 64;
 // ---- status poll ----
 
 QCoro::Task<> CyclePoll::Tick() {
-    if (!board_.timer1 || polling_ || board_.searching) {
+    if (!board_.Polling() || polling_ || board_.Searching()) {
         co_return;
     }
     if (unattended_.Active()) {
@@ -32,7 +32,7 @@ QCoro::Task<> CyclePoll::Tick() {
         co_return;
     }
     polling_ = true;
-    const int generation = board_.searchGeneration;
+    const int generation = board_.SearchGeneration();
 
     // Ask every running channel at once, then react in panel order. A cycle past the bound is
     // not asked any more: it ends here.
@@ -69,7 +69,7 @@ QCoro::Task<> CyclePoll::Tick() {
     for (std::size_t next = 0; next < asks.size(); ++next) {
         auto& [ch, ask] = asks[next];
         const Reply reply = AsShown(co_await std::move(ask));
-        if (generation != board_.searchGeneration || !IsRunning(board_.Panel(ch).State)) {
+        if (generation != board_.SearchGeneration() || !IsRunning(board_.Panel(ch).State)) {
             continue;
         }
         // The line's one reading: "Busy" (another call holds the channel) is asked again.
@@ -122,10 +122,10 @@ QCoro::Task<> CyclePoll::Tick() {
     }
     polling_ = false;
     // A search or Program All that began meanwhile has taken the timer over.
-    if (generation != board_.searchGeneration || !board_.timer1) {
+    if (generation != board_.SearchGeneration() || !board_.Polling()) {
         co_return;
     }
-    if (idle >= kPanelCount && !board_.startingAll) {
+    if (idle >= kPanelCount && !board_.StartingAll()) {
         board_.SetBusy(false);
         board_.SetTimer1(false);
         board_.SetMainButton(MainButton::ProgAllBtn, true);

@@ -24,7 +24,7 @@ void DeviceWatch::Arrived() {
 
 QCoro::Task<> DeviceWatch::Removed() {
     board_.SetStatus(text::kTavoRemoved);
-    if (board_.searching) {
+    if (board_.Searching()) {
         removedDuringSearch_ = true;
         co_return;
     }
@@ -38,12 +38,12 @@ QCoro::Task<> DeviceWatch::SearchEnded() {
 }
 
 QCoro::Task<> DeviceWatch::ShowGonePanels() {
-    const int generation = board_.searchGeneration;
+    const int generation = board_.SearchGeneration();
     for (int look = 0; look < kGoneLooks; ++look) {
         bool found = false;
         for (int ch = 0; ch < kPanelCount; ++ch) {
             // A new search builds the panels anew; an operation in flight ends on its own.
-            if (board_.searching || generation != board_.searchGeneration)
+            if (board_.Searching() || generation != board_.SearchGeneration())
                 co_return;
             if (board_.Panel(ch).State == TPanelState::psNone || board_.Panel(ch).InFlight)
                 continue;
@@ -52,7 +52,7 @@ QCoro::Task<> DeviceWatch::ShowGonePanels() {
             // What the status poll answers once the channel has seen its device go.
             const bool gone = reply.code == progTimeOutErr &&
                               Text(reply) == QStringLiteral("communication error");
-            if (!gone || generation != board_.searchGeneration)
+            if (!gone || generation != board_.SearchGeneration())
                 continue;
             found = true;
             board_.MarkState(ch, TPanelState::psNone);

@@ -14,7 +14,7 @@
 namespace tavox::station {
 
 QCoro::Task<> GangProgramming::Run() {
-    if (board_.exiting) {
+    if (board_.Exiting()) {
         co_return;
     }
     board_.SetTimer1(false);
@@ -64,7 +64,7 @@ QCoro::Task<> GangProgramming::Run() {
             planned.clear();
         }
     }
-    board_.startingAll = true;
+    board_.MarkStartingAll(true);
     std::vector<QCoro::Task<bool>> starts;
     starts.reserve(planned.size());
     for (auto& [ch, name] : planned) {
@@ -76,7 +76,7 @@ QCoro::Task<> GangProgramming::Run() {
             lastStarted = planned[i].first;
         }
     }
-    board_.startingAll = false;
+    board_.MarkStartingAll(false);
     // The status bar as a start one panel after the other would leave it.
     if (lastStarted >= 0) {
         board_.SetChannelStatus(lastStarted, QStringLiteral(" programming"));

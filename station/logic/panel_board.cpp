@@ -54,6 +54,13 @@ void PanelBoard::ClearPanels() {
     for (auto& panel : panels_) {
         panel = TChannelPanel{};
     }
+    readyCount_ = 0;
+}
+
+void PanelBoard::BeginSearch() {
+    searching_ = true;
+    ++searchGeneration_;
+    readyCount_ = 0;
 }
 
 void PanelBoard::MarkState(int ch, TPanelState state) {
@@ -179,7 +186,7 @@ void PanelBoard::SetMainButton(MainButton button, bool enabled) {
 }
 
 void PanelBoard::SetStatus(const QString& text) {
-    statusText = text;
+    statusText_ = text;
     view.SetStatusText(text);
 }
 
@@ -188,7 +195,7 @@ void PanelBoard::SetChannelStatus(int ch, const QString& suffix) {
 }
 
 void PanelBoard::SetTimer1(bool enabled) {
-    timer1 = enabled;
+    timer1_ = enabled;
     view.SetTimer1Enabled(enabled);
 }
 
@@ -269,7 +276,7 @@ std::optional<PanelBoard::PanelOperation> PanelBoard::OpenOperation(int ch, Open
 }
 
 bool PanelBoard::Available(int ch) {
-    if (exiting) {
+    if (exiting_) {
         return false;  // the station is closing: the status bar says what it waits for
     }
     if (panels_.at(ch).InFlight) {
@@ -340,7 +347,7 @@ QCoro::Task<bool> PanelBoard::OpenIfNone(int ch, const QString& name) {
 }
 
 void PanelBoard::StoreParams(int ch, const QString& text) {
-    parmList.Store(text);
+    parmList_.Store(text);
     KnowParams(ch, text);
 }
 

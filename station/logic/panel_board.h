@@ -111,6 +111,38 @@ class PanelBoard {
     // Prog sent them: every mark is off again, in the menu too.
     void SpendOverwrites(int ch);
 
+    // ---- the window-wide state ----
+    // The panel whose menu was opened last: the menu's entries act on it.
+    int ActiveChannel() const { return activeChannel_; }
+    void MakeActive(int ch) { activeChannel_ = ch; }
+    // Panels with a ready programmer and card, counted by the search.
+    int ReadyCount() const { return readyCount_; }
+    void CountReady() { ++readyCount_; }
+    // The PC project file the downloads send.
+    const QString& ChosenFile() const { return chosenFile_; }
+    void ChooseFile(const QString& path) { chosenFile_ = path; }
+    // The status bar's text.
+    const QString& StatusText() const { return statusText_; }
+    // Timer1, the 100 ms status poll, runs.
+    bool Polling() const { return timer1_; }
+    // A search runs. Each search that begins counts one generation: polls and device looks
+    // still on their way from before it are dropped. Nothing is ready until it finds it.
+    bool Searching() const { return searching_; }
+    int SearchGeneration() const { return searchGeneration_; }
+    void BeginSearch();
+    void EndSearch() { searching_ = false; }
+    // Program All is still taking its starts in: the poll does not end meanwhile.
+    bool StartingAll() const { return startingAll_; }
+    void MarkStartingAll(bool starting) { startingAll_ = starting; }
+    // The station is closing once the running cycles end: nothing new starts.
+    bool Exiting() const { return exiting_; }
+    void MarkExiting() { exiting_ = true; }
+    // The parameter dialog's text: the parameters last read of any panel.
+    const TParmListDlg& ParmList() const { return parmList_; }
+    // The memory last read back from a target.
+    const std::vector<std::uint8_t>& ReadBack() const { return readBack_; }
+    void KeepReadBack(std::vector<std::uint8_t> bytes) { readBack_ = std::move(bytes); }
+
     // ---- panel output: the record and the screen together ----
     void SetProgStatus(int ch, const QString& text);
     void SetFName(int ch, const QString& text);
@@ -239,21 +271,6 @@ class PanelBoard {
     // Ends the handlers the window started and did not await, at shutdown.
     HandlerTasks tasks;
 
-    int activeChannel = 0;  // the panel whose menu was opened last
-    int readyCount = 0;
-    QString chosenFile;  // the PC project file the downloads send
-    QString statusText;
-    bool timer1 = false;
-    bool searching = false;
-    // A search began: polls and device looks still on their way are dropped.
-    int searchGeneration = 0;
-    // Program All is still taking its starts in: the poll does not end meanwhile.
-    bool startingAll = false;
-    // The station is closing once the running cycles end: nothing new starts.
-    bool exiting = false;
-    TParmListDlg parmList;
-    std::vector<std::uint8_t> readBackBuffer;
-
   private:
     QCoro::Task<> SettleNumber(int ch, SerialNumbers::Board board);
     QCoro::Task<> VerifyWithNumber(int ch);
@@ -269,6 +286,17 @@ class PanelBoard {
     }
 
     std::array<TChannelPanel, 16> panels_{};
+    int activeChannel_ = 0;
+    int readyCount_ = 0;
+    QString chosenFile_;
+    QString statusText_;
+    bool timer1_ = false;
+    bool searching_ = false;
+    int searchGeneration_ = 0;
+    bool startingAll_ = false;
+    bool exiting_ = false;
+    TParmListDlg parmList_;
+    std::vector<std::uint8_t> readBack_;
     std::array<bool, kMenuItemCount> checked_{};
 };
 

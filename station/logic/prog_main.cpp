@@ -18,7 +18,6 @@ TProgMain::TProgMain(View& view, ChannelExecutor& executor, Library& library,
 
 void TProgMain::Start() {
     board_.ClearPanels();
-    board_.readyCount = 0;
     board_.ResetPanels();
     showHint_ = settings_.Read();
     board_.records.SetEnabled(settings_.RecordsEnabled());

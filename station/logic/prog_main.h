@@ -91,7 +91,7 @@ class TProgMain {
 
     // ---- programming ----
     QCoro::Task<> StartProgramming(int ch) { return operations_.ProgramDevice(ch); }
-    QCoro::Task<> StartProgramming() { return StartProgramming(board_.activeChannel); }
+    QCoro::Task<> StartProgramming() { return StartProgramming(board_.ActiveChannel()); }
     QCoro::Task<> ProgramAll() { return gang_.Run(); }
     // The "Unattended" switch beside Program All.
     QCoro::Task<> SwitchUnattended(bool on) { return unattended_.Switch(on); }
@@ -104,10 +104,10 @@ class TProgMain {
     QCoro::Task<> ProgramFuses() { return RunJob(ChannelOperations::Job::Fuses); }
     QCoro::Task<> ProgramLockBits() { return RunJob(ChannelOperations::Job::Locks); }
     QCoro::Task<> ProgramEEprom() {
-        return operations_.ProgramArea(board_.activeChannel, Area::EEprom);
+        return operations_.ProgramArea(board_.ActiveChannel(), Area::EEprom);
     }
     QCoro::Task<> ProgramUserRow() {
-        return operations_.ProgramArea(board_.activeChannel, Area::UserRow);
+        return operations_.ProgramArea(board_.ActiveChannel(), Area::UserRow);
     }
 
     // ---- serial numbers ----
@@ -119,37 +119,37 @@ class TProgMain {
     // ---- files ----
     QCoro::Task<> ChooseProjectFile() { return files_.ChooseProjectFile(); }
     QCoro::Task<> DownloadProject(int ch) { return files_.Download(ch); }
-    QCoro::Task<> DownloadProject() { return files_.Download(board_.activeChannel); }
+    QCoro::Task<> DownloadProject() { return files_.Download(board_.ActiveChannel()); }
     QCoro::Task<> CheckCardFile(int ch) { return files_.Check(ch); }
-    QCoro::Task<> CheckCardFile() { return files_.Check(board_.activeChannel); }
+    QCoro::Task<> CheckCardFile() { return files_.Check(board_.ActiveChannel()); }
     QCoro::Task<> SelectCardFile(int ch, int index) { return files_.Select(ch, index); }
-    QCoro::Task<> DeleteCardFile() { return files_.Delete(board_.activeChannel); }
-    QCoro::Task<> CloseCardFile() { return files_.Close(board_.activeChannel); }
+    QCoro::Task<> DeleteCardFile() { return files_.Delete(board_.ActiveChannel()); }
+    QCoro::Task<> CloseCardFile() { return files_.Close(board_.ActiveChannel()); }
 
     // ---- block tests ----
     QCoro::Task<> TestFlashFileBlock() {
-        return tests_.FileBlock(board_.activeChannel, Area::Flash);
+        return tests_.FileBlock(board_.ActiveChannel(), Area::Flash);
     }
     QCoro::Task<> TestEEpromFileBlock() {
-        return tests_.FileBlock(board_.activeChannel, Area::EEprom);
+        return tests_.FileBlock(board_.ActiveChannel(), Area::EEprom);
     }
     QCoro::Task<> TestUserRowFileBlock() {
-        return tests_.FileBlock(board_.activeChannel, Area::UserRow);
+        return tests_.FileBlock(board_.ActiveChannel(), Area::UserRow);
     }
     QCoro::Task<> TestFlashChipBlock() {
-        return tests_.ChipBlock(board_.activeChannel, Area::Flash);
+        return tests_.ChipBlock(board_.ActiveChannel(), Area::Flash);
     }
     QCoro::Task<> TestEEpromChipBlock() {
-        return tests_.ChipBlock(board_.activeChannel, Area::EEprom);
+        return tests_.ChipBlock(board_.ActiveChannel(), Area::EEprom);
     }
     QCoro::Task<> TestUserRowChipBlock() {
-        return tests_.ChipBlock(board_.activeChannel, Area::UserRow);
+        return tests_.ChipBlock(board_.ActiveChannel(), Area::UserRow);
     }
 
     // ---- read-backs ----
-    QCoro::Task<> ReadBackFlash() { return readBacks_.Flash(board_.activeChannel); }
-    QCoro::Task<> ReadBackEEprom() { return readBacks_.EEprom(board_.activeChannel); }
-    QCoro::Task<> ReadFuses() { return readBacks_.Fuses(board_.activeChannel); }
+    QCoro::Task<> ReadBackFlash() { return readBacks_.Flash(board_.ActiveChannel()); }
+    QCoro::Task<> ReadBackEEprom() { return readBacks_.EEprom(board_.ActiveChannel()); }
+    QCoro::Task<> ReadFuses() { return readBacks_.Fuses(board_.ActiveChannel()); }
 
     // A programmer was plugged in or pulled (the library's device-change handler).
     void DeviceArrived() { devices_.Arrived(); }
@@ -157,19 +157,19 @@ class TProgMain {
 
     // ---- what the logic holds ----
     const TChannelPanel& Panel(int ch) const { return board_.Panel(ch); }
-    int ActiveChannel() const { return board_.activeChannel; }
-    int ReadyCount() const { return board_.readyCount; }
-    const TParmListDlg& ParmList() const { return board_.parmList; }
+    int ActiveChannel() const { return board_.ActiveChannel(); }
+    int ReadyCount() const { return board_.ReadyCount(); }
+    const TParmListDlg& ParmList() const { return board_.ParmList(); }
     bool ShowHint() const { return showHint_; }
-    QString ChosenFile() const { return board_.chosenFile; }
-    bool Timer1Enabled() const { return board_.timer1; }
-    bool Searching() const { return board_.searching; }
+    QString ChosenFile() const { return board_.ChosenFile(); }
+    bool Timer1Enabled() const { return board_.Polling(); }
+    bool Searching() const { return board_.Searching(); }
     bool MenuChecked(MenuItem item) const { return board_.MenuChecked(item); }
-    const std::vector<std::uint8_t>& ReadBackBuffer() const { return board_.readBackBuffer; }
+    const std::vector<std::uint8_t>& ReadBackBuffer() const { return board_.ReadBack(); }
 
   private:
     QCoro::Task<> RunJob(ChannelOperations::Job job) {
-        return operations_.RunJob(board_.activeChannel, job);
+        return operations_.RunJob(board_.ActiveChannel(), job);
     }
 
     const HintSetting& settings_;

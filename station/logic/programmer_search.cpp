@@ -110,10 +110,7 @@ QCoro::Task<> ProgrammerSearch::Run() {
     for (int ch = 0; ch < kPanelCount; ++ch) {
         holds.push_back(std::make_unique<PanelBoard::PanelHold>(board_, ch));
     }
-    board_.searching = true;
-    ++board_.searchGeneration;
-
-    board_.readyCount = 0;
+    board_.BeginSearch();
     co_await board_.Alone([this] { board_.library.AbortAll(); });
     board_.ResetPanels();
     board_.SetBusy(true);
@@ -143,7 +140,7 @@ QCoro::Task<> ProgrammerSearch::Run() {
         board_.SetBusy(false);
         board_.SetMainButton(MainButton::SearchBtn, true);
         board_.view.Beep();
-        board_.searching = false;
+        board_.EndSearch();
         co_return;
     }
 
@@ -162,17 +159,17 @@ QCoro::Task<> ProgrammerSearch::Run() {
         co_await ApplyProbe(ch, std::move(probe));
     }
     // Program All goes by the ready panels, wherever a card error sits among them.
-    board_.SetMainButton(MainButton::ProgAllBtn, board_.readyCount > 0);
+    board_.SetMainButton(MainButton::ProgAllBtn, board_.ReadyCount() > 0);
 
     board_.SetBusy(false);
     board_.SetMainButton(MainButton::SearchBtn, true);
     board_.view.Beep();
     if (ids.value > kPanelCount) {
         board_.SetStatus(
-            board_.statusText +
+            board_.StatusText() +
             QStringLiteral(" (%1 more Tavo without a panel)").arg(ids.value - kPanelCount));
     }
-    board_.searching = false;
+    board_.EndSearch();
 }
 
 // On the channel's worker: the search's steps for one channel, and the parameters of the
@@ -235,7 +232,7 @@ QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe) {
         if (const CardRow* row = CardError(card)) {
             board_.view.Beep();
             board_.MarkState(ch, TPanelState::psMemError);
-            board_.SetPanelButton(ch, PanelButton::DnLdBtn, !board_.chosenFile.isEmpty());
+            board_.SetPanelButton(ch, PanelButton::DnLdBtn, !board_.ChosenFile().isEmpty());
             board_.SetMainButton(MainButton::LdPackFileBtn, true);
             board_.SetPanelButton(ch, PanelButton::ProgBtn, false);
             board_.SetProgStatus(ch, QLatin1String(row->label));
@@ -243,7 +240,7 @@ QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe) {
         } else if (card == MMCok) {
             board_.view.Beep();
             board_.MarkState(ch, TPanelState::psIdle);
-            board_.SetPanelButton(ch, PanelButton::DnLdBtn, !board_.chosenFile.isEmpty());
+            board_.SetPanelButton(ch, PanelButton::DnLdBtn, !board_.ChosenFile().isEmpty());
             board_.SetMainButton(MainButton::LdPackFileBtn, true);
             board_.SetPanelButton(ch, PanelButton::ProgBtn, true);
             board_.SetProgStatus(ch, QStringLiteral("Tavo found"));
@@ -260,7 +257,7 @@ QCoro::Task<> ProgrammerSearch::ApplyProbe(int ch, Probe probe) {
                 board_.SetEncrypted(
                     ch, board_.Panel(ch).ParamsKnown && board_.Panel(ch).Params.Encrypted());
                 board_.SetChannelStatus(ch, QStringLiteral(" found"));
-                ++board_.readyCount;
+                board_.CountReady();
             }
         } else {
             board_.SetProgStatus(ch, QStringLiteral("not found"));

@@ -121,7 +121,7 @@ QCoro::Task<bool> ReadBacks::ReadFlashBlocks(int ch) {
                                                tavoxlink::kPageSize);
         });
         if (reply.code != resOk) {
-            board_.readBackBuffer = std::move(area);
+            board_.KeepReadBack(std::move(area));
             board_.SetFName(ch, QStringLiteral("read flash error"));
             board_.SetChannelStatus(ch, QStringLiteral(" read flash error"));
             co_await ThreeBeeps();
@@ -129,7 +129,7 @@ QCoro::Task<bool> ReadBacks::ReadFlashBlocks(int ch) {
         }
         address += 256;
     }
-    board_.readBackBuffer = std::move(area);
+    board_.KeepReadBack(std::move(area));
     board_.SetGaugeValue(ch, 0);
     board_.SetFName(ch, QStringLiteral("read flash OK"));
     board_.SetChannelStatus(ch, QStringLiteral(" read flash finish"));
@@ -173,7 +173,7 @@ QCoro::Task<bool> ReadBacks::ReadEEpromBlock(int ch) {
     const Reply reply = co_await board_.Lib(ch, [this, ch, data] {
         return board_.library.ReadBackChip(ch, Area::EEprom, data, 0, 256);
     });
-    board_.readBackBuffer = std::move(area);
+    board_.KeepReadBack(std::move(area));
     if (reply.code != resOk) {
         board_.SetFName(ch, QStringLiteral("read eeprom error"));
         board_.SetChannelStatus(ch, QStringLiteral(" read eeprom error"));
@@ -191,7 +191,7 @@ QCoro::Task<bool> ReadBacks::ReadEEpromBlock(int ch) {
 QCoro::Task<> ReadBacks::OfferImage(int ch, const QString& area, std::size_t size) {
     const TChannelPanel& panel = board_.Panel(ch);
     const QString project = board_.SelectedFile(ch);
-    const std::vector<std::uint8_t>& read = board_.readBackBuffer;
+    const std::vector<std::uint8_t>& read = board_.ReadBack();
     ReadBackImage image;
     image.bytes.assign(read.begin(),
                        read.begin() + static_cast<std::ptrdiff_t>(std::min(size, read.size())));

@@ -36,11 +36,11 @@ std::vector<int> StationExit::BusyPanels() const {
 }
 
 bool StationExit::Busy() const {
-    return !BusyPanels().empty() || unattended_.Active() || board_.startingAll;
+    return !BusyPanels().empty() || unattended_.Active() || board_.StartingAll();
 }
 
 QCoro::Task<bool> StationExit::Run() {
-    if (board_.exiting) {
+    if (board_.Exiting()) {
         co_return false;  // already waiting to close
     }
     if (Busy()) {
@@ -53,10 +53,10 @@ QCoro::Task<bool> StationExit::Run() {
                 "are written?")
                 .arg(which);
         const bool yes = co_await board_.view.AskYesNo(question);
-        if (!yes || board_.exiting) {
+        if (!yes || board_.Exiting()) {
             co_return false;
         }
-        board_.exiting = true;
+        board_.MarkExiting();
         board_.SetMainButton(MainButton::SearchBtn, false);
         board_.SetMainButton(MainButton::LdPackFileBtn, false);
         board_.SetMainButton(MainButton::ProgAllBtn, false);
@@ -64,7 +64,7 @@ QCoro::Task<bool> StationExit::Run() {
         co_await unattended_.Switch(false);
         co_await WaitForCycles();
     }
-    board_.exiting = true;
+    board_.MarkExiting();
     co_await WaitForRecords();
     co_return true;
 }
@@ -75,7 +75,7 @@ QCoro::Task<> StationExit::WaitForCycles() {
     while (Busy() && board_.clock.Now() < until) {
         const QString waiting =
             QStringLiteral("exit: waiting for the running cycles of ") + PanelNames(BusyPanels());
-        if (board_.statusText != waiting) {
+        if (board_.StatusText() != waiting) {
             board_.SetStatus(waiting);
         }
         co_await board_.Pause(kLookInterval);

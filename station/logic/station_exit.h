@@ -36,7 +36,7 @@ class StationExit {
     // Something the window must wait for before it closes: a cycle, an unattended panel, an
     // operation in flight on a panel.
     bool Busy() const;
-    bool Exiting() const { return board_.exiting; }
+    bool Exiting() const { return board_.Exiting(); }
 
   private:
     // The panels whose work the exit would wait for, in panel order.

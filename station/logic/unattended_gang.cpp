@@ -91,7 +91,7 @@ QCoro::Task<> UnattendedGang::Switch(bool on) {
         co_return;
     }
     // Another operation owns the window: the switch stays off.
-    if (board_.searching || board_.exiting || board_.AnyCycleRunning() || Active()) {
+    if (board_.Searching() || board_.Exiting() || board_.AnyCycleRunning() || Active()) {
         board_.view.SetUnattendedSwitch(false);
         board_.SetStatus(QStringLiteral("unattended") + text::kBusy);
         co_return;
