@@ -78,7 +78,10 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
                     {devices[d].programmer, devices[d].channel, plan.serials.station, step.file});
             std::vector<std::uint64_t> taken;
             try {
-                taken = serials->Issue(plan.serials.series, recipients);
+                // A number that its format cannot hold stops the run before any device starts.
+                taken = line::IssueNumbers(*serials, plan.serials.series, recipients, *step.serial);
+            } catch (const line::SerialNumberError& e) {
+                throw UsageError(e.what());
             } catch (const store::StoreError& e) {
                 // Numbers that cannot be recorded as issued are not used.
                 for (std::size_t i = 0; i < active.size(); ++i) {
@@ -88,17 +91,6 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
                 }
                 result.noNumbers = e.what();
                 started = false;
-            }
-            // A number that its format cannot hold stops the run before any device starts.
-            try {
-                for (const std::uint64_t number : taken)
-                    EncodeSerial(number, step.serial->format, step.serial->width);
-            } catch (...) {
-                std::vector<store::Settlement> untouched;
-                for (const std::uint64_t number : taken)
-                    untouched.push_back({number, store::NumberFate::returned});
-                serials->Settle(plan.serials.series, untouched);
-                throw;
             }
             for (std::size_t i = 0; i < taken.size(); ++i)
                 numbers[i] = taken[i];

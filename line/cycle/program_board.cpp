@@ -57,18 +57,15 @@ class BoardProgramming {
             if (!store_->FindSeries(plan_.series))
                 return NotStarted(BoardRun::NotStarted::noSeries,
                                   fmt::format("no serial number series '{}'", plan_.series));
-            const std::vector<std::uint64_t> taken = store_->Issue(
-                plan_.series, {{programmer_, channel_, author_.station, plan_.project}});
+            const std::vector<std::uint64_t> taken = IssueNumbers(
+                *store_, plan_.series, {{programmer_, channel_, author_.station, plan_.project}},
+                plan_.place);
             if (taken.size() != 1)
                 return NotStarted(BoardRun::NotStarted::refused, "no serial number issued");
-            try {
-                SerialBytes(taken.front(), plan_.place.format, plan_.place.width);
-            } catch (const SerialNumberError& e) {
-                // Numbers that no board can take go back untouched.
-                store_->Settle(plan_.series, {{taken.front(), store::NumberFate::returned}});
-                return NotStarted(BoardRun::NotStarted::unfit, e.what());
-            }
             return taken.front();
+        } catch (const SerialNumberError& e) {
+            // Numbers that no board can take went back untouched.
+            return NotStarted(BoardRun::NotStarted::unfit, e.what());
         } catch (const store::StoreRefusal& e) {
             return NotStarted(BoardRun::NotStarted::refused,
                               fmt::format("no serial number issued: {}", e.what()));

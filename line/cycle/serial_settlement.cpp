@@ -41,6 +41,23 @@ bool CycleEndFromTheChip(std::int32_t code) {
            code == SignatureErr || code == ProtectedErr || code == NotEmptyErr || code == limitExc;
 }
 
+std::vector<std::uint64_t> IssueNumbers(store::RecordStore& store, std::string_view series,
+                                        const std::vector<store::Recipient>& recipients,
+                                        const SerialPlace& place) {
+    const std::vector<std::uint64_t> taken = store.Issue(series, recipients);
+    try {
+        for (const std::uint64_t number : taken)
+            SerialBytes(number, place.format, place.width);
+    } catch (const SerialNumberError&) {
+        std::vector<store::Settlement> untouched;
+        for (const std::uint64_t number : taken)
+            untouched.push_back({number, store::NumberFate::returned});
+        store.Settle(series, untouched);
+        throw;
+    }
+    return taken;
+}
+
 std::optional<store::NumberFate> FateOf(SerialReach reach, bool burnOnFail) {
     switch (reach) {
         case SerialReach::unknown:

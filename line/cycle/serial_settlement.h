@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cycle/serial_block.h"
 #include "record_store.h"
 
 namespace tavox::line {
@@ -50,6 +51,14 @@ bool StartSurelyRefused(std::int32_t code);
 // Ends of a cycle that the programmer reports from the chip. A time-out, a communication error
 // or a lost programmer tell nothing of what the chip holds.
 bool CycleEndFromTheChip(std::int32_t code);
+
+// One number of `series` per recipient, in order, all recorded `issued` before any board is
+// touched. A number that `place` cannot hold (too many digits, over 32 bits) sends every number
+// of the call back untouched and throws SerialNumberError. The store's own errors (StoreError,
+// StoreRefusal) pass as they are.
+std::vector<std::uint64_t> IssueNumbers(store::RecordStore& store, std::string_view series,
+                                        const std::vector<store::Recipient>& recipients,
+                                        const SerialPlace& place);
 
 // What the series does with the number: returned only when it never reached a chip and the
 // line does not burn those (`burnOnFail`), used otherwise; nothing (it stays issued, never
