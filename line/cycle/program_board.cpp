@@ -116,7 +116,6 @@ class BoardProgramming {
         try {
             store_->Add(ToProductionRecord(run_.records.back(), author_, plan_.series));
         } catch (const std::exception& e) {
-            run_.unrecorded = true;
             run_.problems.push_back(fmt::format("the {} record is missing from the store: {}",
                                                 run_.records.back().action, e.what()));
         }

@@ -37,7 +37,6 @@ struct BoardRun {
     bool passed = false;
     // What went wrong besides the board: a settlement or a record the store did not take.
     std::vector<std::string> problems;
-    bool unrecorded = false;  // a record reached neither the store nor its spool
 };
 
 // `store` may be null when there is no series. `programmer` names the board's programmer in
