@@ -49,6 +49,8 @@ class ChannelRunner {
     // One read of the socket and, when it brings a board, that board's whole cycle. Not while
     // the channel runs on its thread.
     void Step();
+    // One read of the socket for a host that keeps the rules itself; the channel is not told.
+    ProbeRead Read() { return watch_.Read(); }
     // Runs on a thread of its own: the socket read every SocketWatch::kProbeEvery, each board's
     // cycle, until Stop() or the channel is out. False when it runs already.
     bool Start();

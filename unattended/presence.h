@@ -27,9 +27,16 @@ class PresenceDebouncer {
         Millis since;  // the first read of the run that settled it
     };
 
+    PresenceDebouncer() = default;
+    // Goes on from where another left off (a C caller keeps the state between its reads).
+    PresenceDebouncer(Presence settled, Presence last, Millis runStart)
+        : settled_(settled), last_(last), runStart_(runStart) {}
+
     // One read taken at `at`; the change when this read settles a new state.
     std::optional<Change> Feed(Presence read, Millis at);
     Presence Settled() const { return settled_; }
+    Presence Last() const { return last_; }
+    Millis RunStart() const { return runStart_; }
 
   private:
     Presence settled_ = Presence::Unknown;

@@ -34,13 +34,18 @@ SocketWatch::SocketWatch(ProbeCalls& calls, std::int32_t channel, TargetSupply s
                          std::function<Millis()> now)
     : calls_(&calls), channel_(channel), supply_(supply), now_(std::move(now)) {}
 
+ProbeRead SocketWatch::Read() {
+    const Millis probedAt = now_();
+    const bool check = check_.Due(probedAt);
+    ProbeRead read = ProbeSocket(*calls_, channel_, supply_, check);
+    check_.Read(read, check, probedAt);
+    return read;
+}
+
 std::vector<Happening> SocketWatch::ProbeOnce(UnattendedChannel& machine) {
     if (!machine.WantsPresence())
         return {};
-    const Millis probedAt = now_();
-    const bool check = check_.Due(probedAt);
-    const ProbeRead read = ProbeSocket(*calls_, channel_, supply_, check);
-    check_.Read(read, check, probedAt);
+    const ProbeRead read = Read();
     if (read.programmerLost)
         return machine.OnLost(read.text, read.result, now_());
     return machine.OnPresence(read.presence, now_());

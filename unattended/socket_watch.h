@@ -52,6 +52,8 @@ class SocketWatch {
     SocketWatch(ProbeCalls& calls, std::int32_t channel, TargetSupply supply,
                 std::function<Millis()> now);
 
+    // One read of the socket, with the programmer check when it is due.
+    ProbeRead Read();
     // One read of the socket fed to `machine`: what it changed, often nothing. Nothing when the
     // machine takes no reads (a cycle runs, or the channel is out).
     std::vector<Happening> ProbeOnce(UnattendedChannel& machine);

@@ -274,6 +274,48 @@ tavoxline_status tavoxline_unattended_cycle_ended(tavoxline_unattended* unattend
 tavoxline_status tavoxline_unattended_lose(tavoxline_unattended* unattended, int32_t result,
                                            const char* text, int64_t at_ms);
 
+/*
+ * tavoxline_unattended_probe: one read of the socket of a channel made by _open, by the probe's
+ * rules above (the programmer check included), given to the caller instead of to the channel:
+ * for a host that keeps a channel of its own (_new) and runs its own cycles, but reads its
+ * sockets as every host does. Call it only while no cycle runs on the programmer.
+ *   read: out: the read (TAVOXLINE_UNKNOWN when the channel is out).
+ *   result, text: out, each may be null (text: TAVOXLINE_TEXT_MAX bytes): when the read takes
+ *     the channel out, the answer that says so ("communication error" for a programmer gone);
+ *     resNone and an empty text otherwise.
+ * Results:
+ *   TAVOXLINE_OK: `*read` is set.
+ *   TAVOXLINE_DEVICE_FAILED: the programmer, its card or the project is gone (feed the answer
+ *     to the host's channel with tavoxline_unattended_lose).
+ *   TAVOXLINE_INVALID_ARGUMENT: a null channel or `read`, a channel made by _new, or one that
+ *     runs on its thread.
+ */
+tavoxline_status tavoxline_unattended_probe(tavoxline_unattended* unattended,
+                                            tavoxline_presence* read, int32_t* result, char* text);
+
+/*
+ * The debounce on its own, for a host that reads a socket and keeps nothing else of the rules:
+ * a board counts as in after two agreeing reads in a row and as out after two, a read that tells
+ * nothing breaks a run. The caller keeps the state, starting from TAVOXLINE_DEBOUNCE_START.
+ */
+typedef struct tavoxline_debounce {
+    tavoxline_presence settled; /* what the reads settled so far (TAVOXLINE_UNKNOWN: nothing) */
+    tavoxline_presence last;    /* the last read */
+    int64_t run_start_ms;       /* when the run of reads that agree with `last` began */
+} tavoxline_debounce;
+
+#define TAVOXLINE_DEBOUNCE_START \
+    { TAVOXLINE_UNKNOWN, TAVOXLINE_UNKNOWN, 0 }
+
+/*
+ * tavoxline_debounce_feed: one read taken at `at_ms` (the caller's clock). Returns 1 when the
+ * read settles a new state (then `debounce->settled` is it, and `*since_ms`, when not null, the
+ * time of the first read of the run that settled it), 0 when it does not, and -1 for a null
+ * `debounce` or a read out of range (nothing changed).
+ */
+int32_t tavoxline_debounce_feed(tavoxline_debounce* debounce, tavoxline_presence read,
+                                int64_t at_ms, int64_t* since_ms);
+
 /* The name of a state ("armed", "programming", "passed", "failed", "lost"); never null. */
 const char* tavoxline_channel_state_name(tavoxline_channel_state state);
 

@@ -77,6 +77,28 @@ tavoxline_happening_kind KindOf(Happening::Kind kind) {
     return TAVOXLINE_CHANNEL_LOST;
 }
 
+bool InRange(tavoxline_presence read) {
+    return read >= TAVOXLINE_ABSENT && read <= TAVOXLINE_UNKNOWN;
+}
+
+unattended::Presence FromC(tavoxline_presence read) {
+    return read == TAVOXLINE_PRESENT  ? unattended::Presence::Present
+           : read == TAVOXLINE_ABSENT ? unattended::Presence::Absent
+                                      : unattended::Presence::Unknown;
+}
+
+tavoxline_presence PresenceOf(unattended::Presence presence) {
+    switch (presence) {
+        case unattended::Presence::Present:
+            return TAVOXLINE_PRESENT;
+        case unattended::Presence::Absent:
+            return TAVOXLINE_ABSENT;
+        case unattended::Presence::Unknown:
+            break;
+    }
+    return TAVOXLINE_UNKNOWN;
+}
+
 // What the records of a board's cycles say of it: its number and the last cycle's text.
 struct BoardOutcome {
     std::optional<std::uint64_t> serial;
@@ -410,14 +432,10 @@ tavoxline_status tavoxline_unattended_state(tavoxline_unattended* unattended,
 
 tavoxline_status tavoxline_unattended_feed(tavoxline_unattended* unattended,
                                            tavoxline_presence read, int64_t at_ms) {
-    if (!Fed(unattended) || read < TAVOXLINE_ABSENT || read > TAVOXLINE_UNKNOWN || at_ms < 0)
+    if (!Fed(unattended) || !InRange(read) || at_ms < 0)
         return TAVOXLINE_INVALID_ARGUMENT;
-    const unattended::Presence presence = read == TAVOXLINE_PRESENT ? unattended::Presence::Present
-                                          : read == TAVOXLINE_ABSENT
-                                              ? unattended::Presence::Absent
-                                              : unattended::Presence::Unknown;
     return Guarded(nullptr, [&] {
-        unattended->Tell(unattended->fed->OnPresence(presence, Millis{at_ms}));
+        unattended->Tell(unattended->fed->OnPresence(FromC(read), Millis{at_ms}));
         return TAVOXLINE_OK;
     });
 }
@@ -458,6 +476,45 @@ tavoxline_status tavoxline_unattended_lose(tavoxline_unattended* unattended, int
             unattended->fed->OnLost(text != nullptr ? text : "", result, Millis{at_ms}));
         return TAVOXLINE_OK;
     });
+}
+
+tavoxline_status tavoxline_unattended_probe(tavoxline_unattended* unattended,
+                                            tavoxline_presence* read, int32_t* result, char* text) {
+    if (result != nullptr)
+        *result = resNone;
+    WriteText(text, "");
+    if (!OnProgrammer(unattended) || read == nullptr || unattended->runner->Running())
+        return TAVOXLINE_INVALID_ARGUMENT;
+    *read = TAVOXLINE_UNKNOWN;
+    return Guarded(text, [&] {
+        const unattended::ProbeRead probed = unattended->runner->Read();
+        if (probed.programmerLost) {
+            if (result != nullptr)
+                *result = probed.result;
+            WriteText(text, probed.text);
+            return TAVOXLINE_DEVICE_FAILED;
+        }
+        *read = PresenceOf(probed.presence);
+        return TAVOXLINE_OK;
+    });
+}
+
+int32_t tavoxline_debounce_feed(tavoxline_debounce* debounce, tavoxline_presence read,
+                                int64_t at_ms, int64_t* since_ms) {
+    if (debounce == nullptr || !InRange(read) || !InRange(debounce->settled) ||
+        !InRange(debounce->last))
+        return -1;
+    unattended::PresenceDebouncer socket(FromC(debounce->settled), FromC(debounce->last),
+                                         Millis{debounce->run_start_ms});
+    const auto change = socket.Feed(FromC(read), Millis{at_ms});
+    debounce->settled = PresenceOf(socket.Settled());
+    debounce->last = PresenceOf(socket.Last());
+    debounce->run_start_ms = socket.RunStart().count();
+    if (!change)
+        return 0;
+    if (since_ms != nullptr)
+        *since_ms = change->since.count();
+    return 1;
 }
 
 const char* tavoxline_channel_state_name(tavoxline_channel_state state) {

@@ -21,12 +21,14 @@ from dataclasses import dataclass
 from typing import (TYPE_CHECKING, Callable, Iterable, Iterator, Optional, Protocol, Sequence,
                     Union)
 
+from . import _line_library as _line
 from ._parameters import check_range, project_memory
-from ._programmer import ProgrammerGone, _area
+from ._programmer import _area
 from ._results import Code, Result, TavoxError
 
 if TYPE_CHECKING:
     from ._programmer import Programmer
+    from ._store import Series
 
 
 class State(str, enum.Enum):
@@ -39,25 +41,84 @@ class State(str, enum.Enum):
     LOST = "lost"
 
 
-# Answers that say the programmer, its card or the project is gone rather than anything about a
-# board: the channel goes out.
-_CHANNEL_OUT = frozenset(
-    {Code.noProg, Code.progDefect, Code.progComErr, Code.invFile, Code.FileNotFound, Code.FileErr}
-    | {code for code in Code if Code.MMCprotected <= code <= Code.MMCnoProg}
-)
-
-#: A self-powered target counts as in from this supply (no AVR runs below it) and as out under
-#: ABSENT_VOLTS; in between it is still ramping up, or half in, and the read tells nothing.
-PRESENT_VOLTS = 1.5
-ABSENT_VOLTS = 0.5
-
-# Answers of the signature read: something answered (whatever its cycle will make of it), or
-# nothing is there to power or to answer. Any other answer tells nothing.
-_SIGNATURE_PRESENT = frozenset({Code.resOk, Code.SignatureErr, Code.ProtectedErr})
-_SIGNATURE_ABSENT = frozenset({Code.PwrDownErr, Code.progTimeOutErr})
-
 #: One presence read: True a board is in, False the socket is empty, None the read told nothing.
 Presence = Optional[bool]
+
+# The line layer's unattended channel (tavoxline_unattended.h): the probe, the debounce and the
+# channel's rules are its own; this module feeds it and calls back.
+_ABSENT, _PRESENT, _UNKNOWN = 0, 1, 2
+_BOARD_IN, _CYCLE_STARTED, _BOARD_DONE, _BOARD_OUT, _CHANNEL_LOST = range(5)
+
+
+class _Happening(ctypes.Structure):
+    _fields_ = [
+        ("kind", ctypes.c_int),
+        ("channel", ctypes.c_int32),
+        ("at_ms", ctypes.c_int64),
+        ("state", ctypes.c_int),
+        ("boards_passed", ctypes.c_int32),
+        ("boards_failed", ctypes.c_int32),
+        ("passed", ctypes.c_int32),
+        ("present_to_done_ms", ctypes.c_int64),
+        ("done_to_gone_ms", ctypes.c_int64),
+        ("result", ctypes.c_int32),
+        ("has_serial", ctypes.c_int32),
+        ("serial", ctypes.c_uint64),
+        ("records_json", ctypes.c_char_p),
+        ("text", ctypes.c_char * _line.TEXT_MAX),
+    ]
+
+
+class _Debounce(ctypes.Structure):
+    _fields_ = [("settled", ctypes.c_int), ("last", ctypes.c_int), ("run_start_ms", ctypes.c_int64)]
+
+
+class _BoardOptions(ctypes.Structure):
+    _fields_ = [
+        ("project", ctypes.c_char_p), ("series", ctypes.c_char_p), ("serial_area", ctypes.c_char),
+        ("serial_address", ctypes.c_int32), ("serial_format", ctypes.c_char_p),
+        ("serial_width", ctypes.c_int32), ("verify", ctypes.c_int32),
+        ("burn_on_fail", ctypes.c_int32), ("poll_ms", ctypes.c_int32),
+        ("timeout_ms", ctypes.c_int32), ("on_phase", ctypes.c_void_p),
+        ("user_data", ctypes.c_void_p),
+    ]
+
+
+class _ChannelOptions(ctypes.Structure):
+    _fields_ = [("board", _BoardOptions), ("store", ctypes.c_void_p),
+                ("on_happening", ctypes.c_void_p), ("user_data", ctypes.c_void_p)]
+
+
+_Handle = ctypes.c_void_p
+_new = _line.declare("tavoxline_unattended_new", ctypes.c_int, ctypes.c_int32, ctypes.c_void_p,
+                     ctypes.c_void_p, ctypes.POINTER(_Handle))
+_open = _line.declare("tavoxline_unattended_open", ctypes.c_int, ctypes.c_int32,
+                      ctypes.POINTER(_ChannelOptions), ctypes.POINTER(_Handle), ctypes.c_char_p)
+_close = _line.declare("tavoxline_unattended_close", None, _Handle)
+_wait = _line.declare("tavoxline_unattended_wait", ctypes.c_int, _Handle,
+                      ctypes.POINTER(_Happening), ctypes.c_int32)
+_feed = _line.declare("tavoxline_unattended_feed", ctypes.c_int, _Handle, ctypes.c_int,
+                      ctypes.c_int64)
+_feed_answer = _line.declare("tavoxline_unattended_feed_answer", ctypes.c_int, _Handle,
+                             ctypes.c_int32, ctypes.c_char_p, ctypes.c_int64)
+_cycle_ended = _line.declare("tavoxline_unattended_cycle_ended", ctypes.c_int, _Handle,
+                             ctypes.c_int32, ctypes.c_char_p, ctypes.c_int64)
+_lose = _line.declare("tavoxline_unattended_lose", ctypes.c_int, _Handle, ctypes.c_int32,
+                      ctypes.c_char_p, ctypes.c_int64)
+_probe = _line.declare("tavoxline_unattended_probe", ctypes.c_int, _Handle,
+                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int32),
+                       ctypes.c_char_p)
+_debounce_feed = _line.declare("tavoxline_debounce_feed", ctypes.c_int32,
+                               ctypes.POINTER(_Debounce), ctypes.c_int, ctypes.c_int64,
+                               ctypes.POINTER(ctypes.c_int64))
+
+
+def _presence(read: Presence) -> int:
+    return _UNKNOWN if read is None else _PRESENT if read else _ABSENT
+
+
+def _text(text: str) -> bytes:
+    return text.encode("latin-1", "replace")
 
 
 class ChannelOut(TavoxError):
@@ -109,24 +170,22 @@ class Target(Protocol):
 
 class Debouncer:
     """A board counts as in after two agreeing reads in a row and as out after two; a read that
-    tells nothing breaks a run. Before the first two agreeing reads nothing is settled."""
+    tells nothing breaks a run. Before the first two agreeing reads nothing is settled. (The
+    line layer's debounce.)"""
 
     def __init__(self) -> None:
         self.present: Presence = None  # settled
         self.since = 0.0  # when the run that settled it began
-        self._last: Presence = None
-        self._run_start = 0.0
+        self._state = _Debounce(_UNKNOWN, _UNKNOWN, 0)
 
     def feed(self, read: Presence, at: float = 0.0) -> bool:
         """Takes one read made at `at`; true when it settles a new state."""
-        last, self._last = self._last, read
-        if read is None or read != last:
-            self._run_start = at
-            return False
-        if read == self.present:
+        since = ctypes.c_int64(0)
+        if _debounce_feed(ctypes.byref(self._state), _presence(read), round(at * 1000),
+                          ctypes.byref(since)) != 1:
             return False
         self.present = read
-        self.since = self._run_start
+        self.since = since.value / 1000
         return True
 
 
@@ -151,8 +210,10 @@ OnState = Callable[[int, State, str], None]
 
 
 class Channel:
-    """One channel's unattended state machine; step() makes one presence read and whatever
-    follows from it. Not thread-safe: one thread drives one channel."""
+    """One channel of an unattended line; step() makes one presence read and whatever follows
+    from it. The rules (debounce, one cycle per board, a failed board not retried, a lost
+    channel) are the line layer's channel, which this one feeds with the target's reads and
+    cycle ends. Not thread-safe: one thread drives one channel."""
 
     def __init__(self, target: Target, *, serials: Optional[SerialSeries],
                  on_board: Optional[OnBoard], on_state: Optional[OnState],
@@ -165,43 +226,80 @@ class Channel:
         self._on_done = on_done
         self._on_state = on_state
         self._clock = clock
-        self._presence = Debouncer()
+        self._start = clock()
+        self._present_at = 0.0
         self._done: Optional[tuple[Union[int, bytes, None], Result, float, float]] = None
+        handle = _Handle()
+        if _new(target.channel, None, None, ctypes.byref(handle)) != _line.OK:
+            raise MemoryError("tavoxlink: no unattended channel")
+        self._line = handle
+
+    def __del__(self) -> None:
+        line = getattr(self, "_line", None)
+        if line:
+            _close(line)
+            self._line = None
 
     @property
     def state(self) -> State:
         return self.summary.state
+
+    def _at(self, at: Optional[float] = None) -> int:
+        return max(0, round(((self._clock() if at is None else at) - self._start) * 1000))
+
+    def _time(self, at_ms: int) -> float:
+        return self._start + at_ms / 1000
 
     def step(self) -> None:
         if self.state is State.LOST:
             return
         try:
             read = self.target.present()
+        except ChannelOut as error:
+            _lose(self._line, error.code, _text(error.text), self._at())
         except TavoxError as error:
-            if isinstance(error, ChannelOut) or error.code in _CHANNEL_OUT:
-                self._lose(error.text)
-                return
-            read = None  # an answer that is no presence answer
-        if not self._presence.feed(read, self._clock()):
-            return
-        # The times run from the first read of the run that settled it.
-        if read and self.state is State.ARMED:
-            self._program(self._presence.since)
-        elif read is False and self._done is not None:
-            try:
-                self._report(self._presence.since)
-            finally:
-                self._set(State.ARMED, "")
+            # An answer that is no presence answer: the layer tells what it means.
+            _feed_answer(self._line, error.code, _text(error.text), self._at())
+        else:
+            _feed(self._line, _presence(read), self._at())
+        self._follow()
 
     def finish(self) -> None:
         """The run ends: a board still inside gets its callback without a gone time."""
         if self._done is not None:
             self._report(None)
 
-    def _program(self, present_at: float) -> None:
+    def _follow(self) -> None:
+        """Acts on what the layer's channel made of the last input, in order."""
+        happening = _Happening()
+        while _wait(self._line, ctypes.byref(happening), 0) == _line.OK:
+            kind = happening.kind
+            text = happening.text.decode("latin-1")
+            if kind == _BOARD_IN:
+                # The times run from the first read of the run that settled it.
+                self._present_at = self._time(happening.at_ms)
+            elif kind == _CYCLE_STARTED:
+                self._program()
+            elif kind == _BOARD_DONE:
+                self.summary.passed = happening.boards_passed
+                self.summary.failed = happening.boards_failed
+                assert self._done is not None
+                self._set(State.PASSED if happening.passed else State.FAILED,
+                          self._done[1].text)
+            elif kind == _BOARD_OUT:
+                try:
+                    if self._done is not None:
+                        self._report(self._time(happening.at_ms))
+                finally:
+                    self._set(State.ARMED, "")
+            elif kind == _CHANNEL_LOST:
+                if self._done is not None:
+                    self._report(None)
+                self._set(State.LOST, text)
+
+    def _program(self) -> None:
         self._set(State.PROGRAMMING, "")
         serial: Union[int, bytes, None] = None
-        lost = False
         fault: Optional[BaseException] = None
         try:
             if self._serials is not None:
@@ -210,32 +308,31 @@ class Channel:
             result = self.target.program(serial)
         except TavoxError as error:
             result = error.result
-            lost = error.code in _CHANNEL_OUT
         except Exception as error:  # the script's own fault (a serial out of range, say)
             result = Result(Code.ParmErr, f"{type(error).__name__}: {error}")
             fault = error
+        # A board numbered by its cycle (a series of the store) has its number in the result.
+        drawn = getattr(result, "serial", None)
+        if serial is None and drawn is not None:
+            serial = drawn
+            self.summary.last_serial = serial
         done_at = self._clock()
-        self._done = (serial, result, present_at, done_at)
+        self._done = (serial, result, self._present_at, done_at)
         try:
             if self._on_done is not None:
                 # Before the board is out: a record written here survives a program that dies
                 # with boards still in their sockets.
                 self._on_done(Board(self.target.channel, self.target.programmer, serial, result,
-                                    done_at - present_at, None))
+                                    done_at - self._present_at, None))
         except BaseException as error:  # sys.exit() in a callback too: it ends the line
             fault = fault or error
         # The board's outcome shows whatever the callback did; a fault then stops the line.
-        if result.code == Code.progDone:
-            self.summary.passed += 1
-            self._set(State.PASSED, result.text)
-        else:
-            self.summary.failed += 1
-            self._set(State.FAILED, result.text)
-        if lost:
-            self._report(None)
-            self._lose(result.text)
-        if fault is not None:
-            raise fault
+        try:
+            _cycle_ended(self._line, result.code, _text(result.text), self._at(done_at))
+            self._follow()
+        finally:
+            if fault is not None:
+                raise fault
 
     def _report(self, gone_at: Optional[float]) -> None:
         assert self._done is not None
@@ -245,9 +342,6 @@ class Channel:
             self._on_board(Board(self.target.channel, self.target.programmer, serial, result,
                                  done_at - present_at,
                                  None if gone_at is None else gone_at - done_at))
-
-    def _lose(self, text: str) -> None:
-        self._set(State.LOST, text)
 
     def _set(self, state: State, text: str) -> None:
         self.summary.state = state
@@ -259,11 +353,15 @@ class Channel:
 class ProgrammerTarget:
     """A programmer of the last search as an unattended channel's target.
 
-    Presence is read the way the project's supply says: the target's voltage when it supplies
-    itself, a lock-bit read on the open project when the programmer supplies it."""
+    Presence is read by the line layer's probe: the target's voltage when it supplies itself,
+    the lock-bit read on the open project when the programmer supplies it. With `series` each
+    board's cycle draws its number from the store's series, writes, verifies, settles and
+    records it as tavox does."""
 
     def __init__(self, programmer: "Programmer", project: str, *, verify: Optional[str],
-                 serial_area: str, serial_address: int, numbered: bool = False) -> None:
+                 serial_area: str, serial_address: int, numbered: bool = False,
+                 series: Optional["Series"] = None, serial_format: str = "u32le",
+                 serial_width: int = 8) -> None:
         self.channel = programmer.channel
         self.programmer = programmer.serial
         self._p = programmer
@@ -271,66 +369,65 @@ class ProgrammerTarget:
         self._verify = verify
         self._serial_area = serial_area
         self._serial_address = serial_address
-        params = programmer.params(project)
-        if numbered:
+        self._series = series
+        self._serial_format = serial_format
+        self._serial_width = serial_width
+        if numbered or series is not None:
             # Before any board: the place of the numbers lies inside the part (each number's
             # own size is checked as its board's cycle starts).
-            check_range(project_memory(params), _area(serial_area).value, serial_address, 1,
-                        "auto: serial_address")
-        supply = params["Target powered by"]
-        self.self_powered = not supply.startswith("Tavo ")
-        # An empty socket may refuse the open; the probe opens the project again then.
-        try:
-            programmer.reopen(project)
-        except TavoxError as error:
-            if error.code in _CHANNEL_OUT:
-                raise
+            check_range(project_memory(programmer.params(project)), _area(serial_area).value,
+                        serial_address, 1, "auto: serial_address")
+        options = _ChannelOptions()
+        options.board.project = project.encode("latin-1")
+        handle = _Handle()
+        error = _line.error_buffer()
+        status = _open(self.channel, ctypes.byref(options), ctypes.byref(handle), error)
+        if status != _line.OK:
+            raise TavoxError(Result(Code.ParmErr, error.value.decode("latin-1")), self.channel,
+                             "auto")
+        self._probe = handle
+        # The project is open for the probe; a programmer, card or project that is gone takes
+        # the channel out before any board.
+        happening = _Happening()
+        if _wait(handle, ctypes.byref(happening), 0) == _line.OK and happening.kind == _CHANNEL_LOST:
+            _close(handle)
+            self._probe = None
+            raise TavoxError(Result(happening.result, happening.text.decode("latin-1")),
+                             self.channel, "OpenAfile")
+
+    def __del__(self) -> None:
+        probe = getattr(self, "_probe", None)
+        if probe:
+            _close(probe)
+            self._probe = None
 
     def present(self) -> Presence:
-        if self.self_powered:
-            try:
-                volts = self._p.voltage()
-            except ProgrammerGone as error:
-                raise ChannelOut(error.result, self.channel, error.operation) from error
-            except TavoxError as error:
-                if error.code in _CHANNEL_OUT:
-                    raise self._out(error.result, "GetTargVolt") from error
-                raise
-            if volts >= PRESENT_VOLTS:
-                return True
-            if volts >= ABSENT_VOLTS:
-                return None
-            # A programmer that does not answer reads as 0 V too: an empty socket is one whose
-            # programmer still holds the project open.
-            state = self._p.call("GetFileState")
-            if state.code != Code.resOk:
-                raise self._out(state, "GetFileState")
-            return False
-        value = ctypes.c_int32(255)
-        read = self._p.call("GetFuses", ord("L"), ctypes.byref(value))
-        if read.code == Code.FileNotFound:  # no open project: the open reads the target too
-            read = self._p.call("OpenAfile", self._project.encode("latin-1"))
-        if read.code in _CHANNEL_OUT:
-            raise self._out(read, "GetFuses")
-        if read.code in _SIGNATURE_PRESENT:
-            return True
-        return False if read.code in _SIGNATURE_ABSENT else None
-
-    def _out(self, read: Result, operation: str) -> ChannelOut:
-        """The channel is out. A programmer that is gone answers like a failing card or file;
-        the status poll names it ("communication error") instead."""
-        status = self._p.status()
-        if status.code == Code.progTimeOutErr:
-            return ChannelOut(status, self.channel, "GetProgStatus")
-        return ChannelOut(read, self.channel, operation)
+        read = ctypes.c_int(_UNKNOWN)
+        result = ctypes.c_int32(Code.resNone)
+        text = _line.error_buffer()
+        if _probe(self._probe, ctypes.byref(read), ctypes.byref(result), text) != _line.OK:
+            raise ChannelOut(Result(result.value, text.value.decode("latin-1")), self.channel,
+                             "probe")
+        return None if read.value == _UNKNOWN else read.value == _PRESENT
 
     def program(self, serial: Union[int, bytes, None]) -> Result:
-        result = self._p.program(self._project, serial=serial, serial_area=self._serial_area,
-                                 serial_address=self._serial_address)
-        if self._verify is not None:
-            # Against the image that was programmed: with this board's number in place.
-            result = self._p.verify(self._verify, serial=serial, serial_area=self._serial_area,
-                                    serial_address=self._serial_address)
+        if self._series is not None:
+            # Drawn, written, verified with it in place, settled and recorded by the line
+            # layer's board cycle; the number comes back in the result.
+            result = self._p.program(self._project, series=self._series,
+                                     serial_area=self._serial_area,
+                                     serial_address=self._serial_address,
+                                     serial_format=self._serial_format,
+                                     serial_width=self._serial_width,
+                                     verify=self._verify is not None)
+        else:
+            result = self._p.program(self._project, serial=serial, serial_area=self._serial_area,
+                                     serial_address=self._serial_address)
+            if self._verify is not None:
+                # Against the image that was programmed: with this board's number in place.
+                result = self._p.verify(self._verify, serial=serial,
+                                        serial_area=self._serial_area,
+                                        serial_address=self._serial_address)
         # The presence probe reads on the project again.
         self._p.reopen(self._project)
         return result
@@ -405,6 +502,9 @@ def auto(
     poll: float = 0.25,
     stop: Optional[threading.Event] = None,
     duration: Optional[float] = None,
+    series: Optional["Series"] = None,
+    serial_format: str = "u32le",
+    serial_width: int = 8,
 ) -> list[ChannelSummary]:
     """Programs every board put into any of the programmers' sockets from the card file
     `project`, once per board, until `stop` is set, `duration` seconds have passed, Ctrl-C or
@@ -424,12 +524,24 @@ def auto(
     counts, as passed or failed, no channel starts another cycle, the running cycles end and
     report (boards still inside get `on_board` without a gone time), and auto raises that first
     exception. A serial_area or serial_address outside the project's part is a ValueError
-    before any board."""
-    series = None if serials is None else SerialSeries(serials)
+    before any board.
+
+    `series` (from Store.series(), instead of `serials`) gives each board the series' next
+    number as `tavox auto --series` does: issued before it is written (`serial_format` and
+    `serial_width` as Programmer.program takes them), the board programmed and, with `verify`
+    (which then names `project` itself), verified with the number in place, the number settled
+    and each cycle recorded in the series' store; each board's callback carries its number."""
+    if series is not None and serials is not None:
+        raise ValueError("auto: give serials or series, not both")
+    if series is not None and verify is not None and verify != project:
+        raise ValueError("auto: with a series the board is verified against its own project")
+    numbers = None if serials is None else SerialSeries(serials)
     channels = [
         Channel(ProgrammerTarget(p, project, verify=verify, serial_area=serial_area,
-                                 serial_address=serial_address, numbered=serials is not None),
-                serials=series, on_board=on_board, on_state=on_state, on_done=on_done)
+                                 serial_address=serial_address, numbered=serials is not None,
+                                 series=series, serial_format=serial_format,
+                                 serial_width=serial_width),
+                serials=numbers, on_board=on_board, on_state=on_state, on_done=on_done)
         for p in sorted(programmers, key=lambda p: p.channel)
     ]
     run_channels(channels, poll=poll, stop=stop or threading.Event(), duration=duration)

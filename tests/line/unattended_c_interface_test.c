@@ -4,9 +4,10 @@
 /*
  * tavoxline_unattended.h from C, as a test executive uses it: a channel fed by its host (the
  * rules on their own: one cycle per board, bounce, lost, the happenings through the callback and
- * through the wait), the wrong calls, and channels on three virtual programmers (a bench file in
- * TAVOX_SIM, fast chips, real time) with a store in a folder of its own (argv[1]): stepped, run on
- * the layer's thread with a series, and a programmer unplugged while armed.
+ * through the wait), the debounce on its own, the wrong calls, and channels on three virtual
+ * programmers (a bench file in TAVOX_SIM, fast chips, real time) with a store in a folder of its
+ * own (argv[1]): stepped, run on the layer's thread with a series, and a programmer unplugged while
+ * armed.
  */
 #define _POSIX_C_SOURCE 200809L
 
@@ -122,18 +123,17 @@ static void a_fed_channel_keeps_the_rules(void) {
         tavoxline_unattended* line = NULL;
         CHECK(tavoxline_unattended_new(7, on_happening, &seen, &line) == TAVOXLINE_OK, "new");
         feed(line, cases[i].script);
-        CHECK(strcmp(seen.kinds, cases[i].kinds) == 0, "%s: happenings %s, not %s",
-              cases[i].script, seen.kinds, cases[i].kinds);
+        CHECK(strcmp(seen.kinds, cases[i].kinds) == 0, "%s: happenings %s, not %s", cases[i].script,
+              seen.kinds, cases[i].kinds);
         tavoxline_channel_state state = TAVOXLINE_ARMED;
         int32_t passed = -1, failed = -1, running = -1;
         char reason[TAVOXLINE_TEXT_MAX];
         CHECK(tavoxline_unattended_state(line, &state, &passed, &failed, reason, &running) ==
                   TAVOXLINE_OK,
               "state");
-        CHECK(state == cases[i].state && passed == cases[i].passed &&
-                  failed == cases[i].failed && running == 0,
-              "%s: %s %d/%d", cases[i].script, tavoxline_channel_state_name(state), passed,
-              failed);
+        CHECK(state == cases[i].state && passed == cases[i].passed && failed == cases[i].failed &&
+                  running == 0,
+              "%s: %s %d/%d", cases[i].script, tavoxline_channel_state_name(state), passed, failed);
         if (seen.count > 0)
             CHECK(seen.last.channel == 7, "%s: channel %d", cases[i].script, seen.last.channel);
         tavoxline_unattended_close(line);
@@ -149,8 +149,8 @@ static void a_fed_channel_keeps_the_rules(void) {
               seen.last_done.result == progDone &&
               strcmp(seen.last_done.text, "operation successful") == 0 &&
               seen.last_done.records_json == NULL && !seen.last_done.has_serial,
-          "done: %d %lld %s", seen.last_done.passed,
-          (long long)seen.last_done.present_to_done_ms, seen.last_done.text);
+          "done: %d %lld %s", seen.last_done.passed, (long long)seen.last_done.present_to_done_ms,
+          seen.last_done.text);
     CHECK(seen.last.kind == TAVOXLINE_BOARD_OUT && seen.last.done_to_gone_ms == 750 &&
               seen.last.state == TAVOXLINE_ARMED && seen.last.boards_passed == 1,
           "out: %c %lld", letter(seen.last.kind), (long long)seen.last.done_to_gone_ms);
@@ -171,6 +171,43 @@ static void a_fed_channel_keeps_the_rules(void) {
     CHECK(tavoxline_unattended_wait(line, &h, 60000) == TAVOXLINE_NOT_FOUND,
           "a channel that does not run does not wait");
     tavoxline_unattended_close(line);
+}
+
+/* The debounce on its own: reads as letters, the settled state after each ('-': nothing). */
+static void the_debounce_on_its_own(void) {
+    static const struct {
+        const char* reads;
+        const char* settled;
+    } cases[] = {
+        {"PP", "-P"}, {"PPAA", "-PPA"}, {"PAPAPA", "------"}, {"P?P", "---"}, {"PP??AA", "-PPPPA"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        tavoxline_debounce debounce = TAVOXLINE_DEBOUNCE_START;
+        char settled[16] = "";
+        for (size_t n = 0; cases[i].reads[n] != '\0'; ++n) {
+            const char c = cases[i].reads[n];
+            tavoxline_debounce_feed(&debounce,
+                                    c == 'P'   ? TAVOXLINE_PRESENT
+                                    : c == 'A' ? TAVOXLINE_ABSENT
+                                               : TAVOXLINE_UNKNOWN,
+                                    (int64_t)n * 100, NULL);
+            settled[n] = debounce.settled == TAVOXLINE_PRESENT  ? 'P'
+                         : debounce.settled == TAVOXLINE_ABSENT ? 'A'
+                                                                : '-';
+        }
+        CHECK(strcmp(settled, cases[i].settled) == 0, "%s: %s, not %s", cases[i].reads, settled,
+              cases[i].settled);
+    }
+    tavoxline_debounce debounce = TAVOXLINE_DEBOUNCE_START;
+    int64_t since = -1;
+    CHECK(tavoxline_debounce_feed(&debounce, TAVOXLINE_ABSENT, 0, &since) == 0, "one read");
+    CHECK(tavoxline_debounce_feed(&debounce, TAVOXLINE_PRESENT, 250, &since) == 0, "a change");
+    CHECK(tavoxline_debounce_feed(&debounce, TAVOXLINE_PRESENT, 500, &since) == 1 && since == 250,
+          "settled, dated %lld", (long long)since);
+    CHECK(tavoxline_debounce_feed(&debounce, TAVOXLINE_PRESENT, 750, &since) == 0, "once");
+    CHECK(tavoxline_debounce_feed(&debounce, (tavoxline_presence)7, 1000, &since) == -1 &&
+              tavoxline_debounce_feed(NULL, TAVOXLINE_PRESENT, 1000, &since) == -1,
+          "a read out of range");
 }
 
 static tavoxline_unattended_options options_for(const char* project) {
@@ -268,14 +305,21 @@ static void channels_on_programmers(tavoxline_store* store) {
     tavoxline_happening h;
     struct seen seen;
     memset(&seen, 0, sizeof seen);
+    tavoxline_presence read = TAVOXLINE_UNKNOWN;
+    CHECK(tavoxline_unattended_probe(stepped, &read, NULL, NULL) == TAVOXLINE_OK &&
+              read == TAVOXLINE_PRESENT,
+          "a probe for the host: %d", read);
+    CHECK(tavoxline_unattended_wait(stepped, &h, 0) == TAVOXLINE_NOT_FOUND,
+          "the channel is not told of it");
     CHECK(tavoxline_unattended_step(stepped, error) == TAVOXLINE_OK, "step: %s", error);
-    CHECK(tavoxline_unattended_wait(stepped, &h, 0) == TAVOXLINE_NOT_FOUND, "one read settles nothing");
+    CHECK(tavoxline_unattended_wait(stepped, &h, 0) == TAVOXLINE_NOT_FOUND,
+          "one read settles nothing");
     CHECK(tavoxline_unattended_step(stepped, error) == TAVOXLINE_OK, "step: %s", error);
     while (tavoxline_unattended_wait(stepped, &h, 0) == TAVOXLINE_OK)
         on_happening(&seen, &h);
     CHECK(strcmp(seen.kinds, "ISD") == 0, "stepped: %s", seen.kinds);
-    CHECK(!seen.last_done.passed && seen.last_done.result == SignatureErr,
-          "the other chip: %d %s", seen.last_done.result, seen.last_done.text);
+    CHECK(!seen.last_done.passed && seen.last_done.result == SignatureErr, "the other chip: %d %s",
+          seen.last_done.result, seen.last_done.text);
     CHECK(seen.last_done.records_json != NULL && strstr(h.records_json, "\"program\"") != NULL,
           "its record: %s", h.records_json ? h.records_json : "(none)");
     tavoxline_channel_state state = TAVOXLINE_ARMED;
@@ -335,6 +379,11 @@ static void channels_on_programmers(tavoxline_store* store) {
     CHECK(!run && state == TAVOXLINE_LOST && strcmp(reason, "communication error") == 0,
           "unplugged: %s, %s", tavoxline_channel_state_name(state), reason);
     CHECK(strcmp(seen.kinds, "L") == 0 && seen.last.channel == 2, "unplugged: %s", seen.kinds);
+    int32_t result = resNone;
+    char text[TAVOXLINE_TEXT_MAX] = "";
+    CHECK(tavoxline_unattended_probe(unplugged, &read, &result, text) == TAVOXLINE_DEVICE_FAILED &&
+              read == TAVOXLINE_UNKNOWN && result != resNone && text[0] != '\0',
+          "a probe of the gone programmer: %d %s", result, text);
     tavoxline_unattended_close(unplugged);
 }
 
@@ -360,6 +409,7 @@ int main(int argc, char** argv) {
     snprintf(location, sizeof location, "sqlite:%s", path);
 
     a_fed_channel_keeps_the_rules();
+    the_debounce_on_its_own();
     wrong_calls();
     AbortAll();
     tavoxline_store* store = NULL;

@@ -426,3 +426,41 @@ def test_auto_refuses_numbers_outside_the_part() -> None:
                        poll=0.05, duration=60.0)
     assert [(b.serial, b.result.name) for b in boards] == [(2**32, "ParmErr")]
     assert found[0].blank_check().text == "empty"
+
+
+@on_sim({"programmers": [programmer(board=ALWAYS_IN), programmer(board=ALWAYS_IN),
+                         programmer(board=ALWAYS_IN, faults={"wrong_signature": True})]})
+def test_auto_with_a_series_draws_writes_verifies_settles_and_records_each_number(
+        tmp_path) -> None:
+    found = tavoxlink.search()
+    done: list[Board] = []
+    lock = threading.Lock()
+    stop = threading.Event()
+
+    def record(board: Board) -> None:
+        with lock:
+            done.append(board)
+            if len(done) == len(found):
+                stop.set()
+
+    with tavoxlink.open_store(tmp_path / "line.db") as store:
+        series = store.series("py-auto", start=500)
+        summary = tavoxlink.auto(found, "Demo328P.PACK", on_done=record, series=series,
+                                 serial_address=16, verify="Demo328P.PACK", poll=0.05,
+                                 stop=stop, duration=60.0)
+        assert [(s.passed, s.failed) for s in summary] == [(1, 0), (1, 0), (0, 1)]
+        passed = sorted((b.channel, b.serial) for b in done if b.passed)
+        assert len({serial for _, serial in passed}) == 2
+        assert all(500 <= serial <= 502 for _, serial in passed)
+        assert {b.result.name for b in done if not b.passed} == {"SignatureErr"}
+        for channel, serial in passed:
+            programmed = found[channel].read_back("eeprom", 4, address=16)
+            assert programmed == serial.to_bytes(4, "little")
+        state = series.state()
+        # The board of the other chip refused the start: its number never reached it and went
+        # back to the series; none is left issued.
+        assert (state.used, state.issued, state.returned) == (2, 0, 1)
+        programming = store.report(series="py-auto", include_simulated=True)
+        assert programming["serial_numbers"], programming
+    with pytest.raises(ValueError):
+        tavoxlink.auto(found, "Demo328P.PACK", series=series, serials=itertools.count(1))
