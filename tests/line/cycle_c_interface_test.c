@@ -155,6 +155,29 @@ static void a_number_beyond_the_part(tavoxline_store* store) {
           (unsigned long long)state.issued, (unsigned long long)state.next);
 }
 
+/* A store that cannot be reached when the number is to be issued: nothing is sent. */
+static void a_store_that_is_out(const char* folder) {
+    char path[4096];
+    snprintf(path, sizeof path, "%s/not-a-folder", folder);
+    FILE* file = fopen(path, "w");
+    if (file != NULL)
+        fclose(file);
+    char location[4200];
+    snprintf(location, sizeof location, "sqlite:%s/line.db", path);
+    tavoxline_store* out = NULL;
+    CHECK(tavoxline_store_open(location, &out, error) == TAVOXLINE_OK, "open: %s", error);
+    tavoxline_board_options options = board_options("c-line");
+    int32_t result = -1;
+    char* records = NULL;
+    const tavoxline_status status =
+        tavoxline_program_board(out, 0, &options, &result, &records, error);
+    CHECK(status == TAVOXLINE_STORE_UNREACHABLE, "status %d: %s", status, error);
+    CHECK(result == FileErr, "result %d", result);
+    CHECK(strstr(error, "no serial number issued") != NULL, "error \"%s\"", error);
+    CHECK(records == NULL, "records given");
+    tavoxline_store_close(out);
+}
+
 /* No store and no series: the board is programmed, nothing is recorded. */
 static void a_board_without_store(void) {
     tavoxline_board_options options = board_options(NULL);
@@ -277,6 +300,7 @@ int main(int argc, char** argv) {
         wrong_calls(store);
     }
     a_board_without_store();
+    a_store_that_is_out(folder);
     tavoxline_store_close(store);
     if (failures != 0)
         fprintf(stderr, "%d checks failed\n", failures);
