@@ -135,8 +135,8 @@ typedef struct tavoxline_board_options {
  *     missing).
  *   TAVOXLINE_INTERNAL_ERROR: out of memory, or a fault of the layer.
  * Takes as long as the cycles (each bounded by timeout_ms). Threads: the calls of one channel
- * from one thread, as tavoxlink.h asks; one store handle from one thread at a time (open a
- * handle per thread to program boards on several channels at once).
+ * from one thread, as tavoxlink.h asks; boards on several channels may be programmed at once,
+ * one thread each, sharing one store handle.
  */
 tavoxline_status tavoxline_program_board(tavoxline_store* store, int32_t channel,
                                          const tavoxline_board_options* options, int32_t* result,

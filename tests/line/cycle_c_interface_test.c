@@ -9,6 +9,7 @@
  */
 #define _POSIX_C_SOURCE 200809L
 
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -155,6 +156,48 @@ static void a_number_beyond_the_part(tavoxline_store* store) {
           (unsigned long long)state.issued, (unsigned long long)state.next);
 }
 
+/* A gang: each channel's board on a thread of its own, all drawing through one store handle. */
+struct gang_board {
+    tavoxline_store* store;
+    int32_t channel;
+    tavoxline_status status;
+    int32_t result;
+    char error[TAVOXLINE_TEXT_MAX];
+};
+
+static void* program_on_its_thread(void* argument) {
+    struct gang_board* board = argument;
+    tavoxline_board_options options = board_options("c-line");
+    options.verify = 1;
+    board->status = tavoxline_program_board(board->store, board->channel, &options, &board->result,
+                                            NULL, board->error);
+    return NULL;
+}
+
+static void a_gang_shares_its_store(tavoxline_store* store) {
+    const tavoxline_series_state before = series_now(store, "c-line");
+    struct gang_board boards[2];
+    pthread_t threads[2];
+    for (int i = 0; i < 2; ++i) {
+        memset(&boards[i], 0, sizeof boards[i]);
+        boards[i].store = store;
+        boards[i].channel = i;
+        CHECK(pthread_create(&threads[i], NULL, program_on_its_thread, &boards[i]) == 0,
+              "thread %d", i);
+    }
+    for (int i = 0; i < 2; ++i)
+        pthread_join(threads[i], NULL);
+    CHECK(boards[0].status == TAVOXLINE_OK && boards[0].result == progDone, "channel 0: %d %s",
+          boards[0].status, boards[0].error);
+    CHECK(boards[1].status == TAVOXLINE_DEVICE_FAILED && boards[1].result == SignatureErr,
+          "channel 1: %d %s", boards[1].status, boards[1].error);
+    /* One number used, one given back; none lost, none twice. */
+    const tavoxline_series_state after = series_now(store, "c-line");
+    CHECK(after.used == before.used + 1 && after.returned >= 1 && after.issued == 0,
+          "used %llu returned %llu issued %llu", (unsigned long long)after.used,
+          (unsigned long long)after.returned, (unsigned long long)after.issued);
+}
+
 /* A store that cannot be reached when the number is to be issued: nothing is sent. */
 static void a_store_that_is_out(const char* folder) {
     char path[4096];
@@ -297,6 +340,7 @@ int main(int argc, char** argv) {
         a_board_passes(store);
         a_board_fails(store);
         a_number_beyond_the_part(store);
+        a_gang_shares_its_store(store);
         wrong_calls(store);
     }
     a_board_without_store();
