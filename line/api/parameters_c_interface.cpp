@@ -2,12 +2,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
 // The functions of tavoxline_parameters.h over the parsed parameters and the part table.
-#include <algorithm>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 
+#include "api/caller_texts.h"
 #include "parameters/part_memory.h"
 #include "parameters/project_parameters.h"
 #include "tavoxline.h"
@@ -19,31 +18,23 @@ struct tavoxline_parameters {
 namespace {
 
 using tavox::line::MemoryArea;
-
-// Writes `reason` into a caller's error buffer of TAVOXLINE_TEXT_MAX bytes, cut to fit.
-void WriteError(char* error, const std::string& reason) {
-    if (error == nullptr)
-        return;
-    const std::size_t length = std::min<std::size_t>(reason.size(), TAVOXLINE_TEXT_MAX - 1);
-    std::memcpy(error, reason.data(), length);
-    error[length] = '\0';
-}
+using tavox::line::WriteCallerText;
 
 tavoxline_status Refused(char* error, const std::string& reason) {
-    WriteError(error, reason);
+    WriteCallerText(error, reason);
     return TAVOXLINE_INVALID_ARGUMENT;
 }
 
 // Runs a function's body, so that no exception leaves the layer.
 template <typename Body>
 tavoxline_status Guarded(char* error, const Body& body) {
-    WriteError(error, "");
+    WriteCallerText(error, "");
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        WriteError(error, "out of memory");
+        WriteCallerText(error, "out of memory");
     } catch (...) {
-        WriteError(error, "an unexpected fault of the line layer");
+        WriteCallerText(error, "an unexpected fault of the line layer");
     }
     return TAVOXLINE_INTERNAL_ERROR;
 }
@@ -101,7 +92,7 @@ const char* tavoxline_parameters_field(const tavoxline_parameters* parameters, i
 
 tavoxline_status tavoxline_parameters_program_bytes(const tavoxline_parameters* parameters,
                                                     char area, int32_t* bytes, char* error) {
-    WriteError(error, "");
+    WriteCallerText(error, "");
     if (bytes != nullptr)
         *bytes = 0;
     const std::optional<MemoryArea> which = AreaOf(area);
@@ -111,7 +102,7 @@ tavoxline_status tavoxline_parameters_program_bytes(const tavoxline_parameters* 
                        "other than 'F', 'E' or 'U'");
     const std::optional<std::int32_t> count = parameters->value.ProgramBytes(*which);
     if (!count) {
-        WriteError(error, "the project's parameter line of that area gives no byte count");
+        WriteCallerText(error, "the project's parameter line of that area gives no byte count");
         return TAVOXLINE_NOT_FOUND;
     }
     *bytes = *count;
