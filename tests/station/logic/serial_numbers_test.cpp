@@ -8,14 +8,24 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include "api/channel_registry.h"
 #include "logic/record_writer.h"
+#include "logic/thread_executor.h"
 #include "record_store.h"
+#include "sim/sim_bus.h"
 #include "station_fixture.h"
 #include "tavoxlink.h"
+#include "usb/device.h"
 
 namespace tavox::station::test {
 namespace {
@@ -320,6 +330,182 @@ TEST_F(StationSerials, UnattendedWithTheStoreOutProgramsNoBoard) {
     // The chip's EEprom is as a new chip's: nothing was programmed.
     ASSERT_EQ(library_.OpenAfile(0, Panel(0).FileList.value(0)).code, resOk);
     EXPECT_EQ(ChipNumber(0), 0xFFFFFFFFU);
+}
+
+// Settings that cannot number a board are refused with the reason, before anything is drawn.
+TEST(SerialSettingsProblem, NamesWhatKeepsTheSettingsFromNumberingABoard) {
+    struct Case {
+        const char* name;
+        std::function<void(SerialSettings&)> change;
+        const char* problem;  // a part of the reason; empty: the settings are fine
+    };
+    const std::vector<Case> cases = {
+        {"defaults", [](SerialSettings&) {}, ""},
+        {"no name", [](SerialSettings& s) { s.series = QStringLiteral("  "); }, "a name"},
+        {"step 0", [](SerialSettings& s) { s.step = 0; }, "step"},
+        {"end before start", [](SerialSettings& s) { s.end = s.start - 1; }, "end"},
+        {"end at start", [](SerialSettings& s) { s.end = s.start; }, ""},
+        {"unknown format", [](SerialSettings& s) { s.format = QStringLiteral("bcd"); }, "format"},
+        {"no width", [](SerialSettings& s) { s.width = 0; }, "width"},
+        {"width 33", [](SerialSettings& s) { s.width = 33; }, "width"},
+        {"start too wide",
+         [](SerialSettings& s) {
+             s.format = QStringLiteral("ascii");
+             s.width = 3;
+             s.start = 1000;
+         },
+         "digits"},
+        {"start past 32 bits", [](SerialSettings& s) { s.start = 0x100000000ULL; }, "32 bits"},
+        {"block across a page", [](SerialSettings& s) { s.address = 254; }, "256-byte page"},
+        {"block at a page's end", [](SerialSettings& s) { s.address = 252; }, ""},
+        {"block of 33 bytes",
+         [](SerialSettings& s) {
+             s.format = QStringLiteral("hex");
+             s.width = 32;
+             s.address = 0;
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SerialSettings s = LineSeries();
+        c.change(s);
+        const std::string problem = s.Problem().toStdString();
+        if (*c.problem == '\0') {
+            EXPECT_EQ(problem, "") << c.name;
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+        }
+    }
+}
+
+TEST(SerialSettingsFile, KeepsEveryValueAndDefaultsWhatIsMissingOrUnreadable) {
+    const std::string path = testing::TempDir() + "/serial_settings.ini";
+    std::remove(path.c_str());
+    SerialSettings written = LineSeries(QStringLiteral("night shift"));
+    written.end = 0xFFFFFFFF;
+    written.area = Area::UserRow;
+    written.format = QStringLiteral("hex");
+    written.width = 12;
+    written.burnOnFail = true;
+    written.Write(QString::fromStdString(path));
+    EXPECT_EQ(SerialSettings::Read(QString::fromStdString(path)), written);
+
+    std::ofstream(path) << "[Serial]\nOn=1\nStart=12x\nStep=0x10\nEnd=\nArea=Q\n";
+    const SerialSettings read = SerialSettings::Read(QString::fromStdString(path));
+    EXPECT_TRUE(read.on);
+    EXPECT_EQ(read.start, SerialSettings{}.start) << "a start that is no number";
+    EXPECT_EQ(read.step, 16U);
+    EXPECT_FALSE(read.end.has_value());
+    EXPECT_EQ(read.area, SerialSettings{}.area) << "an area letter that names none";
+}
+
+// A store that notes the thread of every serial number call, over a SQLite file.
+class ThreadNotingStore final : public store::RecordStore {
+  public:
+    ThreadNotingStore(std::unique_ptr<store::RecordStore> inner, std::mutex& mutex,
+                      std::vector<std::thread::id>& threads)
+        : inner_(std::move(inner)), mutex_(mutex), threads_(threads) {}
+    const std::string& Location() const override { return inner_->Location(); }
+    store::Series OpenSeries(const store::SeriesDefinition& wanted) override {
+        Note();
+        return inner_->OpenSeries(wanted);
+    }
+    std::optional<store::Series> FindSeries(std::string_view name) override {
+        return inner_->FindSeries(name);
+    }
+    std::vector<store::Series> ListSeries() override { return inner_->ListSeries(); }
+    std::vector<std::uint64_t> Issue(std::string_view series,
+                                     const std::vector<store::Recipient>& recipients) override {
+        Note();
+        return inner_->Issue(series, recipients);
+    }
+    void Settle(std::string_view series, const std::vector<store::Settlement>& settled) override {
+        Note();
+        inner_->Settle(series, settled);
+    }
+    void Import(const store::SeriesDefinition& wanted, std::uint64_t next,
+                const std::vector<std::uint64_t>& returned) override {
+        inner_->Import(wanted, next, returned);
+    }
+    void Add(const store::ProductionRecord& record) override { inner_->Add(record); }
+    void AddDoneToGone(const store::ProductionRecord& record, std::int64_t ms) override {
+        inner_->AddDoneToGone(record, ms);
+    }
+    std::vector<store::ProductionRecord> Records(const store::ReportFilter& filter) override {
+        return inner_->Records(filter);
+    }
+    store::Report MakeReport(const store::ReportFilter& filter) override {
+        return inner_->MakeReport(filter);
+    }
+
+  private:
+    void Note() {
+        const std::lock_guard lock(mutex_);
+        threads_.push_back(std::this_thread::get_id());
+    }
+    std::unique_ptr<store::RecordStore> inner_;
+    std::mutex& mutex_;
+    std::vector<std::thread::id>& threads_;
+};
+
+// On the threaded executor the window's thread never waits for the store: every draw and
+// settlement runs on a channel's worker.
+TEST(ThreadedStation, SerialNumbersAreDrawnAndSettledOffTheWindowsThread) {
+    const std::string folder = testing::TempDir() + "/threaded_serials";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/bin");
+    const std::string bench = folder + "/bench.json";
+    const std::string fast =
+        R"({"timing":{"erase_ms":1,"flash_page_ms":1,"verify_page_ms":1,"eeprom_page_ms":1,)"
+        R"("userrow_ms":1,"fuses_ms":1}})";
+    std::ofstream(bench) << R"({"latency_ms":0,"programmers":[)" << fast << "," << fast << "]}";
+    usb::SetBusForTesting(sim::CreateBus(bench));
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    {
+        const std::string db = "sqlite:" + folder + "/line.db";
+        RecordWriter writer(
+            [&] {
+                return std::make_unique<ThreadNotingStore>(store::OpenStore(db), mutex, threads);
+            },
+            [](const QString&) {}, folder + "/spool.db");
+        RecordingView view;
+        ThreadExecutor executor;
+        Library library;
+        const HintSetting settings(QString::fromStdString(folder + "/bin/tavostation"),
+                                   QString::fromStdString(folder));
+        LineSeries().Write(settings.Path());
+        TProgMain station(view, executor, library, settings, SteadyStationClock(), &writer);
+        station.Start();
+        QCoro::waitFor(station.SearchProgrammers());
+        ASSERT_EQ(station.ReadyCount(), 2);
+
+        QCoro::waitFor(station.ProgramAll());
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (station.Timer1Enabled() && std::chrono::steady_clock::now() < deadline) {
+            QThread::msleep(20);
+            // The window's events: the verifies' starts come back through them.
+            QCoreApplication::processEvents();
+            QCoro::waitFor(station.PollCycles());
+        }
+        EXPECT_FALSE(station.Timer1Enabled()) << "the cycles and their verifies ended";
+        EXPECT_EQ(view.panels[0].status, QStringLiteral("operation successful"));
+        EXPECT_EQ((std::set<QString>{view.panels[0].boardNumber, view.panels[1].boardNumber}),
+                  (std::set<QString>{QStringLiteral("No. 1000"), QStringLiteral("No. 1001")}));
+        station.EndTasks();
+        EXPECT_TRUE(writer.WaitIdle(10s));
+    }
+    {
+        const std::lock_guard lock(mutex);
+        // One open and one issue for Program All, a settlement per board.
+        EXPECT_EQ(threads.size(), 4U);
+        for (const std::thread::id id : threads) {
+            EXPECT_NE(id, std::this_thread::get_id());
+        }
+    }
+    DropChannels();
+    usb::SetBusForTesting(nullptr);
+    usb::ResetProcessBusForTesting();
 }
 
 // Run beside tavox and a pytest tester by the shared-store test: Program All on 8 again and
