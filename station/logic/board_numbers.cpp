@@ -5,6 +5,7 @@
 // and the board verified with its number in place.
 #include <utility>
 
+#include "cycle/serial_place_check.h"
 #include "host_identity.h"
 #include "panel_board.h"
 #include "shown_text.h"
@@ -122,6 +123,19 @@ QCoro::Task<QString> PanelBoard::DrawNumbers(std::vector<std::pair<int, QString>
     const SerialSettings settings = serials.Settings();
     if (const QString problem = settings.Problem(); !problem.isEmpty()) {
         co_return problem;
+    }
+    // A number is never spent on a block the part cannot hold: checked against each panel's
+    // project where its parameters are known (the programmer refuses the block otherwise).
+    for (const auto& [ch, project] : boards) {
+        const TChannelPanel& panel = panels_.at(ch);
+        if (!panel.ParamsKnown) {
+            continue;
+        }
+        const std::string problem = line::PartMemoryCheck()(panel.Params.ParamText.toStdString(),
+                                                            SerialNumbers::Place(settings));
+        if (!problem.empty()) {
+            co_return QString::fromStdString(problem);
+        }
     }
     std::vector<store::Recipient> recipients;
     for (const auto& [ch, project] : boards) {

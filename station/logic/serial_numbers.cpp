@@ -72,6 +72,13 @@ std::vector<std::uint8_t> SerialNumbers::Bytes(const SerialSettings& settings,
     return line::SerialBytes(number, *format, settings.width);
 }
 
+line::SerialPlace SerialNumbers::Place(const SerialSettings& settings) {
+    return {
+        settings.area, settings.address,
+        line::SerialFormatNamed(settings.format.toStdString()).value_or(line::SerialFormat::u32le),
+        settings.width};
+}
+
 void SerialNumbers::Take(int ch, std::uint64_t number, const SerialSettings& settings) {
     Board board;
     board.number = number;

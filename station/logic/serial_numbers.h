@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include "cycle/serial_block.h"
 #include "cycle/serial_settlement.h"
 #include "record_store.h"
 #include "serial_settings.h"
@@ -50,6 +51,8 @@ class SerialNumbers {
     QString Settle(const SerialSettings& settings, std::uint64_t number, line::SerialReach reach);
     // The bytes of `number` in the settings' format.
     static std::vector<std::uint8_t> Bytes(const SerialSettings& settings, std::uint64_t number);
+    // Where the settings put a number (an unknown format reads as u32le: Problem() refuses it).
+    static line::SerialPlace Place(const SerialSettings& settings);
 
     // ---- the number of each panel's board ----
     struct Board {

@@ -268,6 +268,19 @@ TEST_F(StationSerials, WithTheStoreOutNoBoardIsProgrammed) {
     EXPECT_FALSE(main_->Timer1Enabled());
 }
 
+TEST_F(StationSerials, ANumberThePartCannotHoldIsNeverDrawn) {
+    SerialSettings outside = LineSeries();
+    outside.address = 2048;  // past the ATmega328P's 1 KiB of EEprom
+    StartNumbered(2, outside);
+    ProgramAll();
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_EQ(Shown(ch).status, QStringLiteral("no serial number")) << "panel " << ch;
+    }
+    ASSERT_EQ(view_.errorBoxes.size(), 1);
+    EXPECT_THAT(view_.errorBoxes[0].toStdString(), ::testing::HasSubstr("cannot be written"));
+    EXPECT_FALSE(store::OpenStore(location_)->FindSeries("line").has_value());
+}
+
 TEST_F(StationSerials, SettingsChosenInTheDialogAreUsedAndKept) {
     StartNumbered(1, SerialSettings{});
     EXPECT_FALSE(main_->SerialNumbering().on);
