@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -36,6 +37,7 @@
 #include "station/ui/prog_pop_menu.h"
 #include "station/ui/qt_view.h"
 #include "station/ui/read_back_dialog.h"
+#include "station/ui/serial_settings_dialog.h"
 #include "ui_test_support.h"
 
 namespace tavox::station::ui {
@@ -373,6 +375,56 @@ TEST_F(QtViewTest, ReadBackShowsTheBytesAndOffersToSaveThem) {
     ASSERT_TRUE(waitUntil([&] { return chosen.isReady(); }, 2000));
     EXPECT_EQ(QCoro::waitFor(std::move(chosen)),
               folder.filePath(QStringLiteral("Alpha-flash-5A170001.hex")));
+}
+
+// The serial number settings: the dialog shows the settings it is given, "OK" takes what its
+// fields say only when they can number a board (the reason shows otherwise), "Cancel" none.
+TEST_F(QtViewTest, SerialSettingsAreTakenOnlyWhenTheyCanNumberABoard) {
+    SerialSettings current;
+    current.on = true;
+    current.series = QStringLiteral("line 3");
+    current.start = 5000;
+    current.end = 5999;
+    current.area = tavoxlink::MemoryArea::UserRow;
+    current.address = 16;
+    current.format = QStringLiteral("ascii");
+    current.width = 6;
+
+    QCoro::Task<std::optional<SerialSettings>> shown = view.ChooseSerialSettings(current);
+    ASSERT_TRUE(waitUntil([&] { return opened != nullptr && opened->isVisible(); }, 2000));
+    auto* dialog = qobject_cast<SerialSettingsDialog*>(opened.data());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->settings(), current) << "it shows what it was given";
+    EXPECT_EQ(dialog->areaCombo()->currentText(), QStringLiteral("user row"));
+
+    // A start its format cannot hold, then one that is no number: refused, the dialog stays.
+    dialog->endEdit()->clear();
+    dialog->startEdit()->setText(QStringLiteral("1234567"));
+    dialog->okButton()->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->problemLabel()->text().contains(QStringLiteral("digits")))
+        << dialog->problemLabel()->text().toStdString();
+    dialog->startEdit()->setText(QStringLiteral("12ab"));
+    dialog->okButton()->click();
+    EXPECT_EQ(dialog->problemLabel()->text(), QStringLiteral("the start is no number"));
+    EXPECT_FALSE(shown.isReady());
+
+    dialog->startEdit()->setText(QStringLiteral("0x1000"));
+    dialog->formatCombo()->setCurrentText(QStringLiteral("u32be"));
+    dialog->okButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return shown.isReady(); }, 2000));
+    SerialSettings taken = current;
+    taken.start = 0x1000;
+    taken.end.reset();
+    taken.format = QStringLiteral("u32be");
+    EXPECT_EQ(QCoro::waitFor(std::move(shown)), std::optional(taken));
+    opened = nullptr;
+
+    QCoro::Task<std::optional<SerialSettings>> cancelled = view.ChooseSerialSettings(current);
+    ASSERT_TRUE(waitUntil([&] { return opened != nullptr && opened->isVisible(); }, 2000));
+    qobject_cast<SerialSettingsDialog*>(opened.data())->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cancelled.isReady(); }, 2000));
+    EXPECT_FALSE(QCoro::waitFor(std::move(cancelled)).has_value());
 }
 
 TEST_F(QtViewTest, ParameterListShowsCaptionAndGrid) {
