@@ -54,7 +54,10 @@ Json RecordJson(const ProductionRecord& r) {
             {"data", r.data},
             {"present_to_done_ms", OptionalJson(r.presentToDoneMs)},
             {"done_to_gone_ms", OptionalJson(r.doneToGoneMs)},
-            {"simulated", r.simulated}};
+            {"simulated", r.simulated},
+            {"unit", r.unit},
+            {"rework", r.rework},
+            {"fingerprint", r.fingerprint}};
 }
 
 template <typename T>
@@ -88,6 +91,9 @@ ProductionRecord RecordFrom(const Json& j) {
     r.presentToDoneMs = OptionalField<std::int64_t>(j, "present_to_done_ms");
     r.doneToGoneMs = OptionalField<std::int64_t>(j, "done_to_gone_ms");
     r.simulated = j.value("simulated", false);
+    r.unit = j.value("unit", std::string());
+    r.rework = j.value("rework", false);
+    r.fingerprint = j.value("fingerprint", std::string());
     return r;
 }
 

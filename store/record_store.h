@@ -85,6 +85,14 @@ struct ProductionRecord {
     // Unique to this record, given before its first delivery: the store keeps a record that
     // arrives twice (from the spool, after a delivery whose answer was lost) once. Empty: none.
     std::string id;
+    // The board: the text of its label as the operator scanned it or the run named it. Empty:
+    // none was given.
+    std::string unit;
+    // The board was programmed again on purpose after it had passed.
+    bool rework = false;
+    // The release the programmer's card held (the project's fingerprint, whole). Empty: not
+    // known.
+    std::string fingerprint;
 };
 
 // One socket of a line: the programmer on a station's channel.

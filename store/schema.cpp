@@ -105,13 +105,21 @@ void AddRecordIds(SqlConnection& c) {
     c.Exec("CREATE UNIQUE INDEX records_by_record_id ON records (record_id)");
 }
 
+// Version 5 to 6: which board a record is of (the text of its label, NULL when none was
+// given), whether it was programmed again on purpose, and which release the card held. The
+// indexes find every attempt on one board or one serial number.
+void AddUnitsAndFingerprints(SqlConnection& c) {
+    c.Exec("ALTER TABLE records ADD COLUMN unit TEXT");
+    c.Exec("ALTER TABLE records ADD COLUMN rework SMALLINT NOT NULL DEFAULT 0");
+    c.Exec("ALTER TABLE records ADD COLUMN fingerprint TEXT");
+    c.Exec("CREATE INDEX records_by_unit ON records (unit, id)");
+    c.Exec("CREATE INDEX records_by_serial ON records (serial, id)");
+}
+
 // migrations[i] brings a database from version i to i + 1.
 const std::array<std::function<void(SqlConnection&)>, kSchemaVersion> kMigrations = {
-    CreateFirstTables,
-    AddPresenceTimes,
-    AddSimulatedFlag,
-    AddCountsAndIndexes,
-    AddRecordIds,
+    CreateFirstTables,   AddPresenceTimes, AddSimulatedFlag,
+    AddCountsAndIndexes, AddRecordIds,     AddUnitsAndFingerprints,
 };
 
 }  // namespace

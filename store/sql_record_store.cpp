@@ -403,9 +403,10 @@ void SqlRecordStore::Add(const ProductionRecord& r) {
     connection_->Exec(
         "INSERT INTO records (started_at, ended_at, station, operator, version, programmer, "
         "channel, action, project, series, serial, phases, result, code, text, passed, "
-        "duration_ms, data, present_to_done_ms, done_to_gone_ms, record_id, simulated) VALUES "
+        "duration_ms, data, present_to_done_ms, done_to_gone_ms, record_id, simulated, unit, "
+        "rework, fingerprint) VALUES "
         "($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, "
-        "$20, $21, $22) "
+        "$20, $21, $22, $23, $24, $25) "
         "ON CONFLICT (record_id) DO NOTHING",
         {r.started,
          r.ended,
@@ -428,7 +429,10 @@ void SqlRecordStore::Add(const ProductionRecord& r) {
          OptionalMs(r.presentToDoneMs),
          OptionalMs(r.doneToGoneMs),
          r.id.empty() ? SqlValue() : SqlValue(r.id),
-         std::int64_t{r.simulated ? 1 : 0}});
+         std::int64_t{r.simulated ? 1 : 0},
+         r.unit.empty() ? SqlValue() : SqlValue(Utf8Text(r.unit)),
+         std::int64_t{r.rework ? 1 : 0},
+         r.fingerprint.empty() ? SqlValue() : SqlValue(r.fingerprint)});
 }
 
 void SqlRecordStore::AddDoneToGone(const ProductionRecord& r, std::int64_t doneToGoneMs) {
@@ -464,7 +468,8 @@ std::vector<ProductionRecord> SqlRecordStore::SelectRecords(const std::string& c
         fmt::format(
             "SELECT {}, {}, station, operator, version, programmer, channel, action, "
             "project, series, serial, phases, result, code, text, passed, duration_ms, "
-            "data, present_to_done_ms, done_to_gone_ms, simulated FROM records WHERE 1 = 1{}",
+            "data, present_to_done_ms, done_to_gone_ms, simulated, unit, rework, fingerprint "
+            "FROM records WHERE 1 = 1{}",
             TimeColumn("started_at"), TimeColumn("ended_at"), condition),
         params);
     transaction.Commit();
@@ -494,6 +499,9 @@ std::vector<ProductionRecord> SqlRecordStore::SelectRecords(const std::string& c
         if (row[19])
             r.doneToGoneMs = std::stoll(*row[19]);
         r.simulated = Text(row[20]) == "1";
+        r.unit = Text(row[21]);
+        r.rework = Text(row[22]) == "1";
+        r.fingerprint = Text(row[23]);
         records.push_back(std::move(r));
     }
     return records;

@@ -60,8 +60,8 @@ std::string PrintableLines(std::string_view text) {
 }
 
 line::BoardRecord AsBoardRecord(const DeviceRecord& r) {
-    return {r.time,   r.programmer, r.channel, r.action,   r.project,   r.serial,
-            r.phases, r.outcome,    r.passed,  r.duration, std::nullopt};
+    return {r.time,    r.programmer, r.channel,  r.action,     r.project, r.serial, r.phases,
+            r.outcome, r.passed,     r.duration, std::nullopt, r.unit,    r.rework, r.fingerprint};
 }
 
 nlohmann::ordered_json RecordFields(const DeviceRecord& r) {

@@ -41,6 +41,9 @@ struct DeviceRecord {
     std::chrono::milliseconds duration{0};
     // What the step read ("files", "parameters", "fuses", "voltage", "image" ...).
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    std::string unit;         // the board's label text, or empty
+    bool rework = false;      // programmed again on purpose after it passed
+    std::string fingerprint;  // the release the card held, or empty
 };
 
 // The record as the line layer keeps a board's record (its data aside).

@@ -18,6 +18,10 @@ nlohmann::ordered_json DataOf(const BoardRecord& r, nlohmann::ordered_json data)
     return data;
 }
 
+nlohmann::ordered_json TextOrNull(const std::string& text) {
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
 }  // namespace
 
 nlohmann::ordered_json BoardRecordFields(const BoardRecord& r, nlohmann::ordered_json data) {
@@ -35,6 +39,9 @@ nlohmann::ordered_json BoardRecordFields(const BoardRecord& r, nlohmann::ordered
         {"passed", r.passed},
         {"duration_ms", r.duration.count()},
         {"simulated", tavoxlink::UsesVirtualProgrammers()},
+        {"unit", TextOrNull(r.unit)},
+        {"rework", r.rework},
+        {"fingerprint", TextOrNull(r.fingerprint)},
     };
     if (nlohmann::ordered_json all = DataOf(r, std::move(data)); !all.empty())
         j["data"] = std::move(all);
@@ -72,6 +79,9 @@ store::ProductionRecord ToProductionRecord(const BoardRecord& r, const RecordAut
     p.data =
         DataOf(r, std::move(data)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     p.simulated = tavoxlink::UsesVirtualProgrammers();
+    p.unit = r.unit;
+    p.rework = r.rework;
+    p.fingerprint = r.fingerprint;
     return p;
 }
 

@@ -30,6 +30,9 @@ struct BoardRecord {
     bool passed = false;
     std::chrono::milliseconds duration{0};
     std::optional<std::string> note;  // "verified with serial number N"
+    std::string unit;                 // the board's label text, or empty
+    bool rework = false;              // programmed again on purpose after it passed
+    std::string fingerprint;          // the release the card held, or empty
 };
 
 // Who made the records, and with which program.

@@ -14,6 +14,7 @@
 #include "record_time.h"
 #include "store/report_time.h"
 #include "tavoxlink.h"
+#include "units/unit_text.h"
 
 namespace tavox::line {
 namespace {
@@ -40,9 +41,13 @@ constexpr std::array kFields = {"time",
                                 "version",
                                 "present_to_done_ms",
                                 "done_to_gone_ms",
-                                "id"};
+                                "id",
+                                "unit",
+                                "rework",
+                                "fingerprint"};
 
 constexpr std::size_t kLongestId = 64;
+constexpr std::size_t kLongestFingerprint = 64;  // a SHA-256, whole
 // A duration no cycle reaches (about 24 days): a larger one is a mistake of the host, and one
 // that would carry the end time past what the store can write.
 constexpr std::int64_t kLongestMs = std::int64_t{1} << 31;
@@ -141,6 +146,29 @@ std::string RecordId(const Json& record) {
     return id;
 }
 
+std::string Unit(const Json& record) {
+    const Json* value = Field(record, "unit");
+    if (value == nullptr || value->is_null())
+        return "";
+    if (!value->is_string())
+        Refuse("unit", "must be a text");
+    if (const std::optional<std::string> problem = UnitProblem(value->get<std::string>()))
+        Refuse("unit", *problem);
+    return value->get<std::string>();
+}
+
+std::string Fingerprint(const Json& record) {
+    const Json* value = Field(record, "fingerprint");
+    if (value == nullptr || value->is_null())
+        return "";
+    const std::string text = value->is_string() ? value->get<std::string>() : std::string();
+    const bool hex = !text.empty() && text.size() <= kLongestFingerprint &&
+                     text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (!hex)
+        Refuse("fingerprint", "must be 1 to 64 lower-case hexadecimal digits");
+    return text;
+}
+
 }  // namespace
 
 store::ProductionRecord RecordFromJson(std::string_view text, const RecordMaker& maker) {
@@ -196,6 +224,9 @@ store::ProductionRecord RecordFromJson(std::string_view text, const RecordMaker&
     r.presentToDoneMs = OptionalMs(record, "present_to_done_ms");
     r.doneToGoneMs = OptionalMs(record, "done_to_gone_ms");
     r.id = RecordId(record);
+    r.unit = Unit(record);
+    r.rework = Flag(record, "rework", false);
+    r.fingerprint = Fingerprint(record);
     r.started = store::IsoTime(started);
     r.ended = store::IsoTime(started + std::chrono::milliseconds(r.durationMs));
     return r;

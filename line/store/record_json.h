@@ -41,7 +41,10 @@ struct RecordMaker {
 //   "station", "operator", "version"  instead of `maker`'s;
 //   "present_to_done_ms", "done_to_gone_ms"  an unattended line's times, from 0;
 //   "id"          the record's own id (1 to 64 letters, digits, '-' or '_'), so a host that
-//                 adds it again after an unknown outcome has it kept once.
+//                 adds it again after an unknown outcome has it kept once;
+//   "unit"        the board's label text (see UnitProblem()), or null;
+//   "rework"      the board was programmed again on purpose after it passed (default false);
+//   "fingerprint" the release the card held: lower-case hexadecimal digits, or null.
 // Any other field, a value of the wrong kind or out of range is an InvalidRecord.
 store::ProductionRecord RecordFromJson(std::string_view text, const RecordMaker& maker);
 
