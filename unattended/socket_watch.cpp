@@ -58,9 +58,11 @@ std::vector<Happening> SocketWatch::Watch(UnattendedChannel& machine, WatchPause
         std::vector<Happening> changed = ProbeOnce(machine);
         if (!changed.empty() || !machine.WantsPresence() || pause == nullptr)
             return changed;
-        // A read that took longer than the period is followed by the next at once.
+        // The reads fall on the clock's 250 ms marks, so the armed channels of a line read
+        // together and their answers share the wakes of the library's timer. A read that took
+        // longer than the period is followed by the next at once.
         const Millis now = now_();
-        next = std::max(next + kProbeEvery, now);
+        next = std::max((next / kProbeEvery + 1) * kProbeEvery, now);
         if (next - start >= span || !pause->Wait(next - now))
             return {};
     }

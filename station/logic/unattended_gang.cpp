@@ -208,6 +208,18 @@ void UnattendedGang::Tick() {
             board_.tasks.Adopt(Probe(ch));
         }
     }
+    // Where the watches run on the workers, the timer is needed only while a cycle runs or a
+    // channel is still to be handed to its watch: an armed station's window then sleeps until a
+    // watch hands back a change.
+    if (!on_ || !board_.executor.CallsRunApart()) {
+        return;
+    }
+    for (const Channel& c : channels_) {
+        if (c.owned && !c.watching && c.machine.State() != ChannelState::Lost) {
+            return;
+        }
+    }
+    board_.SetTimer1(false);
 }
 
 QCoro::Task<> UnattendedGang::Probe(int ch) {
@@ -223,11 +235,13 @@ QCoro::Task<> UnattendedGang::Probe(int ch) {
     } watched{c.machine, {}};
     unattended::SocketWatch& watch = *c.watch;
     unattended::WatchPause* const pause = board_.executor.CallsRunApart() ? &pause_ : nullptr;
+    c.watching = true;
     co_await board_.Lib(ch, [&watched, &watch, pause] {
         watched.happenings = watch.Watch(watched.machine, pause, kWatchSpan);
         return true;
     });
     c.busy = false;
+    c.watching = false;
     if (!c.owned || c.machine.State() == ChannelState::Lost) {
         co_return;
     }
@@ -238,7 +252,13 @@ QCoro::Task<> UnattendedGang::Probe(int ch) {
     }
     c.machine = watched.machine;
     if (Apply(ch, watched.happenings)) {
+        board_.SetTimer1(true);  // the cycle is followed on the timer's ticks
         co_await StartCycle(ch);
+        co_return;
+    }
+    // A watch on a worker is followed by the next at once, without waiting for a tick.
+    if (pause != nullptr && c.owned && c.machine.WantsPresence()) {
+        board_.tasks.Adopt(Probe(ch));
     }
 }
 

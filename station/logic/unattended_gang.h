@@ -49,7 +49,7 @@ class UnattendedGang {
         unattended::SocketWatch::kProbeEvery;
     // How long one watch of a socket goes on without a change before it hands back (and the
     // next tick starts another).
-    static constexpr std::chrono::milliseconds kWatchSpan{2000};
+    static constexpr std::chrono::milliseconds kWatchSpan{10000};
     explicit UnattendedGang(PanelBoard& board);
     // The watches on the workers end.
     ~UnattendedGang();
@@ -79,7 +79,8 @@ class UnattendedGang {
     struct Channel {
         bool owned = false;  // the panel is the gang's
         unattended::UnattendedChannel machine;
-        bool busy = false;  // a call of the gang is in flight on the channel
+        bool busy = false;      // a call of the gang is in flight on the channel
+        bool watching = false;  // that call is the socket's watch
         bool selfPowered = false;
         QString project;
         std::chrono::milliseconds lastProbe{0};
