@@ -21,9 +21,10 @@
 
 namespace tavox::store {
 
-// The keys the file may hold: the store's location, and the store's bounds and lease.
+// The keys the file may hold: the store's location, the store's bounds and lease, and when a
+// report names a failing socket.
 inline constexpr const char* kConfigurationKeys[] = {"db", "connect_timeout", "statement_timeout",
-                                                     "serial_lease"};
+                                                     "serial_lease", "failing_socket_boards"};
 
 struct ConfigurationValue {
     std::string value;

@@ -306,6 +306,17 @@ Report LineStore::MakeReport(const ReportFilter& filter) {
     return Through([&](RecordStore& s) { return s.MakeReport(filter); });
 }
 
+std::vector<ProductionRecord> LineStore::History(std::string_view unitOrSerial) {
+    const std::scoped_lock lock(mutex_);
+    return Through([&](RecordStore& s) { return s.History(unitOrSerial); });
+}
+
+GroupedReport LineStore::MakeGroupedReport(const ReportFilter& filter,
+                                           const std::vector<Grouping>& by, int failingBoards) {
+    const std::scoped_lock lock(mutex_);
+    return Through([&](RecordStore& s) { return s.MakeGroupedReport(filter, by, failingBoards); });
+}
+
 std::unique_ptr<LineStore> OpenLineStore(const std::string& location,
                                          const StoreSettings& settings) {
     // A location that can never work (of no known kind, or naming a password) is refused now,

@@ -66,6 +66,9 @@ class LineStore final : public RecordStore {
     void AddDoneToGone(const ProductionRecord& record, std::int64_t doneToGoneMs) override;
     std::vector<ProductionRecord> Records(const ReportFilter& filter) override;
     Report MakeReport(const ReportFilter& filter) override;
+    std::vector<ProductionRecord> History(std::string_view unitOrSerial) override;
+    GroupedReport MakeGroupedReport(const ReportFilter& filter, const std::vector<Grouping>& by,
+                                    int failingBoards) override;
 
     // Hands the spool's entries for this store over while it answers; true when none wait.
     bool Deliver();

@@ -63,6 +63,15 @@ class LockedRecordStore final : public RecordStore {
         std::scoped_lock lock(mutex_);
         return inner_.MakeReport(filter);
     }
+    std::vector<ProductionRecord> History(std::string_view unitOrSerial) override {
+        std::scoped_lock lock(mutex_);
+        return inner_.History(unitOrSerial);
+    }
+    GroupedReport MakeGroupedReport(const ReportFilter& filter, const std::vector<Grouping>& by,
+                                    int failingBoards) override {
+        std::scoped_lock lock(mutex_);
+        return inner_.MakeGroupedReport(filter, by, failingBoards);
+    }
 
   private:
     RecordStore& inner_;

@@ -136,6 +136,86 @@ struct Report {
     std::vector<Series> series;  // numbers issued in the period, by state
 };
 
+// What a report may group its records by, as `tavox report --by` names them.
+enum class Grouping { programmer, station, operatorLogin, channel, day, hour };
+
+// The records of one group: its keys in the order of the groupings asked for.
+struct GroupCount {
+    std::vector<std::string> keys;
+    std::int64_t passed = 0;
+    std::int64_t failed = 0;
+    // Means over the records that have them: the step's own time, and an unattended line's
+    // cycle (board in to done) and operator (done to board out) times.
+    std::optional<double> meanDurationMs;
+    std::optional<double> meanPresentToDoneMs;
+    std::optional<double> meanDoneToGoneMs;
+};
+
+// Why records failed: one result code and text with how often, the most frequent first.
+struct FailureReason {
+    int code = 0;
+    std::string result;
+    std::string text;
+    std::int64_t records = 0;
+};
+
+// How long boards took, over the records that have each time.
+struct TimeSpread {
+    std::int64_t records = 0;
+    std::optional<double> meanMs;
+    std::optional<std::int64_t> longestMs;
+};
+
+// First-pass yield of a project's program steps counted by board: a unit counts once, by its
+// first program attempt ever (one before the period leaves it out); records without a unit
+// count each as a device, as before units.
+struct UnitYield {
+    std::string project;
+    std::int64_t units = 0;  // units first programmed in the period
+    std::int64_t unitsFirstPassed = 0;
+    std::int64_t unitAttempts = 0;  // every program attempt on a unit
+    std::int64_t reworks = 0;       // attempts marked rework
+    std::int64_t devices = 0;       // program attempts without a unit
+    std::int64_t devicesPassed = 0;
+    double FirstPassYield() const {
+        const std::int64_t all = units + devices;
+        return all == 0 ? 0.0 : static_cast<double>(unitsFirstPassed + devicesPassed) / all;
+    }
+    // "units", "devices" or "units and devices": what the yield counted.
+    std::string Basis() const {
+        return units != 0 && devices != 0 ? "units and devices" : units != 0 ? "units" : "devices";
+    }
+};
+
+// The records of one release of a project.
+struct FingerprintCount {
+    std::string project;
+    std::string fingerprint;  // empty: records that name none
+    std::int64_t passed = 0;
+    std::int64_t failed = 0;
+};
+
+// A socket whose latest boards all failed.
+struct FailingSocket {
+    Socket socket;
+    std::int64_t boards = 0;  // how many of its latest failed, at least the setting
+    std::string lastResult;
+    std::string lastText;
+};
+
+// A report of what went wrong, beside Report's counts.
+struct GroupedReport {
+    std::vector<Grouping> by;
+    std::vector<GroupCount> groups;  // ordered by their keys
+    std::vector<FailureReason> failures;
+    TimeSpread duration;
+    TimeSpread presentToDone;
+    TimeSpread doneToGone;
+    std::vector<UnitYield> yields;  // by project
+    std::vector<FingerprintCount> fingerprints;
+    std::vector<FailingSocket> failingSockets;
+};
+
 class RecordStore {
   public:
     virtual ~RecordStore() = default;
@@ -181,7 +261,22 @@ class RecordStore {
         return latest;
     }
     virtual Report MakeReport(const ReportFilter& filter) = 0;
+    // Every attempt on one board: the records whose unit is `unitOrSerial`, or, when it is a
+    // number, whose serial number it is; the oldest first.
+    virtual std::vector<ProductionRecord> History(std::string_view unitOrSerial);
+    // The records of the filter grouped `by` (none: no groups), their failures, times, units
+    // and releases, and the sockets whose last `failingBoards` boards failed (of the records
+    // the filter's excludeSimulated leaves in). A store that cannot is a StoreRefusal.
+    virtual GroupedReport MakeGroupedReport(const ReportFilter& filter,
+                                            const std::vector<Grouping>& by, int failingBoards);
 };
+
+// "programmer", "station", "operator", "channel", "day", "hour".
+const char* GroupingName(Grouping grouping);
+std::optional<Grouping> GroupingNamed(std::string_view name);
+
+// The serial number `text` names (decimal digits only), or nullopt.
+std::optional<std::uint64_t> SerialNamed(std::string_view text);
 
 // `location`: "sqlite:PATH" or a PostgreSQL URI ("postgresql://user@host/db"). A URI that holds a
 // password is refused: libpq takes it from PGPASSWORD or ~/.pgpass.

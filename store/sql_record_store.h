@@ -31,6 +31,9 @@ class SqlRecordStore final : public RecordStore {
     std::vector<ProductionRecord> Records(const ReportFilter& filter) override;
     std::vector<ProductionRecord> LatestRecords(const Socket& socket, int count) override;
     Report MakeReport(const ReportFilter& filter) override;
+    std::vector<ProductionRecord> History(std::string_view unitOrSerial) override;
+    GroupedReport MakeGroupedReport(const ReportFilter& filter, const std::vector<Grouping>& by,
+                                    int failingBoards) override;
 
   private:
     Series OpenSeriesLocked(const SeriesDefinition& wanted);

@@ -68,14 +68,15 @@ std::chrono::milliseconds Seconds(const Found& found, const char* key) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(seconds * 1000)));
 }
 
-std::size_t Count(const Found& found, const char* key) {
+std::size_t Count(const Found& found, const char* key, std::size_t low = 0,
+                  std::size_t high = kLargestLease) {
     std::size_t count = 0;
     const char* begin = found.value.data();
     const char* end = begin + found.value.size();
     const auto [stop, error] = std::from_chars(begin, end, count);
-    if (error != std::errc() || stop != end || count > kLargestLease) {
-        throw StoreRefusal(fmt::format("{}: {} must be a whole number from 0 to {}, not '{}'",
-                                       found.source, key, kLargestLease, found.value));
+    if (error != std::errc() || stop != end || count < low || count > high) {
+        throw StoreRefusal(fmt::format("{}: {} must be a whole number from {} to {}, not '{}'",
+                                       found.source, key, low, high, found.value));
     }
     return count;
 }
@@ -97,6 +98,9 @@ StoreSettings ReadStoreSettings(const EnvironmentLookup& env) {
         settings.statementTimeout = Seconds(*found, "statement_timeout");
     if (const auto found = Setting(env, "TAVOX_SERIAL_LEASE", file, "serial_lease"))
         settings.serialLease = Count(*found, "serial_lease");
+    if (const auto found =
+            Setting(env, "TAVOX_FAILING_SOCKET_BOARDS", file, "failing_socket_boards"))
+        settings.failingSocketBoards = Count(*found, "failing_socket_boards", 1, 1000);
     return settings;
 }
 

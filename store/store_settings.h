@@ -23,11 +23,14 @@ struct StoreSettings {
     // Numbers a line takes from its series ahead of need, so a short outage does not stop it;
     // 0 takes each number when a board needs it.
     std::size_t serialLease = 0;
+    // A report names a socket whose last this many boards all failed.
+    std::size_t failingSocketBoards = 3;
 };
 
 // Environment TAVOX_CONNECT_TIMEOUT, TAVOX_STATEMENT_TIMEOUT (seconds, a fraction allowed) and
-// TAVOX_SERIAL_LEASE (numbers), else the keys connect_timeout, statement_timeout and
-// serial_lease of the configuration file. A value that is no number in range is a StoreRefusal
+// TAVOX_SERIAL_LEASE (numbers), TAVOX_FAILING_SOCKET_BOARDS (1 to 1000), else the keys
+// connect_timeout, statement_timeout, serial_lease and failing_socket_boards of the
+// configuration file. A value that is no number in range is a StoreRefusal
 // that names where it came from.
 StoreSettings ReadStoreSettings(const EnvironmentLookup& env = ProcessEnvironment);
 
