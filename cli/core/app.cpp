@@ -75,9 +75,13 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 "--series NAME",
                 o.serialState, o.serialState));
         }
-        if (storeCommands.series->parsed() || storeCommands.report->parsed()) {
+        if (storeCommands.series->parsed() || storeCommands.report->parsed() ||
+            storeCommands.history->parsed()) {
             if (app.get_subcommands().size() > 1)
-                throw UsageError("series and report run on their own, without other subcommands");
+                throw UsageError(storeCommands.history->parsed()
+                                     ? "history runs on its own, without other subcommands"
+                                     : "series and report run on their own, without other "
+                                       "subcommands");
             return ResultsWritten(RunStoreCommand(storeCommands, o, out), out, err);
         }
         std::vector<Step> steps;

@@ -41,9 +41,21 @@ StoreSubcommands DefineStoreCommands(CLI::App& app, Options& o) {
                        "count the records made on virtual programmers (TAVOX_SIM) too");
     s.report->add_option("--project", o.project, "only this project file");
     s.report->add_option("--series", o.reportSeries, "only this series");
-    s.report->add_flag("--csv", o.csv, "CSV instead of a table");
+    s.report->add_flag("--csv", o.csv, "CSV instead of tables (each table after a blank line)");
+    s.report
+        ->add_option("--by", o.reportBy,
+                     "group the records by programmer, station, operator, channel, day or hour "
+                     "(several: --by programmer,hour)")
+        ->delimiter(',')
+        ->type_name("GROUPING");
+    s.history = app.add_subcommand(
+        "history",
+        "every attempt on one board (its unit, as scanned) or serial number: time, station, "
+        "programmer, channel, operator, project and release, steps and result");
+    s.history->add_option("UNIT|SERIAL", o.historyOf, "the unit's text, or a serial number")
+        ->required();
     // --db and --json may also follow them.
-    for (CLI::App* sub : {s.series, s.list, s.show, s.import, s.report})
+    for (CLI::App* sub : {s.series, s.list, s.show, s.import, s.report, s.history})
         sub->fallthrough();
     return s;
 }

@@ -59,6 +59,9 @@ struct Options {
     std::string project;
     std::string reportSeries;
     bool csv = false;
+    std::vector<std::string> reportBy;  // report --by, in the order given
+    // history UNIT|SERIAL
+    std::string historyOf;
 
     std::string area = "flash";
     std::string out;
@@ -80,6 +83,7 @@ struct StoreSubcommands {
     CLI::App* show = nullptr;
     CLI::App* import = nullptr;
     CLI::App* report = nullptr;
+    CLI::App* history = nullptr;
 };
 
 // The subcommands and options of tavox, in the order its help shows them.

@@ -5,11 +5,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "csv_field.h"
 #include "device_record.h"
+#include "report_tables.h"
 #include "state_import.h"
 #include "store/store_json.h"
 #include "usage_error.h"
@@ -99,20 +101,27 @@ void ImportSeries(store::RecordStore& store, const std::string& file, const std:
 }
 
 void PrintReport(store::RecordStore& store, const std::string& source,
-                 const store::ReportFilter& filter, TableFormat format, std::ostream& out) {
+                 const store::ReportFilter& filter, const std::vector<store::Grouping>& by,
+                 int failingBoards, TableFormat format, std::ostream& out) {
     if (format == TableFormat::json) {
-        out << line::JsonText(line::ReportJson(store, filter)) << "\n";
+        out << line::JsonText(line::ReportJson(store, filter, by, failingBoards)) << "\n";
         return;
     }
     const store::Report report = store.MakeReport(filter);
+    const store::GroupedReport grouped = store.MakeGroupedReport(filter, by, failingBoards);
     if (format == TableFormat::csv) {
         out << "project,action,result,passed,devices\n";
         for (const store::ResultCount& r : report.results)
             out << fmt::format("{},{},{},{},{}\n", CsvField(r.project), CsvField(r.action),
                                r.result, r.passed ? "yes" : "no", r.devices);
+        PrintGroupedCsv(grouped, out);
+        out << "\nseries,issued,used,returned\n";
+        for (const store::Series& s : report.series)
+            out << fmt::format("{},{},{},{}\n", CsvField(s.name), s.issued, s.used, s.returned);
         return;
     }
     StoreLine(store, source, out);
+    PrintFailingSockets(grouped, out);
     if (filter.since || filter.until || filter.project || filter.series)
         out << fmt::format(
             "since {}{}, project {}, series {}\n", filter.since.value_or("the start"),
@@ -131,11 +140,19 @@ void PrintReport(store::RecordStore& store, const std::string& source,
         out << fmt::format("{:<20} {:<9} {:<16} {:<6} {:>8}\n", Printable(r.project), r.action,
                            r.result, r.passed ? "yes" : "no", r.devices);
     if (!report.projects.empty())
-        out << fmt::format("\n{:<20} {:>8} {:>8} {:>16}\n", "programming", "passed", "failed",
-                           "first-pass yield");
-    for (const store::ProjectYield& p : report.projects)
-        out << fmt::format("{:<20} {:>8} {:>8} {:>14.1f} %\n", Printable(p.project), p.passed,
-                           p.failed, 100.0 * p.FirstPassYield());
+        out << fmt::format("\n{:<20} {:>8} {:>8} {:>16}  {}\n", "programming", "passed", "failed",
+                           "first-pass yield", "counted by");
+    for (const store::ProjectYield& p : report.projects) {
+        // By unit where the records name one, by device where they do not.
+        const auto y =
+            std::find_if(grouped.yields.begin(), grouped.yields.end(),
+                         [&](const store::UnitYield& u) { return u.project == p.project; });
+        out << fmt::format(
+            "{:<20} {:>8} {:>8} {:>14.1f} %  {}\n", Printable(p.project), p.passed, p.failed,
+            100.0 * (y != grouped.yields.end() ? y->FirstPassYield() : p.FirstPassYield()),
+            y != grouped.yields.end() ? y->Basis() : "devices");
+    }
+    PrintGroupedTables(grouped, out);
     if (!report.series.empty())
         out << fmt::format("\n{:<16} {:>8} {:>8} {:>8}\n", "serial numbers", "issued", "used",
                            "returned");

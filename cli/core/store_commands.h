@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "record_store.h"
 
@@ -25,7 +26,14 @@ void ShowSeries(store::RecordStore& store, const std::string& source, const std:
 void ImportSeries(store::RecordStore& store, const std::string& file, const std::string& name,
                   std::ostream& out);
 
+// `by` groups the records (none: no groups); a socket whose last `failingBoards` boards failed
+// is named at the top.
 void PrintReport(store::RecordStore& store, const std::string& source,
-                 const store::ReportFilter& filter, TableFormat format, std::ostream& out);
+                 const store::ReportFilter& filter, const std::vector<store::Grouping>& by,
+                 int failingBoards, TableFormat format, std::ostream& out);
+
+// Every attempt on one board or serial number.
+void PrintHistory(store::RecordStore& store, const std::string& source,
+                  const std::string& unitOrSerial, TableFormat format, std::ostream& out);
 
 }  // namespace tavox::cli

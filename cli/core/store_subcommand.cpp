@@ -3,15 +3,21 @@
 
 #include "store_subcommand.h"
 
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "app.h"
+#include "device_record.h"
 #include "record_store.h"
 #include "since_time.h"
 #include "store_commands.h"
 #include "store_location.h"
+#include "store_settings.h"
+#include "usage_error.h"
 
 namespace tavox::cli {
 
@@ -27,6 +33,8 @@ int RunStoreCommand(const StoreSubcommands& s, const Options& o, std::ostream& o
         ShowSeries(*records, where.source, o.seriesName, format, out);
     } else if (s.import->parsed()) {
         ImportSeries(*records, o.importFile, o.seriesName, out);
+    } else if (s.history->parsed()) {
+        PrintHistory(*records, where.source, o.historyOf, format, out);
     } else {
         store::ReportFilter filter;
         const auto now = std::chrono::system_clock::now();
@@ -39,7 +47,18 @@ int RunStoreCommand(const StoreSubcommands& s, const Options& o, std::ostream& o
             filter.project = o.project;
         if (!o.reportSeries.empty())
             filter.series = o.reportSeries;
-        PrintReport(*records, where.source, filter, format, out);
+        std::vector<store::Grouping> by;
+        for (const std::string& name : o.reportBy) {
+            const std::optional<store::Grouping> g = store::GroupingNamed(name);
+            if (!g)
+                throw UsageError(fmt::format(
+                    "--by takes programmer, station, operator, channel, day or hour, not '{}'",
+                    Printable(name)));
+            if (std::find(by.begin(), by.end(), *g) == by.end())
+                by.push_back(*g);
+        }
+        PrintReport(*records, where.source, filter, by,
+                    static_cast<int>(store::ReadStoreSettings().failingSocketBoards), format, out);
     }
     return kAllPassed;
 }

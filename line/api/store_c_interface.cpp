@@ -15,6 +15,7 @@
 #include "api/line_version.h"
 #include "host_identity.h"
 #include "line_store.h"
+#include "store/history_json.h"
 #include "store/record_json.h"
 #include "store/report_time.h"
 #include "store/store_json.h"
@@ -295,7 +296,22 @@ tavoxline_status tavoxline_store_report(tavoxline_store* handle,
                 chosen.series = filter->series;
             chosen.excludeSimulated = filter->include_simulated == 0;
         }
-        *report_json = CopyOut(line::JsonText(line::ReportJson(records, chosen)));
+        *report_json = CopyOut(line::JsonText(
+            line::ReportJson(records, chosen, {},
+                             static_cast<int>(store::ReadStoreSettings().failingSocketBoards))));
+    });
+}
+
+tavoxline_status tavoxline_store_history(tavoxline_store* handle, const char* unit_or_serial,
+                                         char** history_json, char* error) {
+    return Guarded(error, [&] {
+        store::LineStore& records = StoreOf(handle);
+        NotNull(unit_or_serial, "unit_or_serial");
+        NotNull(history_json, "history_json");
+        *history_json = nullptr;
+        if (*unit_or_serial == '\0')
+            throw InvalidArgument("unit_or_serial is empty");
+        *history_json = CopyOut(line::JsonText(line::HistoryJson(records, unit_or_serial)));
     });
 }
 

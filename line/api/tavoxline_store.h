@@ -198,9 +198,12 @@ tavoxline_status tavoxline_series_settle(tavoxline_store* store, const char* ser
  *   a number), "phases" (the status texts seen, in order), "duration_ms", "data" (an object:
  *   what the step read), "simulated" (default: whether TAVOX_SIM is set), "station",
  *   "operator", "version" (default: this PC's host name, the user, this layer's version),
- *   "present_to_done_ms", "done_to_gone_ms" (an unattended line's times), and "id" (1 to 64
+ *   "present_to_done_ms", "done_to_gone_ms" (an unattended line's times), "id" (1 to 64
  *   letters, digits, '-' or '_': a record added again with the same id, after an outcome that
- *   was not known, is kept once).
+ *   was not known, is kept once), "unit" (the board's label text, 1 to 128 bytes of UTF-8
+ *   without control characters or a space at either end, or null), "rework" (true: the board
+ *   was programmed again on purpose after it passed) and "fingerprint" (the release the card
+ *   held: 1 to 64 lower-case hexadecimal digits, or null).
  * A record with a field of another name, a value of the wrong kind or out of range is refused
  * whole: nothing is stored.
  * Results:
@@ -231,7 +234,16 @@ typedef struct tavoxline_report_filter {
  * "simulated_included", "project", "series", "results": [{"project", "action", "result",
  * "passed", "devices"}], "programming": [{"project", "passed", "failed", "first_pass_yield"}],
  * "serial_numbers": [{"name", "start", "step", "end", "next", "imported", "issued", "used",
- * "returned"}]}. Times are UTC in the store's form; texts are escaped to ASCII.
+ * "returned"}], "failing_sockets": [{"station", "programmer", "channel", "failed_boards",
+ * "result", "text"}] (the sockets whose last boards all failed, as many as the store setting
+ * failing_socket_boards says, 3 unless set), "by": [], "groups": [], "failures": [{"code",
+ * "result", "text", "records"}] (the most frequent first), "times": {"duration",
+ * "present_to_done", "done_to_gone"} (each {"records", "mean_ms", "longest_ms"}),
+ * "first_pass": [{"project", "counted_by" ("units", "devices" or "units and devices"), "units",
+ * "units_first_passed", "unit_attempts", "reworks", "devices", "devices_passed",
+ * "first_pass_yield"}] (a unit counts by its first program attempt; a record without a unit as
+ * a device), "fingerprints": [{"project", "fingerprint", "passed", "failed"}]}. Times are UTC
+ * in the store's form; texts are escaped to ASCII.
  *   filter: null counts every record but those made on virtual programmers.
  *   report_json: receives the text; release it with tavoxline_free.
  * Results:
@@ -243,6 +255,24 @@ typedef struct tavoxline_report_filter {
 tavoxline_status tavoxline_store_report(tavoxline_store* store,
                                         const tavoxline_report_filter* filter, char** report_json,
                                         char* error);
+
+/*
+ * tavoxline_store_history: every attempt on one board as one line of JSON, exactly as `tavox
+ * history --json` writes it (without its line end): {"store", "unit_or_serial", "attempts":
+ * [{"started", "ended", "station", "programmer", "channel", "operator", "project",
+ * "fingerprint", "action", "unit", "rework", "series", "serial", "phases", "result", "code",
+ * "text", "passed", "duration_ms", "present_to_done_ms", "done_to_gone_ms", "simulated"}]}, the
+ * oldest attempt first. The attempts are the records whose unit is `unit_or_serial` and, when
+ * it is a decimal number, those that wrote it as their serial number. None is an empty list.
+ *   unit_or_serial: the unit's text exactly as recorded, or a serial number.
+ *   history_json: receives the text; release it with tavoxline_free.
+ * Results:
+ *   TAVOXLINE_OK: `*history_json` is set.
+ *   TAVOXLINE_INVALID_ARGUMENT: a null or empty argument.
+ *   TAVOXLINE_STORE_UNREACHABLE: see above.
+ */
+tavoxline_status tavoxline_store_history(tavoxline_store* store, const char* unit_or_serial,
+                                         char** history_json, char* error);
 
 #ifdef __cplusplus
 }
