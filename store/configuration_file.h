@@ -21,10 +21,11 @@
 
 namespace tavox::store {
 
-// The keys the file may hold: the store's location, the store's bounds and lease, and when a
-// report names a failing socket.
-inline constexpr const char* kConfigurationKeys[] = {"db", "connect_timeout", "statement_timeout",
-                                                     "serial_lease", "failing_socket_boards"};
+// The keys the file may hold: the store's location, the store's bounds and lease, when a
+// report names a failing socket, and the Unix group of the line's engineers.
+inline constexpr const char* kConfigurationKeys[] = {
+    "db",           "connect_timeout",       "statement_timeout",
+    "serial_lease", "failing_socket_boards", "engineers"};
 
 struct ConfigurationValue {
     std::string value;

@@ -70,6 +70,7 @@ void tavoxline_free(void* text);
 #include "tavoxline_cycle.h"
 #include "tavoxline_parameters.h"
 #include "tavoxline_results.h"
+#include "tavoxline_roles.h"
 #include "tavoxline_store.h"
 #include "tavoxline_unattended.h"
 
