@@ -22,6 +22,7 @@ from typing import (TYPE_CHECKING, Callable, Iterable, Iterator, Optional, Proto
                     Union)
 
 from . import _line_library as _line
+from ._board_cycle import _BoardOptions
 from ._parameters import check_range, project_memory
 from ._programmer import _area
 from ._results import Code, Result, TavoxError
@@ -71,17 +72,6 @@ class _Happening(ctypes.Structure):
 
 class _Debounce(ctypes.Structure):
     _fields_ = [("settled", ctypes.c_int), ("last", ctypes.c_int), ("run_start_ms", ctypes.c_int64)]
-
-
-class _BoardOptions(ctypes.Structure):
-    _fields_ = [
-        ("project", ctypes.c_char_p), ("series", ctypes.c_char_p), ("serial_area", ctypes.c_char),
-        ("serial_address", ctypes.c_int32), ("serial_format", ctypes.c_char_p),
-        ("serial_width", ctypes.c_int32), ("verify", ctypes.c_int32),
-        ("burn_on_fail", ctypes.c_int32), ("poll_ms", ctypes.c_int32),
-        ("timeout_ms", ctypes.c_int32), ("on_phase", ctypes.c_void_p),
-        ("user_data", ctypes.c_void_p),
-    ]
 
 
 class _ChannelOptions(ctypes.Structure):
