@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+#include "socket_states.h"
 #include "store_counts.h"
 #include "store_error.h"
 
@@ -116,10 +117,13 @@ void AddUnitsAndFingerprints(SqlConnection& c) {
     c.Exec("CREATE INDEX records_by_serial ON records (serial, id)");
 }
 
+// Version 6 to 7: the live state of every socket (AddSocketStates, socket_states.cpp).
+
 // migrations[i] brings a database from version i to i + 1.
 const std::array<std::function<void(SqlConnection&)>, kSchemaVersion> kMigrations = {
     CreateFirstTables,   AddPresenceTimes, AddSimulatedFlag,
     AddCountsAndIndexes, AddRecordIds,     AddUnitsAndFingerprints,
+    AddSocketStates,
 };
 
 }  // namespace
