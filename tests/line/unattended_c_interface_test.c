@@ -6,8 +6,8 @@
  * rules on their own: one cycle per board, bounce, lost, the happenings through the callback and
  * through the wait), the debounce on its own, the wrong calls, and channels on three virtual
  * programmers (a bench file in TAVOX_SIM, fast chips, real time) with a store in a folder of its
- * own (argv[1]): stepped, run on the layer's thread with a series, and a programmer unplugged while
- * armed.
+ * own (argv[1]): run on the layer's thread with a series, stepped, and a programmer unplugged
+ * while armed.
  */
 #define _POSIX_C_SOURCE 200809L
 
@@ -286,46 +286,22 @@ static void write_bench(const char* path) {
     const char* fast =
         "\"timing\": {\"erase_ms\": 2, \"flash_page_ms\": 1, \"verify_page_ms\": 1, "
         "\"eeprom_page_ms\": 1, \"userrow_ms\": 1, \"fuses_ms\": 1}";
-    /* 0: a board with another chip, always in; 1: a board in from the start and out at 2 s;
-       2: an empty socket, its programmer unplugged at 4 s. */
+    /* 0: a board with another chip, always in; 1: a board in from the start and out at 3 s;
+       2: an empty socket, its programmer unplugged at 5 s. */
     fprintf(bench,
             "{\"programmers\": [{%s, \"faults\": {\"wrong_signature\": true}}, "
-            "{%s, \"board\": {\"present\": true, \"toggle_at_ms\": [2000]}}, "
-            "{%s, \"board\": {\"present\": false}, \"unplug_at_ms\": 4000}]}\n",
+            "{%s, \"board\": {\"present\": true, \"toggle_at_ms\": [3000]}}, "
+            "{%s, \"board\": {\"present\": false}, \"unplug_at_ms\": 5000}]}\n",
             fast, fast, fast);
     fclose(bench);
 }
 
 static void channels_on_programmers(tavoxline_store* store) {
-    /* Stepped: the second read brings the board and runs its whole cycle, which fails. */
-    tavoxline_unattended_options options = options_for("Demo328P.PACK");
-    tavoxline_unattended* stepped = NULL;
-    CHECK(tavoxline_unattended_open(0, &options, &stepped, error) == TAVOXLINE_OK, "open 0: %s",
-          error);
+    tavoxline_unattended_options options;
     tavoxline_happening h;
     struct seen seen;
-    memset(&seen, 0, sizeof seen);
-    tavoxline_presence read = TAVOXLINE_UNKNOWN;
-    CHECK(tavoxline_unattended_probe(stepped, &read, NULL, NULL) == TAVOXLINE_OK &&
-              read == TAVOXLINE_PRESENT,
-          "a probe for the host: %d", read);
-    CHECK(tavoxline_unattended_wait(stepped, &h, 0) == TAVOXLINE_NOT_FOUND,
-          "the channel is not told of it");
-    CHECK(tavoxline_unattended_step(stepped, error) == TAVOXLINE_OK, "step: %s", error);
-    CHECK(tavoxline_unattended_wait(stepped, &h, 0) == TAVOXLINE_NOT_FOUND,
-          "one read settles nothing");
-    CHECK(tavoxline_unattended_step(stepped, error) == TAVOXLINE_OK, "step: %s", error);
-    while (tavoxline_unattended_wait(stepped, &h, 0) == TAVOXLINE_OK)
-        on_happening(&seen, &h);
-    CHECK(strcmp(seen.kinds, "ISD") == 0, "stepped: %s", seen.kinds);
-    CHECK(!seen.last_done.passed && seen.last_done.result == SignatureErr, "the other chip: %d %s",
-          seen.last_done.result, seen.last_done.text);
-    CHECK(seen.last_done.records_json != NULL && strstr(h.records_json, "\"program\"") != NULL,
-          "its record: %s", h.records_json ? h.records_json : "(none)");
     tavoxline_channel_state state = TAVOXLINE_ARMED;
-    tavoxline_unattended_state(stepped, &state, NULL, NULL, NULL, NULL);
-    CHECK(state == TAVOXLINE_FAILED, "stepped: %s", tavoxline_channel_state_name(state));
-    tavoxline_unattended_close(stepped);
+    tavoxline_presence read = TAVOXLINE_UNKNOWN;
 
     /* On the layer's thread, with a number from the series for the board. */
     options = options_for("Demo328P.PACK");
@@ -359,6 +335,32 @@ static void channels_on_programmers(tavoxline_store* store) {
     tavoxline_series_read(store, "c-auto", &series, error);
     CHECK(series.used == 1 && series.issued == 0, "the number is used: %llu used, %llu issued",
           (unsigned long long)series.used, (unsigned long long)series.issued);
+
+    /* Stepped: the second read brings the board and runs its whole cycle, which fails. */
+    options = options_for("Demo328P.PACK");
+    tavoxline_unattended* stepped = NULL;
+    CHECK(tavoxline_unattended_open(0, &options, &stepped, error) == TAVOXLINE_OK, "open 0: %s",
+          error);
+    memset(&seen, 0, sizeof seen);
+    CHECK(tavoxline_unattended_probe(stepped, &read, NULL, NULL) == TAVOXLINE_OK &&
+              read == TAVOXLINE_PRESENT,
+          "a probe for the host: %d", read);
+    CHECK(tavoxline_unattended_wait(stepped, &h, 0) == TAVOXLINE_NOT_FOUND,
+          "the channel is not told of it");
+    CHECK(tavoxline_unattended_step(stepped, error) == TAVOXLINE_OK, "step: %s", error);
+    CHECK(tavoxline_unattended_wait(stepped, &h, 0) == TAVOXLINE_NOT_FOUND,
+          "one read settles nothing");
+    CHECK(tavoxline_unattended_step(stepped, error) == TAVOXLINE_OK, "step: %s", error);
+    while (tavoxline_unattended_wait(stepped, &h, 0) == TAVOXLINE_OK)
+        on_happening(&seen, &h);
+    CHECK(strcmp(seen.kinds, "ISD") == 0, "stepped: %s", seen.kinds);
+    CHECK(!seen.last_done.passed && seen.last_done.result == SignatureErr, "the other chip: %d %s",
+          seen.last_done.result, seen.last_done.text);
+    CHECK(seen.last_done.records_json != NULL && strstr(h.records_json, "\"program\"") != NULL,
+          "its record: %s", h.records_json ? h.records_json : "(none)");
+    tavoxline_unattended_state(stepped, &state, NULL, NULL, NULL, NULL);
+    CHECK(state == TAVOXLINE_FAILED, "stepped: %s", tavoxline_channel_state_name(state));
+    tavoxline_unattended_close(stepped);
 
     /* Unplugged while armed: out, for its programmer. The callback hears it. */
     memset(&seen, 0, sizeof seen);
