@@ -31,7 +31,9 @@
  * a serial number from the series, written, verified with the number in place, settled and
  * recorded). A board the series gives no number (the series at its end, the store away) fails
  * with the store's reason, untouched, and like any failed board is not retried until it is taken
- * out and put back; options the cycle refuses take the channel out at its first board. The
+ * out and put back; so does a board whose record reached neither the store nor its spool (its
+ * result is then ParmErr unless the cycle failed). Options the cycle refuses take the channel
+ * out at its first board. The
  * channel runs on a thread of its own, or its host steps it; the host hears of each happening
  * through a callback, or waits for them:
  *
