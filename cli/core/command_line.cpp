@@ -171,9 +171,26 @@ std::vector<Subcommand> DefineStepCommands(CLI::App& app, Options& o) {
                    "chip (a device that failed after its number was sent always keeps it)")
         ->needs(serial);
 
-    add(StepKind::verify, "verify", "verify the targets against a card file")
-        ->add_option("FILE", o.file[StepKind::verify], "project file on the card")
-        ->required();
+    CLI::App* verify = add(StepKind::verify, "verify", "verify the targets against a card file");
+    verify->add_option("FILE", o.file[StepKind::verify], "project file on the card")->required();
+    // The boards in the sockets, named by their labels.
+    for (CLI::App* production : {program, verify}) {
+        CLI::Option* unit =
+            production
+                ->add_option("--unit", o.units,
+                             "the boards' units (label or barcode texts), one per device in "
+                             "device order (as -p orders them): ID[,ID...]")
+                ->type_name("ID[,ID...]");
+        production
+            ->add_option("--units-from", o.unitsFrom,
+                         "take the units from FILE, one per line, in order (run after run with "
+                         "--repeat)")
+            ->excludes(unit)
+            ->type_name("FILE");
+    }
+    program->add_flag("--rework", o.rework,
+                      "program boards whose unit passed already (without it they are refused); "
+                      "the records say rework");
     add(StepKind::erase, "erase", "erase the targets")
         ->add_option("-f,--file", o.file[StepKind::erase], "open this card file first");
     add(StepKind::check, "check", "blank check and target voltage")

@@ -47,6 +47,10 @@ struct Options {
     std::string series = "default";
     std::string serialState;  // gone: only to point the user to the import
     bool burnOnFail = false;
+    // The boards: their units in device order, or a file of them; a rework run.
+    std::string units;
+    std::string unitsFrom;
+    bool rework = false;
 
     std::optional<std::string> db;
     // series show NAME; series import FILE --series NAME

@@ -44,7 +44,8 @@ DeviceRecord NotStarted(const Step& step, const Device& device, const std::strin
 }  // namespace
 
 GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, StepContext& context,
-                   Executor& executor, const std::function<void(const DeviceRecord&)>& onRecord) {
+                   Executor& executor, const std::function<void(const DeviceRecord&)>& onRecord,
+                   const BoardsInSockets& boards) {
     GangResult result;
     std::vector<std::size_t> active;
     for (std::size_t d = 0; d < devices.size(); ++d)
@@ -117,6 +118,11 @@ GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, Ste
                     line::SettleNumbers(*serials, plan.serials.series, reached, plan.burnOnFail);
                 !problem.empty())
                 result.problems.push_back(std::move(problem));
+        }
+        for (std::size_t i = 0; i < active.size(); ++i) {
+            if (active[i] < boards.units.size())
+                records[i].unit = boards.units[active[i]];
+            records[i].rework = boards.reworked.contains(records[i].unit);
         }
         std::vector<std::size_t> next;
         for (std::size_t i = 0; i < active.size(); ++i) {

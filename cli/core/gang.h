@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ struct GangPlan {
     bool burnOnFail = false;  // even a number that never reached its chip is used up
 };
 
+// The boards in the sockets: each device's unit, in device order (none for a device beyond the
+// list or with an empty one), and those the run reworks (they passed before); their records
+// say so.
+struct BoardsInSockets {
+    std::vector<std::string> units;
+    std::set<std::string> reworked;
+};
+
 struct GangResult {
     std::vector<DeviceRecord> records;  // step by step, each step in device order
     int passed = 0;                     // devices that passed every step
@@ -64,6 +73,7 @@ struct GangResult {
 // time-out, a lost programmer, a killed process) stays issued and is never handed out again.
 // A store that cannot issue numbers fails the devices of that step, not the run.
 GangResult RunGang(const std::vector<Device>& devices, const GangPlan& plan, StepContext& context,
-                   Executor& executor, const std::function<void(const DeviceRecord&)>& onRecord);
+                   Executor& executor, const std::function<void(const DeviceRecord&)>& onRecord,
+                   const BoardsInSockets& boards = {});
 
 }  // namespace tavox::cli

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -29,6 +30,7 @@
 #include "store_settings.h"
 #include "tavoxlink.h"
 #include "tavoxlink.hpp"
+#include "unit_list.h"
 #include "usage_error.h"
 #include "whole_file.h"
 
@@ -71,6 +73,10 @@ class Session {
     int Run() {
         // Checked before the search, so a mistake costs no time.
         ParseChannels(o_.channels, TAVOX_MAX_CHANNELS);
+        UnitList units(o_.units, o_.unitsFrom);
+        if (!units.Empty() && !units.FromFile() && o_.repeat)
+            throw UsageError(
+                "--unit names the boards of one run: with --repeat give --units-from FILE");
         const std::vector<std::string> wanted =
             o_.programmers.empty() ? std::vector<std::string>() : ParseProgrammers(o_.programmers);
         std::unique_ptr<RecordLog> log;
@@ -114,6 +120,14 @@ class Session {
         RunSummary totals;
         bool troubled = false;
         for (int run = 1;; ++run) {
+            if (run > 1 && units.FromFile() && units.Left() < devices.size()) {
+                err_ << fmt::format("tavox: {} has {} units left for {} devices: the runs end\n",
+                                    o_.unitsFrom, units.Left(), devices.size());
+                break;
+            }
+            BoardsInSockets boards{units.Next(devices.size()), {}};
+            if (Programs())
+                boards.reworked = RefusePassedUnits(*records, boards.units, o_.rework);
             if (events_ != nullptr)
                 events_->RunStarted(run, count, devices);
             int unlogged = 0;
@@ -137,7 +151,7 @@ class Session {
                         }
                     }
                     output.Record(record);
-                });
+                }, boards);
             RunSummary summary{run,
                                result.passed,
                                result.failed,
@@ -175,6 +189,12 @@ class Session {
     }
 
   private:
+    // Whether the run programs boards: a unit that passed is refused then.
+    bool Programs() const {
+        return std::any_of(steps_.begin(), steps_.end(),
+                           [](const Step& step) { return step.kind == StepKind::program; });
+    }
+
     // Every device's read-back needs a file of its own, in a place that takes it.
     void CheckImageNames(const std::vector<Device>& devices) const {
         for (const Step& step : steps_) {

@@ -91,6 +91,8 @@ _add_record = _line.declare("tavoxline_store_add_record", _status, _handle, ctyp
                             _error)
 _report = _line.declare("tavoxline_store_report", _status, _handle,
                         ctypes.POINTER(_ReportFilter), _text_out, _error)
+_history = _line.declare("tavoxline_store_history", _status, _handle, ctypes.c_char_p, _text_out,
+                         _error)
 
 _NUMBER_USED = 0
 _NUMBER_RETURNED = 1
@@ -285,6 +287,25 @@ class Store:
         _raise_for(_report(self.handle, ctypes.byref(chosen), ctypes.byref(text), error), error,
                    "report")
         return json.loads(_line.take_text(text))
+
+    def history(self, unit_or_serial: Union[str, int]) -> list[dict[str, Any]]:
+        """Every attempt on one board, the oldest first: the records whose unit is
+        `unit_or_serial` (the label's text exactly) and, for a number, those that wrote it as
+        their serial number; each as `tavox history --json` gives it ({"started", "station",
+        "programmer", "channel", "operator", "project", "fingerprint", "action", "unit",
+        "rework", "serial", "phases", "result", "code", "text", "passed", ...})."""
+        if isinstance(unit_or_serial, bool) or not isinstance(unit_or_serial, (str, int)):
+            raise TypeError("unit_or_serial must be a text or a serial number")
+        asked = str(_number(unit_or_serial, "serial")) if isinstance(unit_or_serial, int) \
+            else unit_or_serial
+        if not asked:
+            raise ValueError("unit_or_serial must not be empty")
+        error = _line.error_buffer()
+        text = ctypes.c_void_p()
+        _raise_for(_history(self.handle, _text(asked, "unit_or_serial"), ctypes.byref(text),
+                            error), error, "history")
+        attempts: list[dict[str, Any]] = json.loads(_line.take_text(text))["attempts"]
+        return attempts
 
     def add_record(self, record: Mapping[str, Any]) -> None:
         """Stores one production record of a board that was worked on outside program(): the
