@@ -42,9 +42,39 @@ class SocketLibrary final : public TestLibrary {
         return reply;
     }
 
+    // With `programmerSupplied` the projects say the programmer supplies the target, so the
+    // probe is the lock-bit read; `projectGone` channels answer it as without an open project.
+    Reply GetProjParams(int ch, const QString& name) override {
+        Reply reply = TestLibrary::GetProjParams(ch, name);
+        if (programmerSupplied) {
+            const std::size_t at = reply.text.find("Target itself");
+            if (at != std::string::npos) {
+                reply.text.replace(at, 13, "Tavo  3.30V  max 30mA");
+            }
+        }
+        return reply;
+    }
+    ValueReply GetFuses(int ch, std::uint32_t selector) override {
+        if (projectGone.contains(ch)) {
+            return {255, {FileNotFound, "no file open"}};
+        }
+        ValueReply reply = TestLibrary::GetFuses(ch, selector);
+        if (!boardIn.at(ch)) {
+            reply.result = {PwrDownErr, "device power down"};
+        }
+        return reply;
+    }
+    Reply OpenAfile(int ch, const QString& name) override {
+        ++opens.at(ch);
+        return TestLibrary::OpenAfile(ch, name);
+    }
+
     std::array<bool, kPanelCount> boardIn{};
     std::array<int, kPanelCount> starts{};
+    std::array<int, kPanelCount> opens{};
     std::set<int> pulled;
+    bool programmerSupplied = false;
+    std::set<int> projectGone;
 };
 
 class Unattended : public StationTest {
@@ -275,6 +305,25 @@ TEST_F(Unattended, AProgrammerUnpluggedWhileArmedIsOutForItsProgrammerNotItsFile
     RunUntil(0, UnattendedState::Lost);
     EXPECT_EQ(Shown(0).status, "communication error");
     EXPECT_EQ(Gang().State(1), UnattendedState::Armed);
+}
+
+// A programmer-supplied socket is read by the lock bits of the open project. A project that is
+// no longer open takes the panel out with that reason: the probe never opens whatever the card
+// now holds under its name.
+TEST_F(Unattended, AProjectNoLongerOpenTakesThePanelOutAndIsNotOpenedAgain) {
+    sockets_.programmerSupplied = true;
+    StartLine(2);
+    SwitchOn();
+    sockets_.boardIn[1] = true;
+    RunUntil(1, UnattendedState::Passed);
+    const int opened = sockets_.opens[0];
+    sockets_.projectGone.insert(0);
+    RunUntil(0, UnattendedState::Lost);
+    EXPECT_EQ(Shown(0).status, "no file open");
+    RunFor(2s);
+    EXPECT_EQ(sockets_.opens[0], opened);
+    EXPECT_EQ(sockets_.starts[0], 0);
+    EXPECT_EQ(Gang().State(1), UnattendedState::Passed) << "the other panel goes on";
 }
 
 TEST_F(Unattended, SwitchingOffLetsTheRunningCycleEndAndArmsNoMore) {
