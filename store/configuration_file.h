@@ -22,10 +22,11 @@
 namespace tavox::store {
 
 // The keys the file may hold: the store's location, the store's bounds and lease, when a
-// report names a failing socket, and the Unix group of the line's engineers.
+// report names a failing socket, the Unix group of the line's engineers and how a station is
+// unlocked for one of them (the PAM service, for how many minutes).
 inline constexpr const char* kConfigurationKeys[] = {
-    "db",           "connect_timeout",       "statement_timeout",
-    "serial_lease", "failing_socket_boards", "engineers"};
+    "db",        "connect_timeout", "statement_timeout", "serial_lease", "failing_socket_boards",
+    "engineers", "unlock_service",  "unlock_minutes"};
 
 struct ConfigurationValue {
     std::string value;

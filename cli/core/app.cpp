@@ -16,6 +16,7 @@
 #include "command_line.h"
 #include "command_steps.h"
 #include "device_watch.h"
+#include "engineer_gate.h"
 #include "library_call.h"
 #include "session.h"
 #include "step.h"
@@ -87,8 +88,11 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         std::vector<Step> steps;
         for (const CLI::App* parsed : app.get_subcommands()) {
             for (const Subcommand& sub : subs) {
-                if (sub.app == parsed)
-                    steps.push_back(BuildStep(sub.kind, o));
+                if (sub.app != parsed)
+                    continue;
+                if (const auto engineering = EngineeringOperationOf(sub.kind))
+                    RequireEngineerFor(*engineering);
+                steps.push_back(BuildStep(sub.kind, o));
             }
         }
         CallObserver observer;

@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "channel_selection.h"
+#include "engineer_gate.h"
 #include "library_call.h"
 #include "line_store.h"
 #include "locked_record_store.h"
@@ -301,7 +302,7 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
     store::LockedRecordStore records(*opened);
     const std::string seriesName = request.series ? request.series->name : std::string();
     if (request.series) {
-        records.OpenSeries(*request.series);
+        OpenSeriesOfRun(records, *request.series);
         WarnOfSimulatedSeries(err, request.series->name, records.Location());
     }
 

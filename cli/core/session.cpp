@@ -14,6 +14,7 @@
 #include "app.h"
 #include "channel_selection.h"
 #include "command_steps.h"
+#include "engineer_gate.h"
 #include "event_stream.h"
 #include "gang.h"
 #include "library_call.h"
@@ -97,7 +98,7 @@ class Session {
             store::OpenLineStore(where.location, settings);
         std::optional<store::Series> series;
         if (!o_.serial.empty()) {
-            series = records->OpenSeries(SeriesFor(o_));
+            series = OpenSeriesOfRun(*records, SeriesFor(o_));
             WarnOfSimulatedSeries(err_, series->name, records->Location());
         }
 

@@ -12,6 +12,7 @@
 
 #include "app.h"
 #include "device_record.h"
+#include "engineer_gate.h"
 #include "record_store.h"
 #include "since_time.h"
 #include "store_commands.h"
@@ -32,6 +33,7 @@ int RunStoreCommand(const StoreSubcommands& s, const Options& o, std::ostream& o
     } else if (s.show->parsed()) {
         ShowSeries(*records, where.source, o.seriesName, format, out);
     } else if (s.import->parsed()) {
+        RequireEngineerFor(line::Operation::seriesChange);
         ImportSeries(*records, o.importFile, o.seriesName, out);
     } else if (s.history->parsed()) {
         PrintHistory(*records, where.source, o.historyOf, format, out);

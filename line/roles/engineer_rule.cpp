@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <utility>
 #include <vector>
 
 #include "configuration_file.h"
+#include "store_error.h"
 
 namespace tavox::line {
 namespace {
@@ -172,13 +174,47 @@ bool IsMember(const std::string& login, const std::string& group, bool* groupKno
 
 EngineerRule CurrentEngineerRule(const store::EnvironmentLookup& env) {
     EngineerRule rule;
+    const std::optional<store::Configuration> file =
+        store::ReadConfiguration(store::ConfigurationPath(env));
+    if (file) {
+        if (const auto service = file->values.find("unlock_service");
+            service != file->values.end()) {
+            const std::string& name = service->second.value;
+            if (!std::all_of(name.begin(), name.end(),
+                             [](char c) {
+                                 return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+                             }) ||
+                name.front() == '.')
+                throw store::StoreRefusal(fmt::format(
+                    "{}: unlock_service is a PAM service name (letters, digits, '-', '_', '.')",
+                    file->Where("unlock_service")));
+            rule.unlockService = name;
+        }
+        if (const auto minutes = file->values.find("unlock_minutes");
+            minutes != file->values.end()) {
+            const std::string& text = minutes->second.value;
+            int value = 0;
+            const auto [end, failed] =
+                std::from_chars(text.data(), text.data() + text.size(), value);
+            if (failed != std::errc() || end != text.data() + text.size() || value < 1 ||
+                value > 720)
+                throw store::StoreRefusal(
+                    fmt::format("{}: unlock_minutes is a whole number of minutes from 1 to 720",
+                                file->Where("unlock_minutes")));
+            rule.unlockFor = std::chrono::minutes(value);
+        }
+    }
     const uid_t self = ::getuid();  // the real user: a set-user-id program makes no engineer
     const std::optional<Account> account =
         FindAccount([&](struct passwd* entry, std::vector<char>& buffer, struct passwd** found) {
             return ::getpwuid_r(self, entry, buffer.data(), buffer.size(), found);
         });
     rule.user = account ? account->login : std::to_string(self);
-    rule.group = EngineersGroup(env);
+    if (file) {
+        if (const auto engineers = file->values.find("engineers"); engineers != file->values.end())
+            rule.group = engineers->second.value;
+    }
     if (rule.group.empty())
         return rule;
     const std::optional<gid_t> id = GroupId(rule.group);

@@ -5,6 +5,8 @@
 // a Unix group of engineers:
 //
 //   engineers = tavox-eng
+//   unlock_service = tavox    # the PAM service that checks an engineer's login at a station
+//   unlock_minutes = 15       # how long a station stays unlocked (1 to 720)
 //
 // Without the key every user may do everything, as on a PC one person runs alone. With it, the
 // engineering operations (what changes a card, a chip's protection, a station's settings or a
@@ -12,6 +14,7 @@
 // system does not know makes nobody an engineer, and the rule says so.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +61,8 @@ struct EngineerRule {
     bool groupKnown = false;  // the system has a group of that name
     std::string user;         // the login of the real user
     bool engineer = true;     // the real user may run the engineering operations
+    std::string unlockService = "tavox";  // the PAM service of a station's unlock
+    std::chrono::minutes unlockFor{15};   // how long an unlock lasts
 
     bool Allows(Operation operation) const { return engineer || !IsEngineering(operation); }
     // For an operation the rule refuses: "download is an engineering step: only members of

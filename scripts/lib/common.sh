@@ -12,6 +12,7 @@ TAVOX_PACKAGES=(
   libfmt-dev nlohmann-json3-dev libcli11-dev libsrecord-dev libboost-dev libutfcpp-dev
   clang libclang-rt-14-dev help2man dpkg-dev
   xvfb xauth
+  libpam0g-dev
   libsqlite3-dev sqlite3 libpqxx-dev postgresql postgresql-common
   python3 python3-pytest python3-pytest-xdist reuse lintian
   tzdata

@@ -9,9 +9,12 @@
 namespace tavox::station {
 
 TProgMain::TProgMain(View& view, ChannelExecutor& executor, Library& library,
-                     const HintSetting& settings, const StationClock& clock, RecordWriter* records)
+                     const HintSetting& settings, const StationClock& clock, RecordWriter* records,
+                     OperatorMode* roles)
     : settings_(settings),
-      board_(view, executor, library, clock, records),
+      roles_(roles),
+      screen_(view, roles),
+      board_(screen_, executor, library, clock, records),
       exit_(board_, unattended_, records) {}
 
 // ---- start-up, shutdown, hints ----
@@ -28,7 +31,49 @@ void TProgMain::Start() {
     board_.SetStatus(QStringLiteral("ready"));
 }
 
+// ---- operator mode ----
+
+bool TProgMain::Refused(line::Operation operation) {
+    if (roles_ == nullptr || roles_->Allows(operation))
+        return false;
+    board_.SetStatus(roles_->Refusal(operation));
+    board_.view.Beep();
+    return true;
+}
+
+void TProgMain::ToggleOverwrite(Area area, MenuItem item) {
+    if (Refused(line::Operation::overwriteModes)) {
+        board_.view.SetMenuItemChecked(item, board_.MenuChecked(item));  // the click undone
+        return;
+    }
+    menu_.ToggleOverwrite(area);
+}
+
+QCoro::Task<QString> TProgMain::Unlock(QString login, QString password) {
+    if (roles_ == nullptr)
+        co_return QString();
+    const QString problem = co_await roles_->Unlock(std::move(login), std::move(password));
+    screen_.Refresh();
+    board_.SetStatus(problem.isEmpty() ? roles_->StateText()
+                                       : QStringLiteral("not unlocked: ") + problem);
+    co_return problem;
+}
+
+void TProgMain::Lock() {
+    if (roles_ == nullptr)
+        return;
+    roles_->Lock();
+    screen_.Refresh();
+}
+
+void TProgMain::ExpireUnlock() {
+    if (roles_ != nullptr && roles_->Expire())
+        screen_.Refresh();
+}
+
 QCoro::Task<> TProgMain::ChooseSerialSettings() {
+    if (Refused(line::Operation::serialSettings))
+        co_return;
     const std::optional<SerialSettings> chosen =
         co_await board_.view.ChooseSerialSettings(board_.serials.Settings());
     if (!chosen) {

@@ -35,6 +35,8 @@
 #include "gang_programming.h"
 #include "handler_tasks.h"
 #include "library.h"
+#include "operator_mode.h"
+#include "operator_view.h"
 #include "panel_board.h"
 #include "parm_list.h"
 #include "programmer_search.h"
@@ -52,8 +54,11 @@ class TProgMain {
     static constexpr std::chrono::minutes kCycleBound = PanelBoard::kCycleBound;
 
     // `records` (may be null) writes a production record of every operation a panel ends.
+    // `roles` (may be null: none) is the operator mode: while it is locked the engineering
+    // operations are greyed and each handler of one refuses, saying so in the status bar.
     TProgMain(View& view, ChannelExecutor& executor, Library& library, const HintSetting& settings,
-              const StationClock& clock = SteadyStationClock(), RecordWriter* records = nullptr);
+              const StationClock& clock = SteadyStationClock(), RecordWriter* records = nullptr,
+              OperatorMode* roles = nullptr);
     TProgMain(const TProgMain&) = delete;
     TProgMain& operator=(const TProgMain&) = delete;
 
@@ -85,9 +90,9 @@ class TProgMain {
     void PrepareOverwriteMenu() { menu_.PrepareOverwriteModes(); }
     void PrepareFileTestMenu() { menu_.PrepareFileTestModes(); }
     void PrepareChipTestMenu() { menu_.PrepareChipTestModes(); }
-    void ToggleOverwriteFlash() { menu_.ToggleOverwrite(Area::Flash); }
-    void ToggleOverwriteEEprom() { menu_.ToggleOverwrite(Area::EEprom); }
-    void ToggleOverwriteUserRow() { menu_.ToggleOverwrite(Area::UserRow); }
+    void ToggleOverwriteFlash() { ToggleOverwrite(Area::Flash, MenuItem::OverwriteFlash); }
+    void ToggleOverwriteEEprom() { ToggleOverwrite(Area::EEprom, MenuItem::OverwriteEEprom); }
+    void ToggleOverwriteUserRow() { ToggleOverwrite(Area::UserRow, MenuItem::OverwriteUserRow); }
 
     // ---- programming ----
     QCoro::Task<> StartProgramming(int ch) { return operations_.ProgramDevice(ch); }
@@ -98,11 +103,20 @@ class TProgMain {
     const UnattendedGang& Unattended() const { return unattended_; }
     QCoro::Task<> VerifyDevice() { return RunJob(ChannelOperations::Job::Verify); }
     QCoro::Task<> VerifyFlash() { return RunJob(ChannelOperations::Job::VerifyFlash); }
-    QCoro::Task<> EraseDevice() { return RunJob(ChannelOperations::Job::Erase); }
+    QCoro::Task<> EraseDevice() {
+        return Engineering(line::Operation::erase,
+                           [this] { return RunJob(ChannelOperations::Job::Erase); });
+    }
     QCoro::Task<> CheckDevice() { return RunJob(ChannelOperations::Job::Check); }
     QCoro::Task<> ProgramFlash() { return RunJob(ChannelOperations::Job::ProgramFlash); }
-    QCoro::Task<> ProgramFuses() { return RunJob(ChannelOperations::Job::Fuses); }
-    QCoro::Task<> ProgramLockBits() { return RunJob(ChannelOperations::Job::Locks); }
+    QCoro::Task<> ProgramFuses() {
+        return Engineering(line::Operation::fuses,
+                           [this] { return RunJob(ChannelOperations::Job::Fuses); });
+    }
+    QCoro::Task<> ProgramLockBits() {
+        return Engineering(line::Operation::lockBits,
+                           [this] { return RunJob(ChannelOperations::Job::Locks); });
+    }
     QCoro::Task<> ProgramEEprom() {
         return operations_.ProgramArea(board_.ActiveChannel(), Area::EEprom);
     }
@@ -117,33 +131,53 @@ class TProgMain {
     const SerialSettings& SerialNumbering() const { return board_.serials.Settings(); }
 
     // ---- files ----
-    QCoro::Task<> ChooseProjectFile() { return files_.ChooseProjectFile(); }
-    QCoro::Task<> DownloadProject(int ch) { return files_.Download(ch); }
-    QCoro::Task<> DownloadProject() { return files_.Download(board_.ActiveChannel()); }
+    QCoro::Task<> ChooseProjectFile() {
+        return Engineering(line::Operation::projectSettings,
+                           [this] { return files_.ChooseProjectFile(); });
+    }
+    QCoro::Task<> DownloadProject(int ch) {
+        return Engineering(line::Operation::download, [this, ch] { return files_.Download(ch); });
+    }
+    QCoro::Task<> DownloadProject() { return DownloadProject(board_.ActiveChannel()); }
     QCoro::Task<> CheckCardFile(int ch) { return files_.Check(ch); }
     QCoro::Task<> CheckCardFile() { return files_.Check(board_.ActiveChannel()); }
     QCoro::Task<> SelectCardFile(int ch, int index) { return files_.Select(ch, index); }
-    QCoro::Task<> DeleteCardFile() { return files_.Delete(board_.ActiveChannel()); }
+    QCoro::Task<> DeleteCardFile() {
+        return Engineering(line::Operation::remove,
+                           [this] { return files_.Delete(board_.ActiveChannel()); });
+    }
     QCoro::Task<> CloseCardFile() { return files_.Close(board_.ActiveChannel()); }
 
     // ---- block tests ----
     QCoro::Task<> TestFlashFileBlock() {
-        return tests_.FileBlock(board_.ActiveChannel(), Area::Flash);
+        return Engineering(line::Operation::blockTests, [this] {
+            return tests_.FileBlock(board_.ActiveChannel(), Area::Flash);
+        });
     }
     QCoro::Task<> TestEEpromFileBlock() {
-        return tests_.FileBlock(board_.ActiveChannel(), Area::EEprom);
+        return Engineering(line::Operation::blockTests, [this] {
+            return tests_.FileBlock(board_.ActiveChannel(), Area::EEprom);
+        });
     }
     QCoro::Task<> TestUserRowFileBlock() {
-        return tests_.FileBlock(board_.ActiveChannel(), Area::UserRow);
+        return Engineering(line::Operation::blockTests, [this] {
+            return tests_.FileBlock(board_.ActiveChannel(), Area::UserRow);
+        });
     }
     QCoro::Task<> TestFlashChipBlock() {
-        return tests_.ChipBlock(board_.ActiveChannel(), Area::Flash);
+        return Engineering(line::Operation::blockTests, [this] {
+            return tests_.ChipBlock(board_.ActiveChannel(), Area::Flash);
+        });
     }
     QCoro::Task<> TestEEpromChipBlock() {
-        return tests_.ChipBlock(board_.ActiveChannel(), Area::EEprom);
+        return Engineering(line::Operation::blockTests, [this] {
+            return tests_.ChipBlock(board_.ActiveChannel(), Area::EEprom);
+        });
     }
     QCoro::Task<> TestUserRowChipBlock() {
-        return tests_.ChipBlock(board_.ActiveChannel(), Area::UserRow);
+        return Engineering(line::Operation::blockTests, [this] {
+            return tests_.ChipBlock(board_.ActiveChannel(), Area::UserRow);
+        });
     }
 
     // ---- read-backs ----
@@ -167,13 +201,38 @@ class TProgMain {
     bool MenuChecked(MenuItem item) const { return board_.MenuChecked(item); }
     const std::vector<std::uint8_t>& ReadBackBuffer() const { return board_.ReadBack(); }
 
+    // ---- operator mode ----
+    // Null without one (everything allowed).
+    OperatorMode* Roles() const { return roles_; }
+    // "Unlock": an engineer's login checked off the window's thread; empty on success, the
+    // reason otherwise (also in the status bar). The engineering controls follow.
+    QCoro::Task<QString> Unlock(QString login, QString password);
+    // "Lock", at once.
+    void Lock();
+    // From the window's timer: an unlock whose time ran out locks again.
+    void ExpireUnlock();
+
   private:
+    // Starts an engineering operation unless operator mode refuses it now.
+    template <typename Start>
+    QCoro::Task<> Engineering(line::Operation operation, Start start) {
+        if (Refused(operation))
+            return Nothing();
+        return start();
+    }
+    // Says so in the status bar when operator mode refuses `operation`.
+    bool Refused(line::Operation operation);
+    static QCoro::Task<> Nothing() { co_return; }
+    void ToggleOverwrite(Area area, MenuItem item);
+
     QCoro::Task<> RunJob(ChannelOperations::Job job) {
         return operations_.RunJob(board_.ActiveChannel(), job);
     }
 
     const HintSetting& settings_;
     bool showHint_ = true;
+    OperatorMode* roles_;
+    OperatorView screen_;  // the window's View with the locked controls greyed
     PanelBoard board_;
     UnattendedGang unattended_{board_};
     ProgrammerSearch search_{board_};

@@ -1119,3 +1119,49 @@ TEST_F(TavoxBinary, SeriesShowAndReportCountEachNumberByWhatIsKnownOfIt) {
 }
 
 }  // namespace
+
+// With a group of engineers named in the configuration, a user outside it may not change what
+// the line programs: the engineering steps are refused before any programmer is touched, the
+// production steps run as before.
+TEST_F(TavoxBinary, OutsideTheEngineersGroupOnlyProductionStepsRun) {
+    WriteProject("Board.pack", DemoProject("Demo328P.PACK"));
+    const std::string bench = Bench(1);
+    std::ofstream(dir_ / "old.json") << R"({"start":100,"step":1,"next":110,"returned":[]})";
+    // Made by an engineer (no group named yet): a series the line already has.
+    ASSERT_EQ(Tavox(bench, {"program", "Demo328P.PACK", "--serial", "1", "--series", "made"}).exit,
+              0);
+
+    const std::string group = "tavox-test-no-such-group";
+    std::ofstream(dir_ / "tavox.conf") << "engineers = " << group << "\n";
+    fs::permissions(dir_ / "tavox.conf", fs::perms::owner_read | fs::perms::owner_write);
+    const std::string nobody = " (this system has no group " + group + ": nobody is an engineer)";
+    struct Case {
+        std::vector<std::string> args;
+        const char* refused;  // the operation named in the refusal; null: it runs
+    };
+    const Case cases[] = {
+        {{"download", "Board.pack"}, "download"},
+        {{"delete", "Demo328P.PACK"}, "delete"},
+        {{"erase"}, "erase"},
+        {{"files", "erase"}, "erase"},
+        {{"series", "import", "old.json", "--series", "board"}, "series change"},
+        {{"program", "Demo328P.PACK", "--serial", "1", "--series", "new"}, "new series"},
+        {{"program", "Demo328P.PACK", "verify", "Demo328P.PACK"}, nullptr},
+        {{"program", "Demo328P.PACK", "--serial", "1", "--series", "made"}, nullptr},
+        {{"series", "list"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Finished run = Tavox(bench, c.args);
+        if (c.refused == nullptr) {
+            EXPECT_EQ(run.exit, 0) << c.args.at(0) << "\n" << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.exit, 2) << c.refused;
+        EXPECT_EQ(run.err, "tavox: " + std::string(c.refused) +
+                               " is an engineering step: only members of " + group +
+                               " may run it" + nobody + "\n");
+        EXPECT_EQ(run.out, "") << c.refused;
+    }
+    // Nothing was created for the refused run's series.
+    EXPECT_EQ(Tavox("", {"--json", "series", "show", "new"}).exit, 2);
+}

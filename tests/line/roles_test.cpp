@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -153,6 +154,20 @@ TEST_F(EngineerRuleTest, AMistakeInTheFileIsAnError) {
          {"engineers =\n", "engineers = a # comment\n", "engineers = a\nengineers = b\n"}) {
         Configure(text);
         EXPECT_THROW(Rule(), store::StoreRefusal) << text;
+    }
+}
+
+TEST_F(EngineerRuleTest, UnlockServiceAndMinutes) {
+    EXPECT_EQ(Rule().unlockService, "tavox");
+    EXPECT_EQ(Rule().unlockFor, std::chrono::minutes(15));
+    Configure("engineers = eng\nunlock_service = tavox-line\nunlock_minutes = 720\n");
+    EXPECT_EQ(Rule().unlockService, "tavox-line");
+    EXPECT_EQ(Rule().unlockFor, std::chrono::minutes(720));
+    for (const char* wrong : {"unlock_minutes = 0\n", "unlock_minutes = 721\n",
+                              "unlock_minutes = 15m\n", "unlock_service = ../../tmp/x\n",
+                              "unlock_service = .hidden\n"}) {
+        Configure(wrong);
+        EXPECT_THROW(Rule(), store::StoreRefusal) << wrong;
     }
 }
 
