@@ -15,7 +15,8 @@ import pytest
 import tavoxlink
 from conftest import on_sim, programmer
 from tavoxlink import Board, Code, Result, State, TavoxError
-from tavoxlink._auto import Channel, Debouncer, SerialSeries, run_channels
+from tavoxlink._auto import (Channel, ChannelOut, Debouncer, ProgrammerTarget, SerialSeries,
+                            run_channels)
 
 DONE = Result(Code.progDone, "operation successful")
 PULLED = Result(Code.PwrDownErr, "device power down")
@@ -464,3 +465,17 @@ def test_auto_with_a_series_draws_writes_verifies_settles_and_records_each_numbe
         assert programming["serial_numbers"], programming
     with pytest.raises(ValueError):
         tavoxlink.auto(found, "Demo328P.PACK", series=series, serials=itertools.count(1))
+
+
+@on_sim({"programmers": [programmer(board=ALWAYS_IN)]})
+def test_the_lock_bit_probe_takes_a_channel_out_whose_project_is_no_longer_open() -> None:
+    (found,) = tavoxlink.search()
+    target = ProgrammerTarget(found, "DemoX128.PACK", verify=None, serial_area="eeprom",
+                              serial_address=0)
+    assert target.present() is True
+    assert found.call("CloseAfile").code == Code.resOk
+    with pytest.raises(ChannelOut) as out:
+        target.present()
+    assert out.value.text
+    # Nothing opened the project again behind the line's back.
+    assert found.call("GetFileState").code != Code.resOk
