@@ -114,13 +114,11 @@ Json ReportJson(store::RecordStore& store, const store::ReportFilter& filter,
         const auto y =
             std::find_if(grouped.yields.begin(), grouped.yields.end(),
                          [&](const store::UnitYield& u) { return u.project == p.project; });
-        projects.push_back(
-            {{"project", p.project},
-             {"passed", p.passed},
-             {"failed", p.failed},
-             {"first_pass_yield",
-              y != grouped.yields.end() ? y->FirstPassYield() : p.FirstPassYield()},
-             {"counted_by", y != grouped.yields.end() ? y->Basis() : std::string("devices")}});
+        projects.push_back({{"project", p.project},
+                            {"passed", p.passed},
+                            {"failed", p.failed},
+                            {"first_pass_yield", y != grouped.yields.end() ? y->FirstPassYield()
+                                                                           : p.FirstPassYield()}});
     }
     Json series = Json::array();
     for (const store::Series& s : report.series)

@@ -204,7 +204,7 @@ TEST_F(TavoxUnits, ReportByProgrammerNamesTheSocketThatAlwaysFailsVerify) {
     EXPECT_EQ(report["groups"][2]["failed"], 3);
     EXPECT_EQ(report["failures"][0]["result"], "VerifyErr");
     EXPECT_EQ(report["failures"][0]["records"], 3);
-    EXPECT_EQ(report["programming"][0]["counted_by"], "devices");
+    EXPECT_EQ(report["first_pass"][0]["counted_by"], "devices");
 
     const Finished csv = Tavox({"report", "--include-simulated", "--csv", "--by", "station"});
     ASSERT_EQ(csv.exit, 0) << csv.err;

@@ -211,6 +211,18 @@ static void wrong_records(tavoxline_store* store) {
         {"{\"time\": \"2027-01-02T10:00:00Z\", \"action\": \"program\", \"code\": 2, \"passed\": "
          "true, \"sn\": 5}",
          "\"sn\""},
+        {"{\"time\": \"2027-01-02T10:00:00Z\", \"action\": \"program\", \"code\": 2, \"passed\": "
+         "true, \"unit\": \"B-1\\u001b[2J\"}",
+         "\"unit\""},
+        {"{\"time\": \"2027-01-02T10:00:00Z\", \"action\": \"program\", \"code\": 2, \"passed\": "
+         "true, \"unit\": \"\"}",
+         "\"unit\""},
+        {"{\"time\": \"2027-01-02T10:00:00Z\", \"action\": \"program\", \"code\": 2, \"passed\": "
+         "true, \"rework\": 1}",
+         "\"rework\""},
+        {"{\"time\": \"2027-01-02T10:00:00Z\", \"action\": \"program\", \"code\": 2, \"passed\": "
+         "true, \"fingerprint\": \"0123'; --\"}",
+         "\"fingerprint\""},
     };
     char* before = report(store, NULL);
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
@@ -237,6 +249,55 @@ static void wrong_records(tavoxline_store* store) {
     CHECK(json != NULL && strstr(json, "\"passed\":true,\"devices\":1}") != NULL,
           "the record twice: %s", json);
     tavoxline_free(json);
+}
+
+/* Every attempt on a board, by its unit or its serial number, oldest first. */
+static void history_of_a_board(tavoxline_store* store) {
+    const char* attempts[] = {
+        "{\"time\": \"2027-01-04T08:00:00Z\", \"action\": \"program\", \"project\": \"H.PACK\", "
+        "\"code\": 27, \"passed\": false, \"unit\": \"C-1\", \"simulated\": false}",
+        "{\"time\": \"2027-01-04T08:01:00Z\", \"action\": \"program\", \"project\": \"H.PACK\", "
+        "\"code\": 2, \"passed\": true, \"unit\": \"C-1\", \"rework\": true, \"fingerprint\": "
+        "\"00ff00ff00ff\", \"serial\": 4242, \"series\": \"board-h\", \"simulated\": false}",
+        "{\"time\": \"2027-01-04T08:02:00Z\", \"action\": \"program\", \"project\": \"H.PACK\", "
+        "\"code\": 2, \"passed\": true, \"unit\": \"C-2\", \"simulated\": false}",
+    };
+    for (size_t i = 0; i < sizeof attempts / sizeof attempts[0]; ++i)
+        CHECK(tavoxline_store_add_record(store, attempts[i], error) == TAVOXLINE_OK, "%s", error);
+
+    char* json = NULL;
+    CHECK(tavoxline_store_history(store, "C-1", &json, error) == TAVOXLINE_OK, "%s", error);
+    const char* first =
+        json == NULL ? NULL : strstr(json, "\"started\":\"2027-01-04T08:00:00.000Z\"");
+    const char* second =
+        json == NULL ? NULL : strstr(json, "\"started\":\"2027-01-04T08:01:00.000Z\"");
+    CHECK(first != NULL && second != NULL && first < second, "C-1, oldest first: %s", json);
+    CHECK(json != NULL && strstr(json, "C-2") == NULL, "another board: %s", json);
+    CHECK(json != NULL && strstr(json, "\"rework\":true") != NULL &&
+              strstr(json, "\"fingerprint\":\"00ff00ff00ff\"") != NULL,
+          "%s", json);
+    tavoxline_free(json);
+
+    json = NULL;
+    CHECK(tavoxline_store_history(store, "4242", &json, error) == TAVOXLINE_OK, "%s", error);
+    CHECK(
+        json != NULL && strstr(json, "\"serial\":4242") != NULL && strstr(json, "08:00:00") == NULL,
+        "by its serial number: %s", json);
+    tavoxline_free(json);
+
+    json = NULL;
+    CHECK(tavoxline_store_history(store, "C-9", &json, error) == TAVOXLINE_OK, "%s", error);
+    CHECK(json != NULL && strstr(json, "\"attempts\":[]") != NULL, "none: %s", json);
+    tavoxline_free(json);
+
+    json = (char*)1;
+    CHECK(tavoxline_store_history(store, "", &json, error) == TAVOXLINE_INVALID_ARGUMENT &&
+              json == NULL,
+          "an empty unit");
+    CHECK(tavoxline_store_history(store, NULL, &json, error) == TAVOXLINE_INVALID_ARGUMENT,
+          "no unit");
+    CHECK(tavoxline_store_history(store, "C-1", NULL, error) == TAVOXLINE_INVALID_ARGUMENT,
+          "nowhere to put it");
 }
 
 /* Wrong calls do nothing and say so; a password never shows. */
@@ -367,6 +428,7 @@ int main(int argc, char** argv) {
     series_issue_settle_and_end(store);
     records_and_report(store);
     wrong_records(store);
+    history_of_a_board(store);
     wrong_calls(store);
     tavoxline_store_close(store);
     chosen_as_tavox_chooses(location);
