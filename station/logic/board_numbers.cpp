@@ -64,6 +64,10 @@ void PanelBoard::NumberStopped(int ch, line::SerialReach reach) {
     SerialNumbers::Board board = *numbered;
     serials.Drop(ch);
     board.reach = reach;
+    if (reach == line::SerialReach::never) {
+        // The chip never got it (it may go to the next board): the panel shows no number.
+        ShowBoardNumber(ch, QString());
+    }
     tasks.Adopt(SettleNumber(ch, board));
 }
 

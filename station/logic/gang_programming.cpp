@@ -101,6 +101,8 @@ QCoro::Task<bool> GangProgramming::StartPanel(int ch, QString name, Launch& laun
         Reply start;
     } done;
     const PanelBoard::PanelHold hold(board_, ch);
+    // A new board: the number of the one before is no longer the panel's.
+    board_.ShowBoardNumber(ch, QString());
     // The record's time is the start's own: it is taken before the start is sent.
     board_.records.Begin(ch, "program", board_.Panel(ch).ProgSerNum, name);
     // The panel's serial number and its bytes, when it has one.

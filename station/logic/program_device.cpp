@@ -30,6 +30,8 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
     }
     const QString& name = operation->File();
     const TChannelPanel& panel = board_.Panel(ch);
+    // A new board: the number of the one before is no longer the panel's.
+    board_.ShowBoardNumber(ch, QString());
     int flashAddress = 0;
     if (panel.OverFlash) {
         const Reply params = co_await board_.Lib(

@@ -266,6 +266,8 @@ QCoro::Task<> UnattendedGang::StartCycle(int ch) {
     Channel& c = channels_[ch];
     c.busy = true;
     board_.SetGaugeValue(ch, 0);
+    // A new board: the number of the one before is no longer the panel's.
+    board_.ShowBoardNumber(ch, QString());
     board_.records.Begin(ch, "program", board_.Panel(ch).ProgSerNum, c.project);
     Library& library = board_.library;
     const QString project = c.project;

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -22,6 +24,7 @@
 #include "logic/record_writer.h"
 #include "logic/thread_executor.h"
 #include "record_store.h"
+#include "sim/board_hook.h"
 #include "sim/sim_bus.h"
 #include "station_fixture.h"
 #include "tavoxlink.h"
@@ -164,7 +167,7 @@ struct FailingBoard {
     const char* fault;  // bench keys of the failing programmer
     bool burnOnFail;
     enum Fate { returned, used, issued } fate;
-    bool numberShown;  // the panel shows the number: its block went out
+    bool numberShown;  // the panel shows the number: the chip may hold it
     // Prog opens the project first and stops at the open's failure, before any number is drawn.
     bool progStopsAtTheOpen = false;
 };
@@ -227,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
             FailingBoard{"NoSupplyRefusesTheBlock", R"("faults":{"no_supply":true})", false,
                          FailingBoard::returned, false, true},
             FailingBoard{"StartRefusedWithPowerDown", R"("faults":{"start_answer":1})", false,
-                         FailingBoard::returned, true},
+                         FailingBoard::returned, false},
             FailingBoard{"StartRefusedBurnsOnFail", R"("faults":{"start_answer":1})", true,
-                         FailingBoard::used, true},
+                         FailingBoard::used, false},
             FailingBoard{"NotEmptyEndsTheCycle", R"("faults":{"not_empty":true})", false,
                          FailingBoard::used, true},
             FailingBoard{"StartAnsweredWithACommunicationError", R"("faults":{"start_answer":8})",
@@ -243,6 +246,28 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(row.param).name) +
                (std::get<1>(row.param) ? "OnProgramAll" : "OnProg");
     });
+
+// A panel shows the number of the board in its socket only: a board that failed before its
+// number could reach the chip shows none, not the number of the board before it.
+TEST_F(StationSerials, APanelNeverShowsANumberItsBoardDidNotGet) {
+    StartNumbered(3, LineSeries());
+    ProgramAll();
+    ASSERT_EQ(Shown(1).boardNumber, QStringLiteral("No. 1001"));
+    // The board of panel 2 taken out: its open reports power down.
+    ASSERT_TRUE(
+        sim::SetBoardPresent(std::stoul(Panel(1).ProgSerNum.toStdString(), nullptr, 16), false));
+
+    Run(main_->StartProgramming(1));
+    PollUntilStopped();
+    EXPECT_TRUE(Shown(1).boardNumber.isEmpty()) << Shown(1).boardNumber.toStdString();
+
+    ProgramAll();
+    EXPECT_EQ(Shown(0).boardNumber, QStringLiteral("No. 1003"));
+    EXPECT_TRUE(Shown(1).boardNumber.isEmpty()) << Shown(1).boardNumber.toStdString();
+    // Panel 2's number went back to the series; the next board to come has it.
+    EXPECT_EQ(Shown(2).boardNumber, QStringLiteral("No. 1005"));
+    EXPECT_EQ(Series().returned, 1U);
+}
 
 TEST_F(StationSerials, WithTheStoreOutNoBoardIsProgrammed) {
     // A store that cannot be opened: a file in a folder that does not exist.
