@@ -355,8 +355,14 @@ QCoro::Task<> UnattendedGang::Follow(int ch, bool again) {
     }
     board_.records.Phase(ch, text);
     // A board programmed with its serial number is verified with it in place; the poll then
-    // follows the verify as the board's cycle.
+    // follows the verify as the board's cycle. The programming cycle has its record, and the
+    // verify its own, with the number, as Program All and tavox record a board.
     if (board_.NumberToVerify(ch, reply.code)) {
+        if (const SerialNumbers::Board* numbered = board_.serials.Of(ch)) {
+            board_.records.End(ch, reply.code, text);
+            board_.records.Begin(ch, "verify", board_.Panel(ch).ProgSerNum, c.project);
+            board_.records.Numbered(ch, numbered->settings.Definition().name, numbered->number);
+        }
         c.busy = true;
         const Reply verify = co_await board_.VerifyNumber(ch);
         c.busy = false;

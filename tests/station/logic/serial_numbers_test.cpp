@@ -344,11 +344,19 @@ TEST_F(StationSerials, UnattendedNumbersEachBoardOnce) {
 
     EXPECT_EQ((std::set<std::uint32_t>{ChipNumber(0), ChipNumber(1)}),
               (std::set<std::uint32_t>{1000, 1001}));
+    // Each board: a passed program and a passed verify, both with the board's own number, as
+    // Program All and tavox record them.
+    std::map<int, std::vector<std::string>> actions;
     for (const store::ProductionRecord& r : Records()) {
         EXPECT_TRUE(r.passed) << r.text;
         ASSERT_TRUE(r.serial.has_value());
         EXPECT_EQ(*r.serial, ChipNumber(r.channel));
-        EXPECT_NE(r.phases.find("verify"), std::string::npos) << "verified: " << r.phases;
+        EXPECT_EQ(r.phases.find(r.action == "verify" ? "prog" : "verify"), std::string::npos)
+            << r.action << ": " << r.phases;
+        actions[r.channel].push_back(r.action);
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_EQ(actions[ch], (std::vector<std::string>{"program", "verify"})) << "panel " << ch;
     }
     EXPECT_EQ(Series().used, 2U);
 }
