@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app.h"
+#include "serve_command.h"
 #include "tavoxlink.hpp"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (const std::string notice = tavoxlink::VirtualProgrammersNotice("tavox"); !notice.empty())
         std::cerr << notice << '\n';
+    if (argc > 1 && std::string(argv[1]) == "serve")
+        return tavox::dashboard::RunServe(argc - 1, argv + 1, std::cout, std::cerr);
     // Progress goes to stderr, so its bars follow whether stderr is a terminal.
     return tavox::cli::RunApp(argc, argv, std::cout, std::cerr, std::cin,
                               ::isatty(STDERR_FILENO) != 0);

@@ -25,6 +25,7 @@
 #include "record_log.h"
 #include "record_store.h"
 #include "run_output.h"
+#include "socket_progress.h"
 #include "spool_notice.h"
 #include "store_error.h"
 #include "store_location.h"
@@ -112,8 +113,10 @@ class Session {
 
         GangPlan plan{steps_, {records.get(), o_.series, identity_.station}, o_.burnOnFail};
         SystemPacer pacer;
+        // The line's dashboard sees each socket's state (`tavox serve`).
+        SocketProgress sockets(*progress_, where.location, identity_.station);
         StepContext context{pacer,
-                            *progress_,
+                            sockets,
                             {std::chrono::milliseconds(o_.poll), std::chrono::seconds(o_.timeout)},
                             &out_};
         ThreadExecutor executor;

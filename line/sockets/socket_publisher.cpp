@@ -96,6 +96,9 @@ void SocketPublisher::Run() {
         }
         if (beat)
             nextHeartbeat = std::chrono::steady_clock::now() + heartbeat_;
+        // At the end a store that is out is not waited for again.
+        if (stopping && failures_ != 0)
+            return;
         if (!batch.empty()) {
             lock.unlock();
             bool ok = true;

@@ -31,7 +31,8 @@ class SocketPublisher {
     // A writer into the store at `location`, connected on first use and again after an error.
     static Writer StoreWriter(std::string location);
 
-    // Tries once more to write what is still waiting, then stops the thread.
+    // Writes what is still waiting, unless the store was out at the last try, and stops the
+    // thread.
     ~SocketPublisher();
     SocketPublisher(const SocketPublisher&) = delete;
     SocketPublisher& operator=(const SocketPublisher&) = delete;

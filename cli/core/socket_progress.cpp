@@ -1,0 +1,75 @@
+// SPDX-FileCopyrightText: 2026 The TavoxLink developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "socket_progress.h"
+
+#include <utility>
+
+#include "tavoxlink.hpp"
+
+namespace tavox::cli {
+
+SocketProgress::SocketProgress(ProgressSink& view, const std::string& storeLocation,
+                               std::string station)
+    : view_(view),
+      station_(std::move(station)),
+      simulated_(tavoxlink::UsesVirtualProgrammers()),
+      publisher_(line::SocketPublisher::StoreWriter(storeLocation)) {}
+
+SocketProgress::~SocketProgress() {
+    std::map<int, Device> seen;
+    {
+        std::lock_guard lock(mutex_);
+        seen = seen_;
+    }
+    for (const auto& [channel, device] : seen)
+        Publish(device, "idle", "", nullptr);
+}
+
+void SocketProgress::Started(const Device& device, std::string_view action) {
+    Publish(device, "programming", std::string(action), nullptr);
+    view_.Started(device, action);
+}
+
+void SocketProgress::Phase(const Device& device, const Outcome& status, double fraction) {
+    Publish(device, "programming", status.text, nullptr);
+    view_.Phase(device, status, fraction);
+}
+
+void SocketProgress::Finished(const DeviceRecord& record) {
+    Publish(Device{record.channel, record.programmer}, record.passed ? "passed" : "failed", "",
+            &record);
+    view_.Finished(record);
+}
+
+void SocketProgress::Publish(const Device& device, std::string state, std::string phase,
+                             const DeviceRecord* record) {
+    store::SocketState s;
+    s.station = station_;
+    s.programmer = device.programmer;
+    s.channel = device.channel;
+    s.state = std::move(state);
+    s.phase = std::move(phase);
+    s.simulated = simulated_;
+    {
+        std::lock_guard lock(mutex_);
+        seen_[device.channel] = device;
+        store::SocketState& last = last_[device.channel];
+        if (record != nullptr) {
+            last.project = record->project;
+            last.fingerprint = record->fingerprint;
+            last.unit = record->unit;
+            last.serial = record->serial;
+            last.text = record->passed ? "" : record->outcome.text;
+        }
+        s.project = last.project;
+        s.fingerprint = last.fingerprint;
+        s.unit = last.unit;
+        s.serial = last.serial;
+        if (s.state != "programming")
+            s.text = last.text;
+    }
+    publisher_.Publish(std::move(s));
+}
+
+}  // namespace tavox::cli
