@@ -17,6 +17,7 @@
 #include "cycle/serial_place_check.h"
 #include "host_identity.h"
 #include "tavoxline.h"
+#include "units/unit_text.h"
 
 namespace {
 
@@ -124,6 +125,14 @@ std::optional<BoardPlan> PlanOf(const tavoxline_store* store,
     plan.placeCheck = tavox::line::PartMemoryCheck();
     plan.verify = options.verify != 0;
     plan.burnOnFail = options.burn_on_fail != 0;
+    if (options.unit != nullptr && options.unit[0] != '\0') {
+        if (const std::optional<std::string> problem = tavox::line::UnitProblem(options.unit)) {
+            why = "the unit " + *problem;
+            return std::nullopt;
+        }
+        plan.unit = options.unit;
+    }
+    plan.rework = options.rework != 0;
     return plan;
 }
 
@@ -133,6 +142,7 @@ tavoxline_status StatusOf(const BoardRun& run) {
             return TAVOXLINE_NOT_FOUND;
         case BoardRun::NotStarted::refused:
         case BoardRun::NotStarted::unfit:
+        case BoardRun::NotStarted::unitPassed:
             return TAVOXLINE_STORE_REFUSED;
         case BoardRun::NotStarted::unreachable:
             return TAVOXLINE_STORE_UNREACHABLE;

@@ -95,6 +95,11 @@ typedef struct tavoxline_board_options {
     int32_t timeout_ms;        /* the bound of each cycle, from 1; 0: 300000 (5 minutes) */
     tavoxline_phase_callback on_phase; /* null: none */
     void* user_data;                   /* passed to on_phase as it is */
+    /* The board's unit (its label's text: 1 to 128 bytes of UTF-8, no control character, no
+       space at either end), or null or "": none. With a store, a unit whose program step passed
+       before is refused unless `rework`; the records carry it. */
+    const char* unit;
+    int32_t rework; /* nonzero: the unit may have passed before; its records say rework */
 } tavoxline_board_options;
 
 /*
@@ -115,7 +120,8 @@ typedef struct tavoxline_board_options {
  *     `tavox --json` record: "time", "programmer" (the channel's line of GetProgIDs),
  *     "channel", "action" ("program" or "verify"), "project", "serial" (the number, or null),
  *     "phases", "result" (the code's name), "code", "text", "passed", "duration_ms",
- *     "simulated", and "data" ({"note": "verified with serial number N"}) for a verify with a
+ *     "simulated", "unit" (null without one), "rework", "fingerprint" (the card's release, or
+ *     null), and "data" ({"note": "verified with serial number N"}) for a verify with a
  *     number. Device texts that are not UTF-8 become U+FFFD.
  *     Released with tavoxline_free; null on the paths that ran no cycle.
  *   error: TAVOXLINE_TEXT_MAX bytes or null.
@@ -128,7 +134,8 @@ typedef struct tavoxline_board_options {
  *     across a 256-byte page; nothing was done.
  *   TAVOXLINE_NOT_FOUND: no such series in the store; nothing was done.
  *   TAVOXLINE_STORE_REFUSED: the series has no number left; nothing was sent to the board.
- *     Also a number that its format cannot hold (it is returned to the series).
+ *     Also a number that its format cannot hold (it is returned to the series), and a unit
+ *     that passed before in a run that is no rework (error names it; nothing was done).
  *   TAVOXLINE_STORE_UNREACHABLE: the store did not answer when the number was to be issued
  *     (nothing was sent to the board); or the board ran, but a record or the settlement reached
  *     neither the store nor its spool (records_json and result are given; error says what is

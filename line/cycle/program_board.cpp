@@ -18,6 +18,8 @@ class BoardProgramming {
 
     BoardRun Run(Pacer& pacer, const std::function<void(const tavoxlink::Result&)>& onPhase,
                  const CallWatch& watch) {
+        if (!UnitMayBeProgrammed())
+            return run_;
         std::optional<std::uint64_t> number;
         if (!plan_.series.empty()) {
             number = IssueNumber();
@@ -75,6 +77,29 @@ class BoardProgramming {
         }
     }
 
+    // A unit that passed is programmed again only as rework, and its records say so.
+    bool UnitMayBeProgrammed() {
+        if (plan_.unit.empty() || store_ == nullptr)
+            return true;
+        bool passed = false;
+        try {
+            for (const store::ProductionRecord& r : store_->History(plan_.unit))
+                passed = passed || (r.unit == plan_.unit && r.action == "program" && r.passed);
+        } catch (const std::exception& e) {
+            NotStarted(BoardRun::NotStarted::unreachable,
+                       fmt::format("the unit's history is not known: {}", e.what()));
+            return false;
+        }
+        if (passed && !plan_.rework) {
+            NotStarted(BoardRun::NotStarted::unitPassed,
+                       fmt::format("the unit '{}' passed already: program it again as rework",
+                                   plan_.unit));
+            return false;
+        }
+        reworked_ = passed;
+        return true;
+    }
+
     std::optional<std::uint64_t> NotStarted(BoardRun::NotStarted why, std::string text) {
         run_.notStarted = why;
         run_.outcome = {FileErr, std::move(text)};
@@ -91,6 +116,8 @@ class BoardProgramming {
         record.action = request.kind == CycleKind::program ? "program" : "verify";
         record.project = request.project;
         record.serial = request.number;
+        record.unit = plan_.unit;
+        record.rework = reworked_;
         const auto started = pacer.Now();
         BoardCycleReport report;
         try {
@@ -125,6 +152,7 @@ class BoardProgramming {
     int channel_;
     const std::string& programmer_;
     const BoardPlan& plan_;
+    bool reworked_ = false;
     const RecordAuthor& author_;
     BoardRun run_;
 };

@@ -26,11 +26,14 @@ struct BoardPlan {
     bool burnOnFail = false;  // a number that never reached its chip is used up as well
     FollowSettings follow;
     SerialPlaceCheck placeCheck;
+    std::string unit;     // the board's label text, or empty
+    bool rework = false;  // the unit may have passed before: it is reworked
 };
 
 struct BoardRun {
-    // Why the board was not touched: no number could be issued (or none that fits its format).
-    enum class NotStarted { no, noSeries, refused, unreachable, unfit };
+    // Why the board was not touched: no number could be issued (or none that fits its format),
+    // or its unit passed before and the plan is no rework.
+    enum class NotStarted { no, noSeries, refused, unreachable, unfit, unitPassed };
     NotStarted notStarted = NotStarted::no;
     std::vector<BoardRecord> records;  // the program cycle, then the verify cycle
     tavoxlink::Result outcome;         // of the last cycle, or why nothing ran

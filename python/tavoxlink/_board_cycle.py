@@ -36,6 +36,8 @@ class _BoardOptions(ctypes.Structure):
         ("timeout_ms", ctypes.c_int32),
         ("on_phase", _PhaseCallback),
         ("user_data", ctypes.c_void_p),
+        ("unit", ctypes.c_char_p),
+        ("rework", ctypes.c_int32),
     ]
 
 
@@ -61,7 +63,8 @@ class BoardResult(Result):
 def program_board(channel: int, store: Optional["Store"], *, project: bytes,
                   series: Optional["Series"], area: str, address: int, serial_format: str,
                   serial_width: int, verify: bool, burn_on_fail: bool, poll: float,
-                  timeout: float, progress: Optional[Callable[[str], None]]) -> BoardResult:
+                  timeout: float, progress: Optional[Callable[[str], None]],
+                  unit: Optional[str] = None, rework: bool = False) -> BoardResult:
     """Runs tavoxline_program_board on `channel`; raises TavoxError with a BoardResult when the
     board failed, and StoreError (or ValueError) when the layer refused before the board ran."""
     seen: list[BaseException] = []
@@ -88,6 +91,8 @@ def program_board(channel: int, store: Optional["Store"], *, project: bytes,
         timeout_ms=max(1, round(timeout * 1000)),
         on_phase=callback,
         user_data=None,
+        unit=None if unit is None else unit.encode("utf-8"),
+        rework=1 if rework else 0,
     )
     code = ctypes.c_int32(Code.resNone)
     records_text = ctypes.c_void_p()

@@ -223,6 +223,8 @@ class Programmer:
         serial_width: int = 8,
         verify: Optional[bool] = None,
         burn_on_fail: bool = False,
+        unit: Optional[str] = None,
+        rework: bool = False,
     ) -> Result:
         """Programs the target from the card file `name` and follows the cycle to its end.
 
@@ -244,11 +246,19 @@ class Programmer:
         series' store. Returns a BoardResult (a Result with `serial` and `records`); a failed
         board raises TavoxError whose `result` is that BoardResult; a series at its end raises
         StoreRefused, a store that does not answer StoreUnreachable, before the board is
-        touched."""
+        touched.
+
+        `unit` (with `series`) names the board: its label's text goes into its records, and a
+        unit that passed before raises StoreRefused, the board untouched, unless `rework`
+        (then its records say rework); see Store.history()."""
+        if unit is not None and series is None:
+            raise ValueError("program: a unit needs a series, whose store keeps its records")
+        if unit is not None and not isinstance(unit, str):
+            raise TypeError(f"program: unit: a str, not {type(unit).__name__}")
         if series is not None:
             return self._program_from_series(name, series, serial, serial_area, serial_address,
                                              serial_format, serial_width, verify, burn_on_fail,
-                                             progress, timeout)
+                                             progress, timeout, unit, rework)
         if verify:
             done = self.program(name, serial=serial, serial_area=serial_area,
                                 serial_address=serial_address, progress=progress,
@@ -292,7 +302,8 @@ class Programmer:
                              area: AreaLike, address: int, serial_format: str, width: int,
                              verify: Optional[bool], burn_on_fail: bool,
                              progress: Optional[Progress],
-                             timeout: Optional[float]) -> BoardResult:
+                             timeout: Optional[float], unit: Optional[str] = None,
+                             rework: bool = False) -> BoardResult:
         if serial is not None:
             raise ValueError("program: give serial or series, not both")
         if serial_format not in SERIAL_FORMATS:
@@ -311,7 +322,7 @@ class Programmer:
             address=address, serial_format=serial_format, serial_width=width,
             verify=True if verify is None else verify, burn_on_fail=burn_on_fail,
             poll=self.poll_interval, timeout=self.cycle_timeout if timeout is None else timeout,
-            progress=progress)
+            progress=progress, unit=unit, rework=rework)
 
     def _serial_block(self, name: str, serial: Optional[Serial], area: AreaLike, address: int,
                       what: str) -> Optional[tuple[str, Area, int, bytes]]:

@@ -15,7 +15,8 @@ from typing import Any
 import pytest
 from conftest import on_sim, programmer
 
-from tavoxlink import open_store
+import tavoxlink
+from tavoxlink import StoreRefused, open_store
 
 
 @pytest.fixture(autouse=True)
@@ -78,3 +79,27 @@ def test_history_by_serial_number(tmp_path: Path) -> None:
                           "passed": True, "serial": 4711, "series": "board"})
         assert [a["serial"] for a in store.history(4711)] == [4711]
         assert [a["serial"] for a in store.history("4711")] == [4711]
+
+
+@on_sim({"programmers": [programmer(serial="5A170001")]})
+def test_program_with_a_unit_refuses_a_board_that_passed_unless_rework() -> None:
+    location = f"sqlite:{os.environ['XDG_STATE_HOME']}/units.db"
+    (found,) = tavoxlink.search()
+    with open_store(location) as store:
+        boards = store.series("units", start=1)
+        done = found.program("Demo328P.PACK", series=boards, unit="Q-1")
+        assert [(r["action"], r["unit"], r["rework"]) for r in done.records] == [
+            ("program", "Q-1", False), ("verify", "Q-1", False)]
+        with pytest.raises(StoreRefused, match="the unit 'Q-1' passed already"):
+            found.program("Demo328P.PACK", series=boards, unit="Q-1")
+        assert boards.state().issued == 0 and boards.state().next == 2, "no number drawn"
+        again = found.program("Demo328P.PACK", series=boards, unit="Q-1", rework=True)
+        assert all(r["rework"] for r in again.records)
+        assert [(a["serial"], a["rework"]) for a in store.history("Q-1")] == [
+            (1, False), (1, False), (2, True), (2, True)]
+        with pytest.raises(ValueError, match="unit"):
+            found.program("Demo328P.PACK", series=boards, unit="Q 2 ")
+        with pytest.raises(ValueError, match="needs a series"):
+            found.program("Demo328P.PACK", unit="Q-3")
+    refused = tavox(location, "-q", "program", "Demo328P.PACK", "--unit", "Q-1")
+    assert refused.returncode == 2 and "'Q-1' passed already" in refused.stderr
