@@ -120,6 +120,7 @@ int RunApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             if (!o.serial.empty())
                 request.series = SeriesFor(o);
             request.burnOnFail = o.burnOnFail;
+            request.expect = o.expect;
             return ResultsWritten(RunAutoLine(request, out, err, terminal), out, err);
         }
         // Heard from the start, so that nothing that happens during the list is lost.

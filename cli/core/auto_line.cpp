@@ -21,6 +21,7 @@
 #include "programmer_list.h"
 #include "progress_view.h"
 #include "record_text.h"
+#include "release_gate.h"
 #include "spool_notice.h"
 #include "store_error.h"
 #include "store_location.h"
@@ -292,6 +293,7 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
             throw UsageError("auto runs program FILE and at most one verify FILE after it");
     }
     ParseChannels(request.channels, TAVOX_MAX_CHANNELS);
+    CheckExpectedFingerprint(request.expect);
     const std::vector<std::string> wanted = request.programmers.empty()
                                                 ? std::vector<std::string>()
                                                 : ParseProgrammers(request.programmers);
@@ -311,6 +313,10 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
         return kNoProgrammer;
     const int count = found->count;
     const std::vector<Device>& devices = found->devices;
+    {
+        ThreadExecutor readers;
+        RequireOneRelease(request.steps, devices, request.expect, readers);
+    }
     const std::string& file = request.steps.front().file;
     const Outcome params = CallLibrary(
         devices.front().channel, "GetProjParams",

@@ -34,6 +34,7 @@ struct AutoRequest {
     std::optional<std::string> db;
     std::optional<store::SeriesDefinition> series;  // with --serial
     bool burnOnFail = false;
+    std::string expect;  // the release every card must hold; empty: one release, whichever
 };
 
 // How often an idle channel reads its socket: the line layer's period.

@@ -171,6 +171,10 @@ std::vector<Subcommand> DefineStepCommands(CLI::App& app, Options& o) {
                    "chip (a device that failed after its number was sent always keeps it)")
         ->needs(serial);
 
+    program->add_option("--expect", o.expect,
+                        "the release every card must hold: its fingerprint as tavox params shows "
+                        "it (12 digits) or whole; the run does not start otherwise");
+
     CLI::App* verify = add(StepKind::verify, "verify", "verify the targets against a card file");
     verify->add_option("FILE", o.file[StepKind::verify], "project file on the card")->required();
     // The boards in the sockets, named by their labels.

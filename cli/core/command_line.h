@@ -47,6 +47,7 @@ struct Options {
     std::string series = "default";
     std::string serialState;  // gone: only to point the user to the import
     bool burnOnFail = false;
+    std::string expect;  // the release every card must hold (its fingerprint)
     // The boards: their units in device order, or a file of them; a rework run.
     std::string units;
     std::string unitsFrom;

@@ -14,6 +14,7 @@
 
 #include "cycle/board_cycle.h"
 #include "cycle/serial_place_check.h"
+#include "fingerprint/fingerprint_cache.h"
 #include "library_call.h"
 #include "tavoxlink.h"
 #include "whole_file.h"
@@ -92,6 +93,7 @@ class StepRun {
                 Download();
                 break;
             case StepKind::remove:
+                line::ProcessFingerprints().Forget(ch(), step_.file);
                 Single(CallLibrary(
                            ch(), "DeleteAfile",
                            [&](auto r, auto t) { DeleteAfile(ch(), step_.file.c_str(), r, t); }),
@@ -199,12 +201,42 @@ class StepRun {
         nlohmann::ordered_json table = nlohmann::ordered_json::object();
         for (std::size_t i = 0; i < kParameterLabels.size(); ++i)
             table[kParameterLabels[i]] = parameters.Field(i);
+        // The release the card file holds, read once per programmer and file.
+        const line::FingerprintReading release = line::ProcessFingerprints().OfParameters(
+            ch(), device_.programmer, step_.file, params.text, false, CurrentCallObserver());
+        if (release.fingerprint) {
+            table["Fingerprint"] = release.fingerprint->Shown();
+            table["Fingerprint, whole"] = release.fingerprint->whole;
+            record_.fingerprint = release.fingerprint->whole;
+        } else {
+            table["Fingerprint"] = "not read: " + release.failure.text;
+        }
         record_.data["parameters"] = table;
         Single({resOk, parameters.projectName}, resOk);
     }
 
+    // A download ties the release on the card to the file the engineer loaded: the PC file's
+    // SHA-256 beside the card file's fingerprint, read now that the file changed.
+    void RecordRelease() {
+        std::string why;
+        if (const std::optional<std::string> sha = line::FileSha256(step_.file, why))
+            record_.data["file_sha256"] = *sha;
+        else
+            record_.data["file_sha256_problem"] = why;
+        const line::FingerprintReading release = line::ProcessFingerprints().Of(
+            ch(), device_.programmer, record_.project, false, CurrentCallObserver());
+        if (release.fingerprint) {
+            record_.data["fingerprint"] = release.fingerprint->Shown();
+            record_.fingerprint = release.fingerprint->whole;
+        } else {
+            record_.data["fingerprint"] = "not read: " + release.failure.text;
+        }
+    }
+
     void Download() {
         record_.project = tavoxlink::CardName(Trimmed(step_.file));
+        // Whatever happens next, the card file of that name is not the one read before.
+        line::ProcessFingerprints().Forget(ch(), record_.project);
         Outcome result = CallLibrary(ch(), "DownloadFile", [&](auto r, auto t) {
             DownloadFile(ch(), step_.file.c_str(), r, t);
         });
@@ -221,6 +253,8 @@ class StepRun {
             });
         }
         Single(result, resOk);
+        if (result.code == resOk)
+            RecordRelease();
     }
 
     void Cycle(bool programming) {
@@ -230,7 +264,9 @@ class StepRun {
             step_.serial,
             record_.serial,
             context_.follow,
-            line::PartMemoryCheck()};
+            line::PartMemoryCheck(),
+            &line::ProcessFingerprints(),
+            device_.programmer};
         const line::BoardCycleReport report = line::RunBoardCycle(
             ch(), request, context_.pacer,
             [&](const Outcome& s) { context_.progress.Phase(device_, s, PhaseFraction(s.code)); },
@@ -239,6 +275,7 @@ class StepRun {
             record_.data["note"] = *report.note;
         record_.phases = report.phases;
         record_.serialReach = report.reach;
+        record_.fingerprint = report.fingerprint;
         Single(report.outcome, progDone);
     }
 

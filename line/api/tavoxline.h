@@ -68,6 +68,7 @@ void tavoxline_free(void* text);
 #endif
 
 #include "tavoxline_cycle.h"
+#include "tavoxline_fingerprint.h"
 #include "tavoxline_parameters.h"
 #include "tavoxline_results.h"
 #include "tavoxline_roles.h"

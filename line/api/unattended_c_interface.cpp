@@ -19,6 +19,7 @@
 
 #include "channel_runner.h"
 #include "cycle/board_cycle.h"
+#include "fingerprint/fingerprint_cache.h"
 #include "presence_probe.h"
 #include "tavoxline.h"
 #include "unattended_channel.h"
@@ -318,6 +319,10 @@ tavoxline_status tavoxline_unattended_open(int32_t channel,
             // The open also reports the target's condition (no board, say): the project is
             // open all the same. Only a missing project, card or programmer takes it out.
             u->runner->Lose(tavoxlink::Message(open), open.code);
+        } else {
+            // The release on the card is read as the line is armed, not on its first board.
+            tavox::line::ProcessFingerprints().ConfirmParameters(channel, "", u->project,
+                                                                 params.text, true);
         }
         *unattended = u.release();
         return TAVOXLINE_OK;

@@ -21,6 +21,17 @@ class BoardCycle {
             report_.reach = ReachAfterOpen();
             return Fail(open);
         }
+        if (request_.releases != nullptr) {
+            // Checked by the run's start, or asked for now while the file holds its card data.
+            std::optional<ReleaseFingerprint> release =
+                request_.releases->TakeConfirmed(channel_, request_.programmer, request_.project);
+            if (!release)
+                release = request_.releases
+                              ->Of(channel_, request_.programmer, request_.project, true, watch_)
+                              .fingerprint;
+            if (release)
+                report_.fingerprint = release->whole;
+        }
         if (request_.place && request_.number && !WriteNumber(*request_.place, *request_.number))
             return report_;
         if (!programming && request_.number)

@@ -17,6 +17,7 @@
 #include "cycle/serial_block.h"
 #include "cycle/serial_settlement.h"
 #include "cycle/watched_call.h"
+#include "fingerprint/fingerprint_cache.h"
 #include "tavoxlink.hpp"
 
 namespace tavox::line {
@@ -37,6 +38,10 @@ struct BoardCycleRequest {
     std::optional<std::uint64_t> number;  // written when `place` is given too
     FollowSettings follow;
     SerialPlaceCheck placeCheck;  // empty: the overwrite block's own limits only
+    // Where the release's fingerprint is kept; null: the cycle does not say which release the
+    // card held. `programmer` (its serial number text) goes with it.
+    FingerprintCache* releases = nullptr;
+    std::string programmer;
 };
 
 struct BoardCycleReport {
@@ -46,6 +51,9 @@ struct BoardCycleReport {
     SerialReach reach = SerialReach::unknown;
     // A verify with the number in place says so: "verified with serial number N".
     std::optional<std::string> note;
+    // The release the card file held (its fingerprint, whole), read as the file opened, before
+    // any number went into it; empty when it could not be read.
+    std::string fingerprint;
 };
 
 // Opens `file` on the programmer, closing whatever is open first, so every run starts from the

@@ -31,7 +31,9 @@ class BoardProgramming {
                                   number ? std::optional<SerialPlace>(plan_.place) : std::nullopt,
                                   number,
                                   plan_.follow,
-                                  plan_.placeCheck};
+                                  plan_.placeCheck,
+                                  &ProcessFingerprints(),
+                                  programmer_};
         const BoardCycleReport programmed = Cycle(request, pacer, onPhase, watch);
         if (number) {
             if (std::string problem = SettleNumbers(
@@ -131,6 +133,7 @@ class BoardProgramming {
         record.outcome = report.outcome;
         record.passed = report.passed;
         record.note = report.note;
+        record.fingerprint = report.fingerprint;
         record.duration =
             std::chrono::duration_cast<std::chrono::milliseconds>(pacer.Now() - started);
         run_.records.push_back(std::move(record));

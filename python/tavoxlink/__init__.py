@@ -27,6 +27,7 @@ from ._auto import Board, ChannelSummary, State, auto
 from ._board_cycle import SERIAL_FORMATS, BoardResult
 from ._cycle import Progress, is_running
 from ._device_change import DeviceChange, DeviceChangeCallback, on_device_change
+from ._fingerprint import Fingerprint
 from ._gang import gang
 from ._library import MAX_CHANNELS, TEXT_MAX, lib
 from ._programmer import FUSE_SELECTORS, PARAMETER_LABELS, Area, Programmer, ProgrammerGone
@@ -44,6 +45,7 @@ __all__ = [
     "DeviceChange",
     "DeviceChangeCallback",
     "FUSE_SELECTORS",
+    "Fingerprint",
     "MAX_CHANNELS",
     "PARAMETER_LABELS",
     "Programmer",

@@ -478,6 +478,24 @@ def run_channels(channels: Sequence[Channel], *, poll: float, stop: threading.Ev
         raise first
 
 
+def _read_releases(programmers: Sequence["Programmer"], project: str) -> None:
+    """Reads each card's release of `project` (its fingerprint), all programmers at once, before
+    the line is armed, so that no first board waits for it. A card that cannot say is left to
+    the channel, which then reports its project."""
+
+    def read(p: "Programmer") -> None:
+        try:
+            p.fingerprint(project)
+        except TavoxError:
+            pass
+
+    readers = [threading.Thread(target=read, args=(p,)) for p in programmers]
+    for reader in readers:
+        reader.start()
+    for reader in readers:
+        reader.join()
+
+
 def auto(
     programmers: Iterable["Programmer"],
     project: str,
@@ -526,13 +544,15 @@ def auto(
     if series is not None and verify is not None and verify != project:
         raise ValueError("auto: with a series the board is verified against its own project")
     numbers = None if serials is None else SerialSeries(serials)
+    targets = sorted(programmers, key=lambda p: p.channel)
+    _read_releases(targets, project)
     channels = [
         Channel(ProgrammerTarget(p, project, verify=verify, serial_area=serial_area,
                                  serial_address=serial_address, numbered=serials is not None,
                                  series=series, serial_format=serial_format,
                                  serial_width=serial_width),
                 serials=numbers, on_board=on_board, on_state=on_state, on_done=on_done)
-        for p in sorted(programmers, key=lambda p: p.channel)
+        for p in targets
     ]
     run_channels(channels, poll=poll, stop=stop or threading.Event(), duration=duration)
     return [c.summary for c in channels]

@@ -11,7 +11,7 @@ import os
 import struct
 from typing import Optional, Union
 
-from . import _session
+from . import _fingerprint, _session
 from ._board_cycle import SERIAL_FORMATS, BoardResult, program_board
 from ._cycle import Progress, follow
 from ._library import lib
@@ -180,12 +180,21 @@ class Programmer:
         (PARAMETER_LABELS), read as every host of the line reads it."""
         return parse_params(self._call("GetProjParams", _name(name)).text)
 
+    def fingerprint(self, project: str) -> _fingerprint.Fingerprint:
+        """The release that card file `project` holds: a SHA-256 over its parameters and, for a
+        plain project, its data, as every host of the line computes it. Read once per
+        programmer and file (about one USB packet per byte of the project), then kept until the
+        file changes. A file opened to be read is closed again, and so is one open before."""
+        return _fingerprint.read(self.channel, _name(project))
+
     def download(self, path: PathLike) -> Result:
         """Sends a project file from this computer to the memory card."""
+        _fingerprint.forget(self.channel, None)
         return self._call("DownloadFile", os.fsencode(path))
 
     def delete(self, name: str) -> Result:
         """Deletes a project file on the memory card."""
+        _fingerprint.forget(self.channel, _name(name))
         return self._call("DeleteAfile", _name(name))
 
     def open(self, name: str) -> Result:

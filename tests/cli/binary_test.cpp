@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "hex_image.h"
+#include "pack_options.h"
 #include "record_time.h"
 #include "sim/demo_projects.h"
 #include "sim/project.h"
@@ -1119,6 +1120,148 @@ TEST_F(TavoxBinary, SeriesShowAndReportCountEachNumberByWhatIsKnownOfIt) {
 }
 
 }  // namespace
+
+// Two releases of one card file name: images that differ in one byte, packed alike.
+class TavoxReleases : public TavoxBinary {
+  protected:
+    // "Line Board.pack" of the image whose bytes are all `fill`, in folder `name`.
+    std::string Release(const std::string& name, std::uint8_t fill) {
+        const fs::path folder = dir_ / name;
+        fs::create_directories(folder);
+        EXPECT_TRUE(sim::WriteIntelHex(folder / "flash.hex", Bytes(600, fill)));
+        sim::PackOptions options;
+        options.flashHex = folder / "flash.hex";
+        options.name = "Line Board";
+        options.cpu = "ATmega328P";
+        options.clock = "16MHz";
+        options.created = "2026-12-01 10:00:00";
+        options.output = folder / "Line Board.pack";
+        std::string error;
+        const std::optional<sim::Project> project = sim::BuildProject(options, error);
+        EXPECT_TRUE(project) << error;
+        const Bytes file = sim::PackProject(*project);
+        std::ofstream(options.output, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
+        return options.output.string();
+    }
+
+    // A bench whose programmers' cards hold these files, one each.
+    std::string CardsHolding(const std::vector<std::string>& files) {
+        std::map<int, std::string> cards;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            cards[static_cast<int>(i)] = R"("card": {"files": [")" + files[i] + R"("]})";
+        return Bench(static_cast<int>(files.size()), cards);
+    }
+
+    // The fingerprint `tavox params` shows on channel `ch`.
+    std::string Fingerprint(const std::string& bench, int ch) {
+        const Finished run =
+            Tavox(bench, {"--json", "-c", std::to_string(ch), "params", "LineBoar.PACK"});
+        EXPECT_EQ(run.exit, 0) << run.err;
+        return run.exit == 0 ? JsonLines(run.out)
+                                   .at(0)["records"][0]["data"]["parameters"]["Fingerprint, whole"]
+                                   .get<std::string>()
+                             : std::string();
+    }
+
+    static std::string Sha256Sum(const std::string& path) {
+        const std::string command = "sha256sum " + Quote(path);
+        FILE* pipe = popen(command.c_str(), "r");
+        char digest[65] = {};
+        if (pipe == nullptr || std::fread(digest, 1, 64, pipe) != 64)
+            ADD_FAILURE() << command;
+        if (pipe != nullptr)
+            pclose(pipe);
+        return digest;
+    }
+};
+
+TEST_F(TavoxReleases, AGangStartsOnlyWhenEveryCardHoldsTheOneRelease) {
+    const std::string one = Release("one", 0x11);
+    const std::string two = Release("two", 0x22);
+    const std::string bench = CardsHolding({one, two, one});
+    const std::string first = Fingerprint(bench, 0);
+    const std::string second = Fingerprint(bench, 1);
+    ASSERT_EQ(first.size(), 64u);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(Fingerprint(bench, 2), first);
+
+    // Refused before any board is touched, naming which programmers hold which release.
+    const Finished mixed = Tavox(bench, {"program", "LineBoar.PACK"});
+    EXPECT_EQ(mixed.exit, 2) << mixed.out;
+    EXPECT_EQ(mixed.out, "");
+    EXPECT_EQ(mixed.err, "tavox: the card files LineBoar.PACK are not one release:\n  " +
+                             first.substr(0, 12) + " (" + first +
+                             "): 5A170001 (channel 0), 5A170003 "
+                             "(channel 2)\n  " +
+                             second.substr(0, 12) + " (" + second + "): 5A170002 (channel 1)\n");
+    // auto is refused alike.
+    const Finished line = Tavox(bench, {"auto", "program", "LineBoar.PACK"});
+    EXPECT_EQ(line.exit, 2) << line.out;
+    EXPECT_NE(line.err.find("are not one release"), std::string::npos) << line.err;
+
+    // The same release passes, and every record says which release it programmed.
+    const Finished same = Tavox(bench, {"--json", "-p", "5A170001,5A170003", "program",
+                                        "LineBoar.PACK", "verify", "LineBoar.PACK"});
+    ASSERT_EQ(same.exit, 0) << same.err;
+    const json records = JsonLines(same.out).at(0)["records"];
+    ASSERT_EQ(records.size(), 4u);
+    for (const json& r : records)
+        EXPECT_EQ(r["fingerprint"], first) << r;
+
+    // --expect pins the release, short or whole; a wrong one refuses even a single programmer.
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"-c", "0", "program", "LineBoar.PACK", "--expect", first.substr(0, 12)}, 0, ""},
+        {{"-p", "5A170001,5A170003", "program", "LineBoar.PACK", "--expect", first}, 0, ""},
+        {{"-c", "1", "program", "LineBoar.PACK", "--expect", first.substr(0, 12)},
+         2,
+         "tavox: the card files LineBoar.PACK are not the release " + first.substr(0, 12) +
+             ":\n  " + second.substr(0, 12) + " (" + second + "): 5A170002 (channel 1)\n"},
+        {{"-c", "0", "program", "LineBoar.PACK", "--expect", "12345"},
+         2,
+         "tavox: --expect: \"12345\" is no fingerprint: give its 12 hexadecimal digits shown "
+         "short, or all 64\n"},
+        {{"-c", "0", "download", "one/Line Board.pack", "program", "LineBoar.PACK", "--expect",
+          first.substr(0, 12)},
+         2,
+         "tavox: --expect checks the card files before the run starts: download them in a "
+         "command of its own first\n"},
+    };
+    for (const Case& c : cases) {
+        const Finished run = Tavox(bench, c.args);
+        EXPECT_EQ(run.exit, c.exit) << run.err << run.out;
+        if (!c.says.empty()) {
+            EXPECT_EQ(run.err, c.says);
+        }
+    }
+}
+
+TEST_F(TavoxReleases, ADownloadRecordsThePcFilesSha256WithTheNewReleaseOnTheCard) {
+    const std::string one = Release("one", 0x11);
+    const std::string two = Release("two", 0x22);
+    const std::string bench = CardsHolding({one});
+    // One process: the release read before the download is not taken for the new one.
+    const Finished run = Tavox(bench, {"--json", "params", "LineBoar.PACK", "download", "--replace",
+                                       "two/Line Board.pack", "program", "LineBoar.PACK"});
+    ASSERT_EQ(run.exit, 0) << run.err << run.out;
+    const json records = JsonLines(run.out).at(0)["records"];
+    ASSERT_EQ(records.size(), 3u);
+    const std::string before = records[0]["fingerprint"];
+    const json& download = records[1];
+    const std::string after = records[2]["fingerprint"];
+    EXPECT_NE(before, after);
+    EXPECT_EQ(after, Fingerprint(CardsHolding({two}), 0));
+    EXPECT_EQ(download["action"], "download");
+    EXPECT_EQ(download["fingerprint"], after);
+    EXPECT_EQ(download["data"]["fingerprint"], after.substr(0, 12));
+    EXPECT_EQ(download["data"]["file_sha256"], Sha256Sum(two));
+}
 
 // With a group of engineers named in the configuration, a user outside it may not change what
 // the line programs: the engineering steps are refused before any programmer is touched, the
