@@ -69,13 +69,16 @@ QCoro::Task<> CardFiles::Download(int ch) {
     board_.MarkState(ch, TPanelState::psDownload);
     board_.SetProgStatus(ch, QStringLiteral("downloading"));
     const QString path = board_.ChosenFile();
+    const QString name = QFileInfo(path).fileName();
+    // An engineering step: its record says who downloaded which file where.
+    board_.records.Begin(ch, "download", panel.ProgSerNum, name);
     board_.SetBusy(true);
     const Reply reply = co_await board_.Lib(ch, [this, ch, &path, preset = state.code] {
         return board_.library.DownloadFile(ch, path, preset);
     });
+    board_.records.End(ch, reply.code, Text(reply));
     board_.SetBusy(false);
     board_.view.Beep();
-    const QString name = QFileInfo(path).fileName();
     board_.SetProgStatus(ch, Text(reply));
 
     switch (reply.code) {
@@ -252,8 +255,10 @@ QCoro::Task<> CardFiles::Delete(int ch) {
         board_.SetProgStatus(ch, Text(state));
         co_return;
     }
+    board_.records.Begin(ch, "delete", board_.Panel(ch).ProgSerNum, name);
     const Reply removed =
         co_await board_.Lib(ch, [this, ch, &name] { return board_.library.DeleteAfile(ch, name); });
+    board_.records.End(ch, removed.code, Text(removed));
     if (removed.code == resOk) {
         const TChannelPanel& panel = board_.Panel(ch);
         QStringList names = panel.FileList;

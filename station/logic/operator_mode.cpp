@@ -136,7 +136,7 @@ QString OperatorMode::StateText() const {
             .arg(QString::fromStdString(*who))
             .arg(minutes);
     }
-    return QStringLiteral("Operator mode: engineering steps locked");
+    return QStringLiteral("Operator mode: engineering steps locked; an engineer unlocks them");
 }
 
 void OperatorMode::Record(const std::string& action, const std::string& login, bool passed,

@@ -58,7 +58,8 @@ class OperatorMode {
     std::optional<std::string> UnlockedBy() const;
     // The time left of an unlock (zero when locked).
     std::chrono::milliseconds Left() const;
-    // The line the window shows: "Operator mode: engineering steps locked" or
+    // The line the window shows: "Operator mode: engineering steps locked; an engineer
+    // unlocks them" or
     // "Unlocked by alice: 14 min left". Empty outside operator mode.
     QString StateText() const;
     // The window hears of each change (unlock, lock, expiry when it polls Expire).

@@ -11,14 +11,36 @@
 #include <QToolButton>
 
 #include "kit/tick/smart_timer.h"
+#include "logic/operator_mode.h"
 #include "logic/prog_main.h"
 #include "logic/record_writer.h"
 #include "station/ui/channel_panel.h"
+#include "station/ui/hint_tracker.h"
+#include "station/ui/operator_mode_bar.h"
 #include "station/ui/prog_main_window.h"
 #include "station/ui/prog_pop_menu.h"
 #include "station/ui/qt_view.h"
+#include "station/ui/station_hints.h"
+#include "station/ui/unlock_dialog.h"
+#include "store_error.h"
 
 namespace tavox::station::ui {
+namespace {
+
+// The rule for the station's user. A configuration file that cannot be read locks the station
+// (nobody can unlock it either): the engineering steps stay closed rather than open.
+line::EngineerRule StationRule() {
+    try {
+        return line::CurrentEngineerRule();
+    } catch (const store::StoreRefusal&) {
+        line::EngineerRule closed;
+        closed.group = "the engineers' group (the configuration file cannot be read)";
+        closed.engineer = false;
+        return closed;
+    }
+}
+
+}  // namespace
 
 StationApp::StationApp(ChannelExecutor& executor, Library& library, const HintSetting& settings,
                        QObject* parent)
@@ -28,12 +50,14 @@ StationApp::StationApp(ChannelExecutor& executor, Library& library, const HintSe
       records_(std::make_unique<RecordWriter>(
           RecordWriter::ChosenStore(),
           [view = view_.get()](const QString& text) { view->SetRecordsState(text); })),
+      roles_(std::make_unique<OperatorMode>(StationRule(), SteadyStationClock(), records_.get())),
       logic_(std::make_unique<TProgMain>(*view_, executor, library, settings, SteadyStationClock(),
-                                         records_.get())) {
+                                         records_.get(), roles_.get())) {
     wirePanels();
     wireBottomRow();
     wireMenu();
     wireTimers();
+    wireOperatorMode();
 }
 
 StationApp::~StationApp() {
@@ -46,7 +70,63 @@ StationApp::~StationApp() {
 
 void StationApp::start() {
     logic_->Start();
+    showOperatorMode();
     window_->show();
+}
+
+void StationApp::wireOperatorMode() {
+    if (!roles_->Applies()) {
+        return;
+    }
+    operatorBar_ = new OperatorModeBar(*window_);
+    connect(operatorBar_->unlockButton(), &QPushButton::clicked, this, [this] { askUnlock(); });
+    connect(operatorBar_->lockButton(), &QPushButton::clicked, this, [this] {
+        logic_->Lock();
+        showOperatorMode();
+    });
+    // The unlock's end and the minutes left, on the station's clock.
+    auto* expiry = new QTimer(this);
+    expiry->setObjectName(QStringLiteral("UnlockTimer"));
+    connect(expiry, &QTimer::timeout, this, [this] {
+        logic_->ExpireUnlock();
+        showOperatorMode();
+    });
+    expiry->start(1000);
+}
+
+void StationApp::askUnlock() {
+    auto* dialog = new UnlockDialog(QString::fromStdString(roles_->Rule().group), window_.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        logic_->Tasks().Adopt(unlockWith(dialog->login(), dialog->takePassword()));
+    });
+    dialog->open();
+}
+
+QCoro::Task<> StationApp::unlockWith(QString login, QString password) {
+    operatorBar_->unlockButton()->setEnabled(false);
+    co_await logic_->Unlock(std::move(login), std::move(password));
+    operatorBar_->unlockButton()->setEnabled(true);
+    showOperatorMode();
+}
+
+void StationApp::showOperatorMode() {
+    if (operatorBar_ == nullptr) {
+        return;
+    }
+    const bool locked = roles_->Locked();
+    operatorBar_->show(roles_->StateText(), locked);
+    window_->serialButton()->setEnabled(!locked);
+    const QString lockedHint =
+        QStringLiteral("Locked: an engineer unlocks it|") + OperatorMode::LockedHint();
+    const auto hint = [&](QWidget* widget, const char* own) {
+        HintTracker::setHint(widget, locked ? lockedHint : QString::fromLatin1(own));
+    };
+    hint(window_->serialButton(), hints::kSerialButton);
+    hint(window_->loadFileButton(), hints::kLoadFileButton);
+    for (int ch = 0; ch < ProgMainWindow::kPanelCount; ++ch) {
+        hint(window_->panel(ch)->downloadButton(), hints::kDownloadButton);
+    }
 }
 
 void StationApp::wirePanels() {

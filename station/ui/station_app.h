@@ -16,12 +16,14 @@ namespace tavox::station {
 class ChannelExecutor;
 class HintSetting;
 class Library;
+class OperatorMode;
 class RecordWriter;
 class TProgMain;
 }  // namespace tavox::station
 
 namespace tavox::station::ui {
 
+class OperatorModeBar;
 class ProgMainWindow;
 class QtView;
 
@@ -51,6 +53,12 @@ class StationApp : public QObject {
     void wireBottomRow();
     void wireMenu();
     void wireTimers();
+    // Operator mode: its row in the window, "Unlock" and "Lock", the expiry's timer.
+    void wireOperatorMode();
+    void askUnlock();
+    QCoro::Task<> unlockWith(QString login, QString password);
+    // The row, the serial settings button and the locked controls' hints follow the mode.
+    void showOperatorMode();
     // "exit", or the window's frame, with cycles running: asked, waited for, then the end.
     QCoro::Task<> exitWhenDone();
     QCoro::Task<> closeWhenDone();
@@ -59,7 +67,10 @@ class StationApp : public QObject {
     std::unique_ptr<QtView> view_;
     // Outlives the logic that queues records into it.
     std::unique_ptr<RecordWriter> records_;
+    // Outlives the logic that asks it.
+    std::unique_ptr<OperatorMode> roles_;
     std::unique_ptr<TProgMain> logic_;
+    OperatorModeBar* operatorBar_ = nullptr;  // a child of the window, in operator mode only
     std::unique_ptr<kit::TSmartTimer> smartTimer_;
     // The exit waited for what ran: the window closes without asking again.
     bool closeAllowed_ = false;

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <qcoro/qcorotask.h>
@@ -190,7 +191,8 @@ TEST_F(OperatorModeTest, UnlockRunsOutAndEachStepIsRecorded) {
     records_ = std::make_unique<RecordWriter>([db] { return store::OpenStore(db); },
                                               [](const QString&) {}, dir_ / "spool");
     StartLocked();
-    EXPECT_EQ(mode_->StateText(), QStringLiteral("Operator mode: engineering steps locked"));
+    EXPECT_EQ(mode_->StateText(),
+              QStringLiteral("Operator mode: engineering steps locked; an engineer unlocks them"));
 
     EXPECT_EQ(Unlock(QStringLiteral("alice"), QStringLiteral("wrong")),
               QStringLiteral("login or password not accepted"));
@@ -198,14 +200,23 @@ TEST_F(OperatorModeTest, UnlockRunsOutAndEachStepIsRecorded) {
     EXPECT_EQ(view_.status, QStringLiteral("not unlocked: login or password not accepted"));
 
     ASSERT_EQ(Unlock(QStringLiteral("alice"), QStringLiteral("right")), QString());
+    const std::chrono::milliseconds unlockedAt = stationClock_.Now();
     EXPECT_FALSE(mode_->Locked());
     EXPECT_EQ(mode_->UnlockedBy(), "alice");
     EXPECT_EQ(mode_->StateText(), QStringLiteral("Unlocked by alice: 15 min left"));
+    view_.fileToChoose = QString::fromStdString(Pack({.file = "New.pack"}));
+    Run(main_->ChooseProjectFile());
+    Run(main_->DownloadProject(0));
+    main_->OpenChannelMenu(0);
+    Select(0, 0);
+    Run(main_->DeleteCardFile());
+    Select(0, 0);
     Run(main_->EraseDevice());
     EXPECT_NE(view_.status, Refusal(Operation::erase));
     PollUntilStopped();
 
-    clock_->SleepFor(14min + 59s);
+    // The steps took some of the time.
+    clock_->SleepFor(std::chrono::milliseconds(unlockedAt + 14min + 59s - stationClock_.Now()));
     main_->ExpireUnlock();
     EXPECT_FALSE(mode_->Locked());
     EXPECT_EQ(mode_->StateText(), QStringLiteral("Unlocked by alice: 1 min left"));
@@ -251,11 +262,15 @@ TEST_F(OperatorModeTest, UnlockRunsOutAndEachStepIsRecorded) {
             << audit[i].data;
         EXPECT_EQ(audit[i].data.find("right"), std::string::npos) << "no password kept";
     }
-    // The erase the engineer ran is a record too.
-    bool erased = false;
-    for (const store::ProductionRecord& r : store::OpenStore(db)->Records({}))
-        erased = erased || r.action == "erase";
-    EXPECT_TRUE(erased);
+    // The engineering steps the engineer ran are records too, with the file they were for.
+    std::map<std::string, std::string> steps;  // action -> project
+    for (const store::ProductionRecord& r : store::OpenStore(db)->Records({})) {
+        if (r.action != "unlock" && r.action != "lock")
+            steps[r.action] = r.project;
+    }
+    EXPECT_EQ(steps,
+              (std::map<std::string, std::string>{
+                  {"erase", "Beta.pack"}, {"download", "New.pack"}, {"delete", "Alpha.pack"}}));
 }
 
 // Without operator mode (an engineer, or no group named) nothing is refused or greyed.
