@@ -115,6 +115,10 @@ void AddUnitsAndFingerprints(SqlConnection& c) {
     c.Exec("ALTER TABLE records ADD COLUMN fingerprint TEXT");
     c.Exec("CREATE INDEX records_by_unit ON records (unit, id)");
     c.Exec("CREATE INDEX records_by_serial ON records (serial, id)");
+    // A report counts the releases and times of a whole store from this index alone.
+    c.Exec(
+        "CREATE INDEX records_by_release ON records (project, fingerprint, simulated, passed, "
+        "duration_ms, present_to_done_ms, done_to_gone_ms)");
 }
 
 // Version 6 to 7: the live state of every socket (AddSocketStates, socket_states.cpp).

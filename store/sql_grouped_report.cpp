@@ -99,6 +99,11 @@ GroupedReport SqlRecordStore::MakeGroupedReport(const ReportFilter& filter,
     GroupedReport report;
     report.by = by;
     const Conditions where = Of(filter);
+    // SQLite, without statistics, would rather walk a whole index than the records of a period.
+    const std::string from =
+        (filter.since || filter.until) && connection_->dialect() == Dialect::sqlite
+            ? "records INDEXED BY records_by_end"
+            : "records";
     Transaction transaction(*connection_, false);
 
     if (!by.empty()) {
@@ -110,9 +115,9 @@ GroupedReport SqlRecordStore::MakeGroupedReport(const ReportFilter& filter,
             positions += fmt::format("{}{}", i == 1 ? "" : ", ", i);
         for (const SqlRow& row : connection_->Query(
                  fmt::format("SELECT {0}, sum(passed), count(*) - sum(passed), avg(duration_ms), "
-                             "avg(present_to_done_ms), avg(done_to_gone_ms) FROM records "
+                             "avg(present_to_done_ms), avg(done_to_gone_ms) FROM {3} "
                              "WHERE 1 = 1{1} GROUP BY {0} ORDER BY {2}",
-                             keys, where.sql, positions),
+                             keys, where.sql, positions, from),
                  where.params)) {
             GroupCount g;
             for (std::size_t i = 0; i < by.size(); ++i)
@@ -126,10 +131,10 @@ GroupedReport SqlRecordStore::MakeGroupedReport(const ReportFilter& filter,
         }
     }
 
-    for (const SqlRow& row :
-         connection_->Query("SELECT code, result, text, count(*) FROM records WHERE passed = 0" +
-                                where.sql + " GROUP BY code, result, text ORDER BY 4 DESC, 1, 3",
-                            where.params)) {
+    for (const SqlRow& row : connection_->Query(
+             "SELECT code, result, text, count(*) FROM " + from + " WHERE passed = 0" + where.sql +
+                 " GROUP BY code, result, text ORDER BY 4 DESC, 1, 3",
+             where.params)) {
         report.failures.push_back(
             {static_cast<int>(Whole(row[0])), Text(row[1]), Text(row[2]), Whole(row[3])});
     }
@@ -139,12 +144,13 @@ GroupedReport SqlRecordStore::MakeGroupedReport(const ReportFilter& filter,
     double presentToDone = 0;
     double doneToGone = 0;
     for (const SqlRow& row : connection_->Query(
-             "SELECT project, coalesce(fingerprint, ''), sum(passed), count(*) - sum(passed), "
+             "SELECT project, fingerprint, sum(passed), count(*) - sum(passed), "
              "count(duration_ms), sum(duration_ms), max(duration_ms), "
              "count(present_to_done_ms), sum(present_to_done_ms), max(present_to_done_ms), "
              "count(done_to_gone_ms), sum(done_to_gone_ms), max(done_to_gone_ms) "
-             "FROM records WHERE 1 = 1" +
-                 where.sql + " GROUP BY 1, 2 ORDER BY 1, 2",
+             "FROM " +
+                 from + " WHERE 1 = 1" + where.sql +
+                 " GROUP BY project, fingerprint ORDER BY project, fingerprint",
              where.params)) {
         report.fingerprints.push_back({Text(row[0]), Text(row[1]), Whole(row[2]), Whole(row[3])});
         AddTime(report.duration, row, 4, duration);

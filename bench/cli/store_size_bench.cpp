@@ -8,7 +8,7 @@
 //   allocation   one number issued and settled (in process)
 //   open series  opening the series with its counts (in process)
 //   program      `tavox program --serial` on one virtual programmer (the installed command)
-//   report 1d    `tavox report --since 1d`; report: the whole store
+//   report 1d    `tavox report --since 1d`; report: the whole store, also `--by programmer`
 //   latest       the last 20 records of one socket (in process)
 //   auto         `tavox auto` on 16 virtual programmers with a seeded operator for AUTO_SECONDS
 //                (boards passed)
@@ -334,6 +334,7 @@ int main(int argc, char** argv) {
          21},
         {"report --since 1d", command({"report", "--since", "1d"}), 21},
         {"report, whole store", command({"report"}), 7},
+        {"report --by programmer, whole store", command({"report", "--by", "programmer"}), 7},
         {"auto, 16 channels: boards passed",
          [&](Store& s) { return static_cast<double>(AutoBoards(s, dir, autoSeconds)); }, 1, true},
     };
