@@ -50,6 +50,7 @@ TLedCheck::TLedCheck(QWidget* parent, TickService& ticks) : TRahmen(parent), tic
     setPressLook(false);
     blinkClient_ = ticks_.RegisterBlinker([this] { blinkStep(); });
     flashClient_ = ticks_.RegisterTicker([this] { flashStep(); });
+    followBlinking();
 }
 
 TLedCheck::~TLedCheck() {
@@ -133,6 +134,7 @@ void TLedCheck::setLedCol(TColor colour) {
 void TLedCheck::setLedBlink(bool on) {
     if (on != ledBlink_) {
         ledBlink_ = on;
+        followBlinking();
         drawBody(Checked());
     }
 }
@@ -194,6 +196,8 @@ void TLedCheck::setLedFlash(bool on) {
         // The tick service takes 16-bit periods; longer flashes are held at the longest.
         ticks_.SetTickerTime(flashClient_,
                              static_cast<std::uint16_t>(std::min(ledFlashTime_, 0xFFFF)));
+    } else {
+        ticks_.StopTicker(flashClient_);  // its step does nothing while the flash is off
     }
     drawBody(on);
 }
@@ -203,6 +207,7 @@ void TLedCheck::setChecked(bool checked) {
         return;
     }
     setCheckedField(checked);
+    followBlinking();
     drawBody(checked);
     drawCaption(checked);
     groupStep();
@@ -243,6 +248,16 @@ void TLedCheck::drawCaption(bool checked) {
     }
     captionChecked_ = checked;
     update(ledLayout().captionRect.toQRect());
+}
+
+void TLedCheck::followBlinking() {
+    // Only a checked, blinking LED needs the blink step: an idle lamp lets the tick sleep. The
+    // client keeps its slot, and the phase is the shared one whenever it runs again.
+    if (Checked() && ledBlink_) {
+        ticks_.StartBlinker(blinkClient_);
+    } else {
+        ticks_.StopTicker(blinkClient_);
+    }
 }
 
 void TLedCheck::blinkStep() {
@@ -296,6 +311,7 @@ void TLedCheck::mousePressEvent(QMouseEvent* event) {
         drawCaption(!Checked());
     }
     handlePress();
+    followBlinking();
     groupStep();
 }
 
@@ -303,7 +319,11 @@ void TLedCheck::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     const QPointer<TLedCheck> alive(this);
     handleRelease();
-    if (!alive.isNull() && checkMode_ != lcNone) {
+    if (alive.isNull()) {
+        return;
+    }
+    followBlinking();
+    if (checkMode_ != lcNone) {
         drawBody(Checked());
         drawCaption(Checked());
     }

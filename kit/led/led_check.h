@@ -90,6 +90,7 @@ class TLedCheck : public TRahmen {
     void invalidateAll();
     void groupStep();
     void receiveGroupMessage(int groupIndex, const TLedCheck* sender);
+    void followBlinking();
     void blinkStep();
     void flashStep();
     void paintRing(QPainter& painter, const LedLayout& layout) const;

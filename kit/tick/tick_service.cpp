@@ -49,7 +49,16 @@ int TickService::RegisterBlinker(Callback callback) {
     client.active = true;
     client.slot = nextBlinkSlot_;
     nextBlinkSlot_ = (nextBlinkSlot_ + 1) % kBlinkSlots;
+    noteNeed();
     return client.id;
+}
+
+void TickService::StartBlinker(int id) {
+    Client* client = find(id);
+    if (client != nullptr && client->blink) {
+        client->active = true;
+        noteNeed();
+    }
 }
 
 int TickService::ticksFor(std::uint16_t ms) {
@@ -66,11 +75,13 @@ void TickService::SetTickerTime(int id, std::uint16_t ms) {
     client->reload = static_cast<std::uint16_t>(ticks);
     client->countdown = ticks;
     client->active = true;
+    noteNeed();
 }
 
 void TickService::StopTicker(int id) {
     if (Client* client = find(id)) {
         client->active = false;
+        noteNeed();
     }
 }
 
@@ -84,9 +95,11 @@ void TickService::RemoveTicker(int id) {
         // record, so that the walk neither skips a client nor reaches a freed one.
         client->removed = true;
         client->active = false;
+        noteNeed();
         return;
     }
     std::erase_if(clients_, [client](const auto& c) { return c.get() == client; });
+    noteNeed();
 }
 
 void TickService::eraseRemoved() {
@@ -131,6 +144,37 @@ void TickService::tick() {
     }
     if (--tickDepth_ == 0) {
         eraseRemoved();
+    }
+}
+
+void TickService::skipTicks(std::int64_t ticks) {
+    // Phase counter and BlinkHigh together count ticks modulo one whole blink period.
+    constexpr int period = 2 * kBlinkSlots;
+    const int now = (blinkHigh_ ? kBlinkSlots : 0) + phase_;
+    const auto later = static_cast<int>((now + ticks % period + period) % period);
+    blinkHigh_ = later >= kBlinkSlots;
+    phase_ = later % kBlinkSlots;
+}
+
+bool TickService::needsTicks() const {
+    return std::any_of(clients_.begin(), clients_.end(), [](const auto& c) {
+        return c->active && !c->removed && static_cast<bool>(c->callback);
+    });
+}
+
+void TickService::setNeedObserver(NeedObserver observer) {
+    needObserver_ = std::move(observer);
+    needed_ = needsTicks();
+}
+
+void TickService::noteNeed() {
+    const bool needed = needsTicks();
+    if (needed == needed_) {
+        return;
+    }
+    needed_ = needed;
+    if (needObserver_) {
+        needObserver_(needed);
     }
 }
 

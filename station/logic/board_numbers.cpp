@@ -24,7 +24,7 @@ bool PanelBoard::CycleEnded(int ch, std::int32_t code) {
         return true;
     }
     // Running on at once, so the poll keeps following the panel.
-    panels_.at(ch).State = TPanelState::psVerify;
+    MarkState(ch, TPanelState::psVerify);
     tasks.Adopt(VerifyWithNumber(ch));
     return false;
 }

@@ -137,9 +137,11 @@ QCoro::Task<> CyclePoll::Tick() {
 
 // ---- LEDs ----
 
-void CyclePoll::Blink(bool blinkHigh) {
+bool CyclePoll::Blink(bool blinkHigh) {
+    bool blinking = false;
     for (int ch = 0; ch < kPanelCount; ++ch) {
         if (unattended_.Led(ch, blinkHigh)) {
+            blinking = blinking || unattended_.LedBlinks(ch);
             continue;
         }
         switch (board_.Panel(ch).State) {
@@ -153,9 +155,11 @@ void CyclePoll::Blink(bool blinkHigh) {
                 break;
             default:
                 board_.SetLed(ch, blinkHigh);
+                blinking = true;
                 break;
         }
     }
+    return blinking;
 }
 
 }  // namespace tavox::station

@@ -19,7 +19,9 @@ class CyclePoll {
     // One tick of the poll timer: every running channel asked at once, the answers shown in
     // panel order; the poll stops when no cycle runs any more.
     QCoro::Task<> Tick();
-    void Blink(bool blinkHigh);
+    // Shows every LED for the phase; true while one of them blinks, false when all are steady
+    // (until the next LampsMayChange).
+    bool Blink(bool blinkHigh);
 
   private:
     PanelBoard& board_;

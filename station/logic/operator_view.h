@@ -38,6 +38,7 @@ class OperatorView final : public View {
     }
     void SetGauge(int ch, int value, int max) override { screen_.SetGauge(ch, value, max); }
     void SetLed(int ch, bool on) override { screen_.SetLed(ch, on); }
+    void LampsMayChange() override { screen_.LampsMayChange(); }
     void SetEncrypted(int ch, bool visible) override { screen_.SetEncrypted(ch, visible); }
     void SetPanelButtonEnabled(int ch, PanelButton button, bool enabled) override;
     void SetMainButtonEnabled(MainButton button, bool enabled) override;

@@ -65,6 +65,7 @@ void PanelBoard::BeginSearch() {
 
 void PanelBoard::MarkState(int ch, TPanelState state) {
     panels_.at(ch).State = state;
+    view.LampsMayChange();
 }
 
 void PanelBoard::MarkCycleStart(int ch) {
@@ -73,6 +74,7 @@ void PanelBoard::MarkCycleStart(int ch) {
 
 void PanelBoard::MarkHeld(int ch, bool held) {
     panels_.at(ch).InFlight = held;
+    view.LampsMayChange();  // a panel the unattended mode takes or gives back
 }
 
 void PanelBoard::SelectEntry(int ch, int index) {
@@ -436,13 +438,13 @@ void PanelBoard::FollowStart(int ch, const Reply& start, TPanelState working,
         return;
     }
     SetTimer1(true);
-    panel.State = working;
+    MarkState(ch, working);
     panel.CycleStart = clock.Now();
     SetGaugeMax(ch, 16);
 }
 
 void PanelBoard::EndCycleFailed(int ch, std::int32_t code, const QString& text) {
-    panels_.at(ch).State = TPanelState::psIdle;
+    MarkState(ch, TPanelState::psIdle);
     const QString shown = text.isEmpty() ? QStringLiteral("cycle error") : text;
     records.End(ch, code, shown);
     if (shown != panels_[ch].ProgStatus) {

@@ -83,7 +83,8 @@ class TProgMain {
     // ---- search, poll, blink ----
     QCoro::Task<> SearchProgrammers();
     QCoro::Task<> PollCycles() { return poll_.Tick(); }
-    void BlinkLeds(bool blinkHigh) { poll_.Blink(blinkHigh); }
+    // True while an LED blinks (see CyclePoll::Blink).
+    bool BlinkLeds(bool blinkHigh) { return poll_.Blink(blinkHigh); }
 
     // ---- the channel menu ----
     void OpenChannelMenu(int ch) { menu_.Open(ch); }  // ch becomes ActiveChannel

@@ -540,4 +540,9 @@ bool UnattendedGang::Led(int ch, bool blinkHigh) {
     return true;
 }
 
+bool UnattendedGang::LedBlinks(int ch) const {
+    const UnattendedState state = State(ch);
+    return state == UnattendedState::Programming || state == UnattendedState::Failed;
+}
+
 }  // namespace tavox::station

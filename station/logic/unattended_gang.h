@@ -70,6 +70,8 @@ class UnattendedGang {
     void Tick();
     // Sets panel ch's LED for its unattended state; false when the panel is not the gang's.
     bool Led(int ch, bool blinkHigh);
+    // Whether the LED Led() shows blinks (a board being programmed or one that failed).
+    bool LedBlinks(int ch) const;
 
     UnattendedState State(int ch) const;
     int PassedCount(int ch) const { return channels_.at(ch).machine.BoardsPassed(); }

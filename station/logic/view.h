@@ -119,6 +119,9 @@ class View {
     virtual void SetGauge(int ch, int value, int max) = 0;
     // The LED lit or dark. The LED's own blinking stays off; the logic blinks it.
     virtual void SetLed(int ch, bool on) = 0;
+    // A panel's state changed, so its LED may have to blink or show another steady light: the
+    // blinking, stopped while every LED is steady, is to run again (BlinkLeds).
+    virtual void LampsMayChange() {}
     virtual void SetEncrypted(int ch, bool visible) = 0;
     virtual void SetPanelButtonEnabled(int ch, PanelButton button, bool enabled) = 0;
 

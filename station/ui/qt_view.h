@@ -41,6 +41,7 @@ class QtView final : public QObject, public View {
     void SetFileList(int ch, const QStringList& names, int selected) override;
     void SetGauge(int ch, int value, int max) override;
     void SetLed(int ch, bool on) override;
+    void LampsMayChange() override { emit lampsMayChange(); }
     void SetEncrypted(int ch, bool visible) override;
     void SetPanelButtonEnabled(int ch, PanelButton button, bool enabled) override;
 
@@ -71,6 +72,8 @@ class QtView final : public QObject, public View {
   signals:
     // A box or dialog is open and awaited (for tests that answer it).
     void boxOpened(QWidget* box);
+    // A panel's LED may have to blink again (the station wakes its blinking).
+    void lampsMayChange();
 
   private:
     ProgMainWindow& window_;

@@ -249,8 +249,17 @@ void StationApp::wireTimers() {
     smartTimer_->setObjectName(QStringLiteral("SmartTimer"));
     smartTimer_->setTime(300);
     smartTimer_->setTimerMode(kit::TSmartTimer::tmBlinking);
-    connect(smartTimer_.get(), &kit::TSmartTimer::TimerEvent, this,
-            [logic](kit::TSmartTimer*, bool blinkHigh) { logic->BlinkLeds(blinkHigh); });
+    // While every LED is steady its blink client rests (the tick sleeps unless something else
+    // needs it); a panel's change wakes it at the slot it had, in the shared phase.
+    kit::TSmartTimer* blink = smartTimer_.get();
+    connect(blink, &kit::TSmartTimer::TimerEvent, this,
+            [logic](kit::TSmartTimer* sender, bool blinkHigh) {
+                if (!logic->BlinkLeds(blinkHigh)) {
+                    kit::tickService().StopTicker(sender->clientId());
+                }
+            });
+    connect(view_.get(), &QtView::lampsMayChange, this,
+            [blink] { kit::tickService().StartBlinker(blink->clientId()); });
 }
 
 }  // namespace tavox::station::ui

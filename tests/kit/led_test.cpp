@@ -182,6 +182,68 @@ TEST_F(LedTest, BlinksWithTheGlobalPhaseOnlyWhileChecked) {
     EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false}));
 }
 
+// Only a lamp that blinks or flashes needs the tick; a steady one lets it sleep.
+TEST_F(LedTest, NeedsTheTickOnlyWhileBlinkingOrFlashing) {
+    struct Case {
+        bool checked;
+        bool blink;
+        bool flash;
+        bool needsTicks;
+    };
+    for (const Case c : {Case{false, false, false, false}, Case{true, false, false, false},
+                         Case{false, true, false, false}, Case{true, true, false, true},
+                         Case{false, false, true, true}, Case{true, true, true, true}}) {
+        led.setChecked(c.checked);
+        led.setLedBlink(c.blink);
+        led.setLedFlash(c.flash);
+        EXPECT_EQ(ticks.needsTicks(), c.needsTicks)
+            << "checked " << c.checked << ", blink " << c.blink << ", flash " << c.flash;
+        led.setLedFlash(false);
+        led.setLedBlink(false);
+        led.setChecked(false);
+        EXPECT_FALSE(ticks.needsTicks()) << "back to steady";
+    }
+}
+
+TEST_F(LedTest, AToggleClickStartsAndStopsItsBlinking) {
+    test::render(led);
+    led.setCheckMode(TLedCheck::lcCheckBox);
+    led.setLedBlink(true);
+    test::press(led);
+    test::release(led);
+    ASSERT_TRUE(led.Checked());
+    EXPECT_TRUE(ticks.needsTicks());
+    test::press(led);
+    test::release(led);
+    EXPECT_FALSE(ticks.needsTicks());
+}
+
+// A lamp that starts blinking after all lamps were steady shows the shared phase at its slot,
+// as one that blinked all along does.
+TEST_F(LedTest, StartsBlinkingInTheSharedPhase) {
+    test::render(led);
+    TLedCheck steadyOne{nullptr, ticks};
+    test::render(steadyOne);
+    steadyOne.setLedBlink(true);
+    led.setLedBlink(true);
+    led.setChecked(true);
+    for (int i = 0; i < 10; ++i) {
+        ticks.tick();
+    }
+    steadyOne.setChecked(true);
+    std::vector<bool> shown;
+    for (int i = 0; i < 28; ++i) {
+        ticks.tick();
+        if (ticks.phase() != 0) {  // both slots (0 and 1) have drawn this half-period
+            EXPECT_EQ(steadyOne.bodyShownLit(), led.bodyShownLit()) << "tick " << i;
+        }
+        if (shown.empty() || shown.back() != steadyOne.bodyShownLit()) {
+            shown.push_back(steadyOne.bodyShownLit());
+        }
+    }
+    EXPECT_GE(shown.size(), 4u) << "it blinks";
+}
+
 // Three radio LEDs of one group on one parent.
 class RadioGroupTest : public ::testing::Test {
   protected:

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "kit/tick/tick_service.h"
@@ -181,6 +184,99 @@ TEST(TickService, ClientsRemovedOrAddedByACallbackAreSafe) {
     t.run(1);
     EXPECT_EQ(selfCalls, 1);
     EXPECT_EQ(addedCalls, 1);
+}
+
+// The observer hears each change of need once; every way a client starts or stops counts.
+TEST(TickService, NeedsTicksOnlyWhileAClientIsActive) {
+    TickService service;
+    std::vector<bool> heard;
+    service.setNeedObserver([&](bool needs) { heard.push_back(needs); });
+    const int ticker = service.RegisterTicker([] {});
+    const int blinker = service.RegisterBlinker([] {});
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool needs;
+    };
+    const Step steps[] = {
+        {"a new blinker is active", [] {}, true},
+        {"blinker stopped", [&] { service.StopTicker(blinker); }, false},
+        {"ticker given a time", [&] { service.SetTickerTime(ticker, 300); }, true},
+        {"blinker started again", [&] { service.StartBlinker(blinker); }, true},
+        {"ticker stopped, blinker still active", [&] { service.StopTicker(ticker); }, true},
+        {"active blinker removed", [&] { service.RemoveTicker(blinker); }, false},
+        {"StartBlinker does not start a ticker", [&] { service.StartBlinker(ticker); }, false},
+        {"an unknown id changes nothing", [&] { service.StartBlinker(ticker + 9); }, false},
+    };
+    std::vector<bool> expected{true};  // heard when the blinker was registered
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(service.needsTicks(), step.needs) << step.what;
+        if (expected.back() != step.needs) {
+            expected.push_back(step.needs);
+        }
+    }
+    EXPECT_EQ(heard, expected) << "the observer hears changes only";
+}
+
+TEST(TickService, AClientThatStopsOrGoesWithinATickLetsTheTickSleep) {
+    TickService service;
+    std::vector<bool> heard;
+    service.setNeedObserver([&](bool needs) { heard.push_back(needs); });
+    int stopper = -1;
+    stopper = service.RegisterTicker([&] { service.StopTicker(stopper); });
+    service.SetTickerTime(stopper, 50);
+    int remover = -1;
+    remover = service.RegisterTicker([&] { service.RemoveTicker(remover); });
+    service.SetTickerTime(remover, 50);
+    service.tick();
+    EXPECT_FALSE(service.needsTicks());
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+}
+
+// Skipping ticks leaves the phase where running them would have: the tick count modulo the
+// blink period of 14 ticks.
+TEST(TickService, SkippedTicksMoveThePhaseAsRunningThemWould) {
+    for (const std::int64_t skipped : {0LL, 1LL, 6LL, 7LL, 13LL, 14LL, 15LL, 100LL, 1000000003LL}) {
+        for (const int before : {0, 3, 9}) {
+            TickService ran;
+            TickService skipping;
+            for (int i = 0; i < before; ++i) {
+                ran.tick();
+                skipping.tick();
+            }
+            for (std::int64_t i = 0; i < skipped % 14; ++i) {
+                ran.tick();
+            }
+            skipping.skipTicks(skipped);
+            EXPECT_EQ(skipping.phase(), ran.phase()) << before << " + " << skipped;
+            EXPECT_EQ(skipping.blinkHigh(), ran.blinkHigh()) << before << " + " << skipped;
+        }
+    }
+}
+
+TEST(TickService, SkippingCallsNoClient) {
+    TickService service;
+    int calls = 0;
+    service.RegisterBlinker([&] { ++calls; });
+    service.skipTicks(70);
+    EXPECT_EQ(calls, 0);
+}
+
+// A blink client stopped and started again keeps its slot: its drawing stays spread, and it
+// sees the phase every other blinker sees.
+TEST(TickService, RestartedBlinkerKeepsItsSlotAndTheSharedPhase) {
+    Ticker t;
+    std::vector<std::pair<int, bool>> calls;
+    t.service.RegisterBlinker([] {});
+    const int id =
+        t.service.RegisterBlinker([&] { calls.emplace_back(t.ticks, t.service.blinkHigh()); });
+    t.service.StopTicker(id);
+    t.run(10);
+    t.service.StartBlinker(id);
+    EXPECT_EQ(t.service.slotOf(id), 1);
+    t.run(20);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, bool>>{{15, false}, {22, true}, {29, false}}));
 }
 
 }  // namespace
