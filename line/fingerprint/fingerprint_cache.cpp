@@ -18,9 +18,7 @@ FingerprintCache::Key FingerprintCache::KeyOf(int channel, const std::string& fi
 FingerprintReading FingerprintCache::Of(int channel, const std::string& programmer,
                                         const std::string& file, bool fileIsOpen,
                                         const CallWatch& watch) {
-    const tavoxlink::Result params =
-        CallWatched(watch, channel, "GetProjParams",
-                    [&](auto r, auto t) { GetProjParams(channel, file.c_str(), r, t); });
+    const tavoxlink::Result params = AskParameters(channel, file, watch);
     if (params.code != resOk)
         return {std::nullopt, params};
     return OfParameters(channel, programmer, file, params.text, fileIsOpen, watch);
@@ -35,9 +33,7 @@ FingerprintReading FingerprintCache::OfParameters(int channel, const std::string
 
 FingerprintReading FingerprintCache::Confirm(int channel, const std::string& programmer,
                                              const std::string& file, const CallWatch& watch) {
-    const tavoxlink::Result params =
-        CallWatched(watch, channel, "GetProjParams",
-                    [&](auto r, auto t) { GetProjParams(channel, file.c_str(), r, t); });
+    const tavoxlink::Result params = AskParameters(channel, file, watch);
     if (params.code != resOk)
         return {std::nullopt, params};
     return Looked(channel, programmer, file, params.text, false, true, watch);

@@ -179,11 +179,14 @@ FingerprintReading ReadProjectFingerprint(int channel, const std::string& file,
     return reading;
 }
 
+tavoxlink::Result AskParameters(int channel, const std::string& file, const CallWatch& watch) {
+    return CallWatched(watch, channel, "GetProjParams",
+                       [&](auto r, auto t) { GetProjParams(channel, file.c_str(), r, t); });
+}
+
 FingerprintReading ReadReleaseFingerprint(int channel, const std::string& file,
                                           const CallWatch& watch) {
-    const tavoxlink::Result params =
-        CallWatched(watch, channel, "GetProjParams",
-                    [&](auto r, auto t) { GetProjParams(channel, file.c_str(), r, t); });
+    const tavoxlink::Result params = AskParameters(channel, file, watch);
     if (params.code != resOk)
         return {std::nullopt, params};
     return ReadProjectFingerprint(channel, file, params.text, false, watch);

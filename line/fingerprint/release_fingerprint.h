@@ -86,7 +86,9 @@ FingerprintReading ReadOpenProjectFingerprint(int channel, const std::string& pa
 FingerprintReading ReadProjectFingerprint(int channel, const std::string& file,
                                           const std::string& parameters, bool fileIsOpen,
                                           const CallWatch& watch = {});
-// As ReadProjectFingerprint, with the parameters asked for first (GetProjParams).
+// The parameter text of `file` (GetProjParams), shown to `watch`.
+tavoxlink::Result AskParameters(int channel, const std::string& file, const CallWatch& watch = {});
+// As ReadProjectFingerprint, with the parameters asked for first.
 FingerprintReading ReadReleaseFingerprint(int channel, const std::string& file,
                                           const CallWatch& watch = {});
 
