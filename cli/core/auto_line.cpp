@@ -20,6 +20,7 @@
 #include "locked_record_store.h"
 #include "programmer_list.h"
 #include "progress_view.h"
+#include "socket_progress.h"
 #include "record_text.h"
 #include "release_gate.h"
 #include "spool_notice.h"
@@ -341,8 +342,11 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
     // On a terminal the record lines on stdout usually share the screen with the live lines.
     AutoLiveView live(err, terminal && !request.plain, devices, StderrColumns,
                       ::isatty(STDOUT_FILENO) != 0);
+    // The line's dashboard sees each socket's state (`tavox serve`).
+    SocketProgress sockets(*progress, where.location, CurrentIdentity(TAVOX_VERSION).station);
+    live.Observe([&sockets](const ChannelLine& line) { sockets.Channel(line); });
     SystemPacer pacer;
-    StepContext context{pacer, *progress, request.follow, &out};
+    StepContext context{pacer, sockets, request.follow, &out};
     const RunIdentity identity = CurrentIdentity(TAVOX_VERSION);
     GangPlan plan{request.steps, {&records, seriesName, identity.station}, request.burnOnFail};
     AutoLine line(devices, plan, *supply, context, &records, identity, seriesName,

@@ -63,6 +63,8 @@ AutoLiveView::AutoLiveView(std::ostream& err, bool terminal, const std::vector<D
 }
 
 void AutoLiveView::Update(const ChannelLine& line) {
+    if (observer_)
+        observer_(line);
     std::scoped_lock lock(mutex_);
     for (ChannelLine& shown : lines_) {
         if (shown.device.channel != line.device.channel)

@@ -44,6 +44,10 @@ class AutoLiveView {
                  std::function<int()> columns = StderrColumns, bool resultsOnScreen = false);
     // Called from the channels' threads.
     void Update(const ChannelLine& line);
+    // Also tells `observer` of every update (before it is drawn), from the same threads.
+    void Observe(std::function<void(const ChannelLine&)> observer) {
+        observer_ = std::move(observer);
+    }
     // Writes `text` (whole lines) to `results`; on a shared screen the live lines make way for
     // it and are drawn again below it.
     void WriteAbove(std::ostream& results, const std::string& text);
@@ -56,6 +60,7 @@ class AutoLiveView {
     std::ostream& err_;
     bool terminal_;
     std::function<int()> columns_;
+    std::function<void(const ChannelLine&)> observer_;
     bool resultsOnScreen_;
     std::mutex mutex_;
     std::vector<ChannelLine> lines_;

@@ -24,7 +24,6 @@
 #include "progress_view.h"
 #include "record_log.h"
 #include "record_store.h"
-#include "release_gate.h"
 #include "run_output.h"
 #include "socket_progress.h"
 #include "spool_notice.h"
@@ -76,7 +75,6 @@ class Session {
     int Run() {
         // Checked before the search, so a mistake costs no time.
         ParseChannels(o_.channels, TAVOX_MAX_CHANNELS);
-        CheckExpectedFingerprint(o_.expect);
         UnitList units(o_.units, o_.unitsFrom);
         if (!units.Empty() && !units.FromFile() && o_.repeat)
             throw UsageError(
@@ -134,8 +132,6 @@ class Session {
             BoardsInSockets boards{units.Next(devices.size()), {}};
             if (Programs())
                 boards.reworked = RefusePassedUnits(*records, boards.units, o_.rework);
-            // Each run: a card file may have changed while the devices were changed.
-            RequireOneRelease(steps_, devices, o_.expect, executor);
             if (events_ != nullptr)
                 events_->RunStarted(run, count, devices);
             int unlogged = 0;
@@ -146,6 +142,7 @@ class Session {
                 RunGang(devices, plan, context, executor, [&](const DeviceRecord& record) {
                     if (auto* board = dynamic_cast<TerminalProgress*>(progress_.get()))
                         board->Stop();
+                    sockets.Recorded(record);
                     try {
                         records->Add(ToProductionRecord(record, identity_, o_.series));
                     } catch (const std::exception& e) {

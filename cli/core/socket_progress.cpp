@@ -42,8 +42,29 @@ void SocketProgress::Finished(const DeviceRecord& record) {
     view_.Finished(record);
 }
 
+void SocketProgress::Recorded(const DeviceRecord& record) {
+    Publish(Device{record.channel, record.programmer}, record.passed ? "passed" : "failed", "",
+            &record);
+}
+
+void SocketProgress::Channel(const ChannelLine& line) {
+    switch (line.state) {
+        case unattended::ChannelState::Armed:
+            Publish(line.device, "armed", "", nullptr);
+            return;
+        case unattended::ChannelState::Programming:
+            return;  // its phases come from the cycle
+        case unattended::ChannelState::Passed:
+        case unattended::ChannelState::Failed:
+            return;  // the cycle's record tells, with its board
+        case unattended::ChannelState::Lost:
+            Publish(line.device, "lost", "", nullptr, line.reason);
+            return;
+    }
+}
+
 void SocketProgress::Publish(const Device& device, std::string state, std::string phase,
-                             const DeviceRecord* record) {
+                             const DeviceRecord* record, const std::string& reason) {
     store::SocketState s;
     s.station = station_;
     s.programmer = device.programmer;
@@ -67,7 +88,7 @@ void SocketProgress::Publish(const Device& device, std::string state, std::strin
         s.unit = last.unit;
         s.serial = last.serial;
         if (s.state != "programming")
-            s.text = last.text;
+            s.text = reason.empty() ? last.text : reason;
     }
     publisher_.Publish(std::move(s));
 }

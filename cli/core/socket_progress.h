@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "auto_live_view.h"
 #include "socket_states.h"
 #include "sockets/socket_publisher.h"
 #include "step.h"
@@ -24,10 +25,14 @@ class SocketProgress final : public ProgressSink {
     void Started(const Device& device, std::string_view action) override;
     void Phase(const Device& device, const Outcome& status, double fraction) override;
     void Finished(const DeviceRecord& record) override;
+    // The record as the run keeps it, with its board's unit: the socket's state names it too.
+    void Recorded(const DeviceRecord& record);
+    // An unattended channel's state (armed, the board to take out, lost) as `tavox auto` shows it.
+    void Channel(const ChannelLine& line);
 
   private:
     void Publish(const Device& device, std::string state, std::string phase,
-                 const DeviceRecord* record);
+                 const DeviceRecord* record, const std::string& reason = {});
 
     ProgressSink& view_;
     std::string station_;
