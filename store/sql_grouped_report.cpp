@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include "sql_record_store.h"
 #include "utf8_text.h"
@@ -157,6 +158,12 @@ GroupedReport SqlRecordStore::MakeGroupedReport(const ReportFilter& filter,
         AddTime(report.presentToDone, row, 7, presentToDone);
         AddTime(report.doneToGone, row, 10, doneToGone);
     }
+    // The records that name no release first, whichever way the database sorts NULL.
+    std::stable_sort(report.fingerprints.begin(), report.fingerprints.end(),
+                     [](const FingerprintCount& a, const FingerprintCount& b) {
+                         return std::tie(a.project, a.fingerprint) <
+                                std::tie(b.project, b.fingerprint);
+                     });
     for (auto [spread, sum] :
          {std::pair{&report.duration, duration}, std::pair{&report.presentToDone, presentToDone},
           std::pair{&report.doneToGone, doneToGone}}) {
