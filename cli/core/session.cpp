@@ -24,6 +24,7 @@
 #include "progress_view.h"
 #include "record_log.h"
 #include "record_store.h"
+#include "release_gate.h"
 #include "run_output.h"
 #include "socket_progress.h"
 #include "spool_notice.h"
@@ -75,6 +76,7 @@ class Session {
     int Run() {
         // Checked before the search, so a mistake costs no time.
         ParseChannels(o_.channels, TAVOX_MAX_CHANNELS);
+        CheckExpectedFingerprint(o_.expect);
         UnitList units(o_.units, o_.unitsFrom);
         if (!units.Empty() && !units.FromFile() && o_.repeat)
             throw UsageError(
@@ -132,6 +134,8 @@ class Session {
             BoardsInSockets boards{units.Next(devices.size()), {}};
             if (Programs())
                 boards.reworked = RefusePassedUnits(*records, boards.units, o_.rework);
+            // Each run: a card file may have changed while the devices were changed.
+            RequireOneRelease(steps_, devices, o_.expect, executor);
             if (events_ != nullptr)
                 events_->RunStarted(run, count, devices);
             int unlogged = 0;

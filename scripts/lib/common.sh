@@ -9,7 +9,7 @@ TAVOX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev qcoro-qt6-dev libgl-dev
   libusb-1.0-0-dev umockdev libumockdev-dev
-  libfmt-dev nlohmann-json3-dev libcli11-dev libsrecord-dev libboost-dev libutfcpp-dev
+  libfmt-dev nlohmann-json3-dev libcli11-dev libsrecord-dev libboost-dev libutfcpp-dev libssl-dev
   clang libclang-rt-14-dev help2man dpkg-dev
   xvfb xauth
   libpam0g-dev
