@@ -76,11 +76,11 @@ class Session {
     int Run() {
         // Checked before the search, so a mistake costs no time.
         ParseChannels(o_.channels, TAVOX_MAX_CHANNELS);
-        CheckExpectedFingerprint(o_.expect);
         UnitList units(o_.units, o_.unitsFrom);
         if (!units.Empty() && !units.FromFile() && o_.repeat)
             throw UsageError(
                 "--unit names the boards of one run: with --repeat give --units-from FILE");
+        CheckExpectedFingerprint(o_.expect);
         const std::vector<std::string> wanted =
             o_.programmers.empty() ? std::vector<std::string>() : ParseProgrammers(o_.programmers);
         std::unique_ptr<RecordLog> log;
@@ -126,6 +126,8 @@ class Session {
         RunSummary totals;
         bool troubled = false;
         for (int run = 1;; ++run) {
+            // Each run: a card file may have changed while the devices were changed.
+            RequireOneRelease(steps_, devices, o_.expect, executor);
             if (run > 1 && units.FromFile() && units.Left() < devices.size()) {
                 err_ << fmt::format("tavox: {} has {} units left for {} devices: the runs end\n",
                                     o_.unitsFrom, units.Left(), devices.size());
@@ -134,16 +136,15 @@ class Session {
             BoardsInSockets boards{units.Next(devices.size()), {}};
             if (Programs())
                 boards.reworked = RefusePassedUnits(*records, boards.units, o_.rework);
-            // Each run: a card file may have changed while the devices were changed.
-            RequireOneRelease(steps_, devices, o_.expect, executor);
             if (events_ != nullptr)
                 events_->RunStarted(run, count, devices);
             int unlogged = 0;
             int unstored = 0;
             std::string storeError;
             std::string logError;
-            const GangResult result =
-                RunGang(devices, plan, context, executor, [&](const DeviceRecord& record) {
+            const GangResult result = RunGang(
+                devices, plan, context, executor,
+                [&](const DeviceRecord& record) {
                     if (auto* board = dynamic_cast<TerminalProgress*>(progress_.get()))
                         board->Stop();
                     sockets.Recorded(record);
@@ -160,7 +161,8 @@ class Session {
                         }
                     }
                     output.Record(record);
-                }, boards);
+                },
+                boards);
             RunSummary summary{run,
                                result.passed,
                                result.failed,
