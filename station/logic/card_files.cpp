@@ -2,9 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Choosing a PC file, the download, and the card files: check, select, delete, close.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
 #include <QFileInfo>
 
 #include "card_files.h"
+#include "fingerprint/release_fingerprint.h"
 #include "tavoxlink.h"
 #include "texts.h"
 
@@ -73,9 +79,16 @@ QCoro::Task<> CardFiles::Download(int ch) {
     // An engineering step: its record says who downloaded which file where.
     board_.records.Begin(ch, "download", panel.ProgSerNum, name);
     board_.SetBusy(true);
-    const Reply reply = co_await board_.Lib(ch, [this, ch, &path, preset = state.code] {
-        return board_.library.DownloadFile(ch, path, preset);
-    });
+    std::optional<std::string> sha256;  // of the PC file, read on the channel's worker
+    std::string unread;
+    const Reply reply =
+        co_await board_.Lib(ch, [this, ch, &path, &sha256, &unread, preset = state.code] {
+            sha256 = line::FileSha256(path.toStdString(), unread);
+            return board_.library.DownloadFile(ch, path, preset);
+        });
+    if (sha256) {
+        board_.records.Data(ch, nlohmann::json{{"file_sha256", *sha256}}.dump());
+    }
     board_.records.End(ch, reply.code, Text(reply));
     board_.SetBusy(false);
     board_.view.Beep();

@@ -44,6 +44,13 @@ void CycleRecords::Numbered(int ch, const std::string& series, std::uint64_t num
     }
 }
 
+void CycleRecords::Data(int ch, std::string json) {
+    Operation& op = operations_.at(ch);
+    if (op.open) {
+        op.data = std::move(json);
+    }
+}
+
 void CycleRecords::Phase(int ch, const QString& text) {
     Operation& op = operations_.at(ch);
     if (op.open && !text.isEmpty() &&
@@ -70,6 +77,7 @@ std::optional<store::ProductionRecord> CycleRecords::Ended(int ch, std::int32_t 
     r.project = std::move(op.project);
     r.series = std::move(op.series);
     r.serial = op.serial;
+    r.data = std::move(op.data);
     r.result = TPrgResultName(code);
     r.code = code;
     r.text = text.toStdString();

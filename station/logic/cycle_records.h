@@ -37,6 +37,8 @@ class CycleRecords {
     void Numbered(int ch, const std::string& series, std::uint64_t number);
     // A status text the panel's operation went through.
     void Phase(int ch, const QString& text);
+    // What the operation begun on panel ch read, as a JSON object's text (the record's data).
+    void Data(int ch, std::string json);
     // Ends the panel's operation with the library's result: one record. Nothing when no
     // operation began on the panel.
     void End(int ch, std::int32_t code, const QString& text);
@@ -63,6 +65,7 @@ class CycleRecords {
         std::vector<std::string> phases;
         std::string series;
         std::optional<std::uint64_t> serial;
+        std::string data;
     };
 
     const StationClock& clock_;

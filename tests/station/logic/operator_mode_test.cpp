@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "fingerprint/release_fingerprint.h"
 #include "logic/engineer_login.h"
 #include "logic/operator_mode.h"
 #include "logic/record_writer.h"
@@ -204,7 +205,8 @@ TEST_F(OperatorModeTest, UnlockRunsOutAndEachStepIsRecorded) {
     EXPECT_FALSE(mode_->Locked());
     EXPECT_EQ(mode_->UnlockedBy(), "alice");
     EXPECT_EQ(mode_->StateText(), QStringLiteral("Unlocked by alice: 15 min left"));
-    view_.fileToChoose = QString::fromStdString(Pack({.file = "New.pack"}));
+    const std::string downloaded = Pack({.file = "New.pack"});
+    view_.fileToChoose = QString::fromStdString(downloaded);
     Run(main_->ChooseProjectFile());
     Run(main_->DownloadProject(0));
     main_->OpenChannelMenu(0);
@@ -267,6 +269,13 @@ TEST_F(OperatorModeTest, UnlockRunsOutAndEachStepIsRecorded) {
     for (const store::ProductionRecord& r : store::OpenStore(db)->Records({})) {
         if (r.action != "unlock" && r.action != "lock")
             steps[r.action] = r.project;
+        // The download names the PC file by its SHA-256, as tavox's does.
+        if (r.action == "download") {
+            std::string unread;
+            const auto sha = line::FileSha256(downloaded, unread);
+            ASSERT_TRUE(sha) << unread;
+            EXPECT_EQ(r.data, "{\"file_sha256\":\"" + *sha + "\"}");
+        }
     }
     EXPECT_EQ(steps,
               (std::map<std::string, std::string>{
