@@ -5,8 +5,10 @@
 // a Unix group of engineers:
 //
 //   engineers = tavox-eng
-//   unlock_service = tavox    # the PAM service that checks an engineer's login at a station
-//   unlock_minutes = 15       # how long a station stays unlocked (1 to 720)
+//   # the PAM service that checks an engineer's login at a station, and how many minutes
+//   # (1 to 720) the station then stays unlocked
+//   unlock_service = tavox
+//   unlock_minutes = 15
 //
 // Without the key every user may do everything, as on a PC one person runs alone. With it, the
 // engineering operations (what changes a card, a chip's protection, a station's settings or a
