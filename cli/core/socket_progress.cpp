@@ -83,12 +83,14 @@ void SocketProgress::Publish(const Device& device, std::string state, std::strin
             last.serial = record->serial;
             last.text = record->passed ? "" : record->outcome.text;
         }
+        if (!reason.empty())
+            last.text = reason;  // why the channel is out, until a board says otherwise
         s.project = last.project;
         s.fingerprint = last.fingerprint;
         s.unit = last.unit;
         s.serial = last.serial;
         if (s.state != "programming")
-            s.text = reason.empty() ? last.text : reason;
+            s.text = last.text;
     }
     publisher_.Publish(std::move(s));
 }
