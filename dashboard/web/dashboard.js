@@ -132,6 +132,20 @@ function showReport(report) {
     },
     options: { scales: { x: { stacked: true }, y: { stacked: true, beginAtZero: true } } },
   });
+  // An unattended line's times: board in to done (the cycle) and done to board out (the
+  // operator), means over the records that have them.
+  const seconds = ms => (ms === null || ms === undefined ? null : Math.round(ms / 100) / 10);
+  drawChart('times', {
+    type: 'line',
+    data: {
+      labels: groups.map(g => g.hour.slice(11) + ':00'),
+      datasets: [
+        { label: 'cycle s', data: groups.map(g => seconds(g.mean_present_to_done_ms ?? g.mean_duration_ms)), borderColor: '#36c', backgroundColor: '#36c' },
+        { label: 'operator s', data: groups.map(g => seconds(g.mean_done_to_gone_ms)), borderColor: '#c80', backgroundColor: '#c80' },
+      ],
+    },
+    options: { scales: { y: { beginAtZero: true } } },
+  });
   const yields = report.first_pass || [];
   drawChart('yield', {
     type: 'bar',

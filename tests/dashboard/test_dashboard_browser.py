@@ -152,7 +152,7 @@ def test_a_gang_with_a_failing_socket_as_the_dashboard_shows_it(line, browser, t
         browser.switch_to.alert.text
 
     WebDriverWait(browser, 5).until(
-        lambda d: all(canvas_drawn(d, c) for c in ("per-hour", "yield", "pareto")),
+        lambda d: all(canvas_drawn(d, c) for c in ("per-hour", "yield", "pareto", "times")),
         message="the charts are drawn")
 
     # The history of a board, with the keyboard alone.
