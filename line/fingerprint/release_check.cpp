@@ -30,6 +30,9 @@ std::string ReleaseProblem(const std::string& file, const std::vector<CardReleas
     std::vector<std::string> unread;
     for (const CardRelease& card : cards) {
         if (!card.reading.fingerprint) {
+            // A card without the file holds no release: its own cycle fails on it.
+            if (card.reading.failure.code == FileNotFound)
+                continue;
             unread.push_back(fmt::format("{}: {}", Holder(card),
                                          card.reading.failure.text.empty()
                                              ? std::string(card.reading.failure.Name())

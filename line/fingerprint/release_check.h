@@ -23,7 +23,8 @@ struct CardRelease {
 
 // Empty when every card holds one release (the expected one, unless `expected` is empty);
 // otherwise why the line must not start, naming which programmers hold which fingerprint, or
-// which could not say:
+// which could not say. A card without the file (FileNotFound) holds no release and is left to
+// fail in its own cycle:
 //   "the card files LineBoar.PACK are not one release:
 //     3f2a9c01b7de (3f2a9c01b7de...): 5A170001 (channel 0), 5A170003 (channel 2)
 //     9d01a2b3c4d5 (9d01a2b3c4d5...): 5A170002 (channel 1)"

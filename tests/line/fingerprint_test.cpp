@@ -141,9 +141,9 @@ TEST(ReleaseCheck, NamesWhichProgrammersHoldWhichRelease) {
     ProjectData otherData = kData;
     otherData.eeprom[0] = 9;
     const ReleaseFingerprint two = FingerprintOf(Parameters(), otherData);
-    const auto card = [](std::string programmer, int channel, std::optional<ReleaseFingerprint> f) {
-        return CardRelease{
-            std::move(programmer), channel, {std::move(f), {FileNotFound, "File not found"}}};
+    const auto card = [](std::string programmer, int channel, std::optional<ReleaseFingerprint> f,
+                         tavoxlink::Result failure = {dwnLoadErrF, "checksum error"}) {
+        return CardRelease{std::move(programmer), channel, {std::move(f), std::move(failure)}};
     };
 
     EXPECT_EQ(ReleaseProblem("Board.PACK", {card("A1", 0, one), card("A2", 1, one)}), "");
@@ -161,8 +161,15 @@ TEST(ReleaseCheck, NamesWhichProgrammersHoldWhichRelease) {
         ReleaseProblem("Board.PACK", {card("A1", 0, one), card("A2", 1, std::nullopt)});
     EXPECT_TRUE(unread.starts_with("the fingerprint of Board.PACK could not be read on every card"))
         << unread;
-    EXPECT_NE(unread.find("no fingerprint: A2 (channel 1): File not found"), std::string::npos)
+    EXPECT_NE(unread.find("no fingerprint: A2 (channel 1): checksum error"), std::string::npos)
         << unread;
+    // A card without the file holds no release: its own cycle fails, the others' go on.
+    const CardRelease without = card("A2", 1, std::nullopt, {FileNotFound, "File not found"});
+    EXPECT_EQ(ReleaseProblem("Board.PACK", {card("A1", 0, one), without}), "");
+    EXPECT_EQ(ReleaseProblem("Board.PACK", {card("A1", 0, one), without, card("A3", 2, two)}),
+              "the card files Board.PACK are not one release:\n  " + one.Short() + " (" +
+                  one.whole + "): A1 (channel 0)\n  " + two.Short() + " (" + two.whole +
+                  "): A3 (channel 2)");
 }
 
 // Virtual programmers whose cards hold the files of a test's own, on the virtual clock.
