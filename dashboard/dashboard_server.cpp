@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "access_token.h"
+#include "change_listener.h"
 #include "record_store.h"
 #include "socket_states.h"
 #include "store/history_json.h"
@@ -308,6 +309,7 @@ class DashboardServer::Impl {
     // One reader of the sockets' table for every live feed: it keeps the latest document and
     // wakes the feeds when it changes.
     void Poll() {
+        ChangeListener listener(settings_.storeLocation);
         std::unique_lock lock(live_mutex_);
         while (!stopping_) {
             lock.unlock();
@@ -328,7 +330,15 @@ class DashboardServer::Impl {
                 ++live_version_;
                 live_changed_.notify_all();
             }
-            live_changed_.wait_for(lock, settings_.poll, [&] { return stopping_; });
+            if (listener.Listening()) {
+                // Woken by a station's write, or at the end of the period for the heartbeats'
+                // age; Stop is seen within one period.
+                lock.unlock();
+                listener.Wait(settings_.poll);
+                lock.lock();
+            } else {
+                live_changed_.wait_for(lock, settings_.poll, [&] { return stopping_; });
+            }
         }
     }
 

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <httplib.h>
 #include <chrono>
-#include <pqxx/pqxx>
 
+#include <pqxx/pqxx>
+#include <thread>
+
+#include "dashboard_server.h"
 #include "socket_states.h"
 
 namespace {
@@ -57,6 +61,48 @@ TEST(SocketStatesOnPostgres, TwoStationsUpsertTheirRowsAndEveryWriteNotifies) {
     for (int i = 0; i < 50 && heard < 3; ++i)
         listener.await_notification(0, 100000);
     EXPECT_EQ(heard, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// With a period far longer than the client waits, only the LISTEN can bring the change in time.
+TEST(DashboardOnPostgres, TheLiveFeedHearsAStationsWriteBeforeItsNextRead) {
+    std::unique_ptr<tavox::store::SqlConnection> writer;
+    try {
+        writer = tavox::store::ConnectToStore("postgresql://");
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "no PostgreSQL server (run under pg_virtualenv): " << e.what();
+    }
+    tavox::dashboard::ServeSettings settings;
+    settings.port = 0;
+    settings.storeLocation = "postgresql://";
+    settings.poll = std::chrono::seconds(3);
+    tavox::dashboard::DashboardServer server(settings);
+    const int port = server.Bind();
+    std::thread serving([&] { server.Run(); });
+    const std::string station = "pg-feed-" + std::to_string(::getpid());
+    std::string received;
+    std::thread reader([&] {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(std::chrono::seconds(2));
+        c.Get("/api/events", [&](const char* data, std::size_t size) {
+            received.append(data, size);
+            return received.find(station) == std::string::npos;
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the first read is done
+    tavox::store::SocketState s;
+    s.station = station;
+    s.programmer = "TX1";
+    s.state = "armed";
+    s.since = s.updatedAt = "2027-01-03T00:00:00.000Z";
+    tavox::store::WriteSocketStates(*writer, {s});
+    reader.join();
+    server.Stop();
+    serving.join();
+    EXPECT_NE(received.find(station), std::string::npos);
 }
 
 }  // namespace
