@@ -47,16 +47,23 @@ def line(tmp_path):
     # A first run makes the store, so the server has one to read.
     subprocess.run([TAVOX, "--db", db, "-q", "-p", "5A170001", "program", "Demo328P.PACK"],
                    env=env, check=True, capture_output=True, timeout=30)
-    serve = subprocess.Popen([TAVOX, "serve", "--db", db, "--listen", "127.0.0.1:0"], env=env,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    serve, url = start_serve(env, db)
     try:
-        first = serve.stdout.readline()
-        url = re.search(r"http://127\.0\.0\.1:\d+/", first)
-        assert url, first + serve.stderr.read()
-        yield {"env": env, "db": db, "url": url.group(0), "file": tmp_path / "line.db"}
+        yield {"env": env, "db": db, "url": url, "file": tmp_path / "line.db"}
     finally:
         serve.terminate()
         assert serve.wait(timeout=10) == 0
+
+
+def start_serve(env, db, *extra):
+    serve = subprocess.Popen([TAVOX, "serve", "--db", db, "--listen", "127.0.0.1:0", *extra],
+                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    first = serve.stdout.readline()
+    url = re.search(r"http://127\.0\.0\.1:\d+/", first)
+    if not url:
+        serve.kill()
+        pytest.fail(first + serve.stderr.read())
+    return serve, url.group(0)
 
 
 @pytest.fixture
@@ -171,3 +178,23 @@ def test_a_gang_with_a_failing_socket_as_the_dashboard_shows_it(line, browser, t
     browser.get(line["url"] + "?kiosk=1&simulated=1")
     seen_within(browser, 5, "the kiosk's sockets", ".socket")
     assert not any(e.is_displayed() for e in browser.find_elements(By.CSS_SELECTOR, "input, button"))
+
+
+def test_the_page_asks_for_the_token_once_and_then_follows_the_line(line, browser, tmp_path):
+    token = tmp_path / "token"
+    token.write_text("a-token-of-the-line-0123\n")
+    token.chmod(0o640)
+    serve, url = start_serve(line["env"], line["db"], "--token-file", str(token))
+    try:
+        browser.get(url)
+        seen_within(browser, 5, "the page asks for the token", "#token-form:not([hidden])")
+        assert texts(browser, ".socket") == []
+        # The keyboard alone: the field has the focus.
+        browser.switch_to.active_element.send_keys("a-token-of-the-line-0123", Keys.ENTER)
+        seen_within(browser, 5, "the sockets behind the token", ".socket")
+        browser.refresh()  # asked once: the cookie keeps it
+        seen_within(browser, 5, "the sockets after a reload", ".socket")
+        assert texts(browser, "#token-form:not([hidden])") == []
+    finally:
+        serve.terminate()
+        assert serve.wait(timeout=10) == 0
