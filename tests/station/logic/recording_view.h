@@ -42,6 +42,7 @@ class RecordingView final : public View {
     void SetFileList(int ch, const QStringList& names, int selected) override;
     void SetGauge(int ch, int value, int max) override;
     void SetLed(int ch, bool on) override;
+    void LampsMayChange() override { ++lampWakes; }
     void SetEncrypted(int ch, bool visible) override;
     void SetPanelButtonEnabled(int ch, PanelButton button, bool enabled) override;
     void SetMainButtonEnabled(MainButton button, bool enabled) override;
@@ -91,7 +92,8 @@ class RecordingView final : public View {
     bool timer1 = false;
     bool unattendedSwitch = false;
     int popups = 0;
-    QStringList log;  // "status: ...", "beep", "box: ...", "cursor: busy", "pause 50", ...
+    int lampWakes = 0;  // LampsMayChange calls: the blinking asked to run again
+    QStringList log;    // "status: ...", "beep", "box: ...", "cursor: busy", "pause 50", ...
     QStringList errorBoxes;
     QStringList questions;
     std::deque<bool> answers;  // for AskYesNo; No when empty

@@ -306,5 +306,20 @@ TEST_F(SearchPoll, TheLedFollowsTheState) {
     EXPECT_TRUE(Shown(0).led);
 }
 
+// The blinking rests while every LED is steady; a panel that starts a cycle wakes it, and it
+// rests again when the cycle is over.
+TEST_F(SearchPoll, BlinkingRunsOnlyWhileAnLedBlinks) {
+    StartReady(1, ThreeFiles());
+    Search();
+    EXPECT_FALSE(main_->BlinkLeds(true)) << "a ready panel is lit, the empty ones dark";
+    const int wakes = view_.lampWakes;
+    Run(main_->StartProgramming(0));
+    EXPECT_GT(view_.lampWakes, wakes);
+    EXPECT_TRUE(main_->BlinkLeds(true));
+    PollUntilStopped();
+    EXPECT_FALSE(main_->BlinkLeds(true));
+    EXPECT_TRUE(Shown(0).led) << "lit again, as a ready panel";
+}
+
 }  // namespace
 }  // namespace tavox::station::test

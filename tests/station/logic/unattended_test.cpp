@@ -161,6 +161,28 @@ TEST_F(Unattended, SwitchArmsEveryReadyPanelWithAProjectAndHoldsItsOperations) {
     EXPECT_TRUE(Shown(0).led);
 }
 
+// An armed station's LEDs are steady, so its blinking rests; each change of a socket's state
+// wakes it, the one from passed back to armed too, where the panel stays idle.
+TEST_F(Unattended, BlinkingRestsWhileEveryArmedLedIsSteady) {
+    StartLine(2);
+    SwitchOn();
+    EXPECT_FALSE(main_->BlinkLeds(true)) << "armed: lit steady";
+    struct Step {
+        bool boardIn;
+        UnattendedState state;
+        bool blinks;
+    };
+    for (const Step step :
+         {Step{true, UnattendedState::Programming, true},
+          Step{true, UnattendedState::Passed, false}, Step{false, UnattendedState::Armed, false}}) {
+        const int wakes = view_.lampWakes;
+        sockets_.boardIn[0] = step.boardIn;
+        RunUntil(0, step.state);
+        EXPECT_GT(view_.lampWakes, wakes) << static_cast<int>(step.state);
+        EXPECT_EQ(main_->BlinkLeds(true), step.blinks) << static_cast<int>(step.state);
+    }
+}
+
 TEST_F(Unattended, SwitchIsRefusedWithoutAReadyPanelWithAProject) {
     StartLine(1, 0);
     view_.unattendedSwitch = true;  // the operator ticked it
