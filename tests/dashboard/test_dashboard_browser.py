@@ -9,6 +9,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import sqlite3
 import subprocess
 import time
@@ -198,3 +199,27 @@ def test_the_page_asks_for_the_token_once_and_then_follows_the_line(line, browse
     finally:
         serve.terminate()
         assert serve.wait(timeout=10) == 0
+
+
+def test_an_unattended_line_shows_armed_failed_and_armed_again(line, browser, tmp_path):
+    # Channel 1's operator puts a board in at 0.2 s, takes it out at 3 s, puts the next in at 5 s.
+    bench = tmp_path / "auto.json"
+    bench.write_text("""{"programmers": [
+      {"serial": "5A170001", "timing": {"flash_kib_ms": 5, "verify_kib_ms": 2}},
+      {"serial": "5A170002", "timing": {"flash_kib_ms": 5, "verify_kib_ms": 2},
+       "faults": {"verify_error": true},
+       "board": {"present": false, "toggle_at_ms": [200, 3000, 5000]}}]}""")
+    env = dict(line["env"], TAVOX_SIM=str(bench))
+    browser.get(line["url"] + "?simulated=1")
+    auto = subprocess.Popen([TAVOX, "--db", line["db"], "auto", "program", "Demo328P.PACK"],
+                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    try:
+        for state in ("failed", "armed", "failed"):
+            wait_in_store(line["file"], 1, state, auto)
+            seen_within(browser, 2, f"the unattended socket {state}",
+                        f'.socket[data-channel="1"][data-state="{state}"]')
+    finally:
+        auto.send_signal(signal.SIGINT)
+        auto.wait(timeout=20)
+    seen_within(browser, 2, "the line stopped", '.socket[data-channel="1"][data-state="idle"]')
