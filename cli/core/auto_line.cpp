@@ -345,6 +345,11 @@ int RunAutoLine(const AutoRequest& request, std::ostream& out, std::ostream& err
     // The line's dashboard sees each socket's state (`tavox serve`).
     SocketProgress sockets(*progress, where.location, CurrentIdentity(TAVOX_VERSION).station);
     live.Observe([&sockets](const ChannelLine& line) { sockets.Channel(line); });
+    for (const Device& device : devices) {
+        ChannelLine armed;  // until its first board
+        armed.device = device;
+        sockets.Channel(armed);
+    }
     SystemPacer pacer;
     StepContext context{pacer, sockets, request.follow, &out};
     const RunIdentity identity = CurrentIdentity(TAVOX_VERSION);
