@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -162,7 +163,7 @@ class DashboardServer::Impl {
             std::lock_guard lock(records_mutex_);
             return SeriesListJson(records_->ListSeries());
         });
-        Api("/api/report", [this](const httplib::Request& q) { return Report(q); });
+        Api("/api/report", [this](const httplib::Request& q) { return CachedReport(q); });
         Api("/api/history", [this](const httplib::Request& q) {
             const std::string wanted = q.get_param_value("q");
             if (wanted.empty())
@@ -276,6 +277,24 @@ class DashboardServer::Impl {
                           std::chrono::system_clock::now(), settings_.alarms);
     }
 
+    // A report of a large store takes a while: every browser that asks within a few seconds
+    // gets the same one, so their number does not multiply the store's work.
+    Json CachedReport(const httplib::Request& q) {
+        std::string key;
+        for (const auto& [name, value] : q.params)
+            key += name + '\x1f' + value + '\x1e';
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(report_mutex_);
+        const auto found = reports_.find(key);
+        if (found != reports_.end() && now - found->second.first < kReportKept)
+            return found->second.second;
+        Json report = Report(q);
+        if (reports_.size() >= kReportsKept)
+            reports_.clear();
+        reports_[key] = {now, report};
+        return report;
+    }
+
     Json Report(const httplib::Request& q) {
         const auto now = std::chrono::system_clock::now();
         store::ReportFilter filter;
@@ -370,6 +389,10 @@ class DashboardServer::Impl {
     httplib::Server server_;
     std::mutex records_mutex_;
     std::unique_ptr<store::RecordStore> records_;
+    static constexpr std::chrono::seconds kReportKept{5};
+    static constexpr std::size_t kReportsKept = 32;
+    std::mutex report_mutex_;
+    std::map<std::string, std::pair<std::chrono::steady_clock::time_point, Json>> reports_;
     std::mutex sockets_mutex_;
     std::unique_ptr<store::SqlConnection> sockets_;
     std::mutex live_mutex_;

@@ -41,8 +41,12 @@ echo "made a store of $records records in $(( ($(date +%s%3N) - start) / 1000 ))
 for _ in $(seq 50); do grep -q http "$work/serve.out" && break; sleep 0.1; done
 url=$(grep -o 'http://[0-9.:]*/' "$work/serve.out")
 
+# A parameter of its own for each request: the server keeps a report for a few seconds, and
+# this times the work of making one.
 median_ms() {
-  for _ in 1 2 3 4 5; do curl -s -o /dev/null -w '%{time_total}\n' "$1"; done |
+  local sep='?'
+  [[ $1 == *\?* ]] && sep='&'
+  for i in 1 2 3 4 5; do curl -s -o /dev/null -w '%{time_total}\n' "$1${sep}run=$i"; done |
     sort -n | sed -n 3p | awk '{printf "%.0f", $1 * 1000}'
 }
 echo "view                                   median of 5"

@@ -266,6 +266,17 @@ TEST_F(DashboardHttp, TheLiveFeedSendsASocketsChange) {
     EXPECT_NE(received.find("\"state\":\"failed\""), std::string::npos);
 }
 
+TEST_F(DashboardHttp, BrowsersAskingForTheSameReportWithinSecondsShareOne) {
+    Start();
+    httplib::Client c = Client();
+    const std::string first = c.Get("/api/report?include_simulated=1")->body;
+    tavox::store::ProductionRecord r = records_->Records({}).front();
+    r.id.clear();
+    records_->Add(r);
+    EXPECT_EQ(c.Get("/api/report?include_simulated=1")->body, first);
+    EXPECT_NE(c.Get("/api/report?include_simulated=1&by=hour")->body, first);  // another report
+}
+
 TEST(DashboardServe, OnlyThisHostIsLoopback) {
     for (const char* host : {"127.0.0.1", "127.1.2.3", "::1", "localhost"})
         EXPECT_TRUE(tavox::dashboard::IsLoopback(host)) << host;
