@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Program All: every ready panel starts at once; each takes its own answer as it comes.
+#include <list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -53,7 +54,16 @@ QCoro::Task<> GangProgramming::Run() {
     // One number per panel in panel order, all issued before any block is sent. Without
     // numbers nothing is programmed.
     if (board_.serials.On() && !planned.empty()) {
-        const QString problem = co_await board_.DrawNumbers(planned);
+        QString problem;
+        {
+            // The panels are taken while the store draws their numbers: with a store slow to
+            // answer, neither Program All again nor a panel's Prog may start them twice.
+            std::list<PanelBoard::PanelHold> drawing;
+            for (const auto& [ch, name] : planned) {
+                drawing.emplace_back(board_, ch);
+            }
+            problem = co_await board_.DrawNumbers(planned);
+        }
         if (!problem.isEmpty()) {
             for (const auto& [ch, name] : planned) {
                 const QString box = board_.NoNumber(ch, name, problem);

@@ -7,8 +7,11 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -448,9 +451,13 @@ TEST(SerialSettingsFile, KeepsEveryValueAndDefaultsWhatIsMissingOrUnreadable) {
 // A store that notes the thread of every serial number call, over a SQLite file.
 class ThreadNotingStore final : public store::RecordStore {
   public:
+    // `beforeIssue` runs before each issue goes to the store (a slow store, say).
     ThreadNotingStore(std::unique_ptr<store::RecordStore> inner, std::mutex& mutex,
-                      std::vector<std::thread::id>& threads)
-        : inner_(std::move(inner)), mutex_(mutex), threads_(threads) {}
+                      std::vector<std::thread::id>& threads, std::function<void()> beforeIssue = {})
+        : inner_(std::move(inner)),
+          mutex_(mutex),
+          threads_(threads),
+          beforeIssue_(std::move(beforeIssue)) {}
     const std::string& Location() const override { return inner_->Location(); }
     store::Series OpenSeries(const store::SeriesDefinition& wanted) override {
         Note();
@@ -463,6 +470,9 @@ class ThreadNotingStore final : public store::RecordStore {
     std::vector<std::uint64_t> Issue(std::string_view series,
                                      const std::vector<store::Recipient>& recipients) override {
         Note();
+        if (beforeIssue_) {
+            beforeIssue_();
+        }
         return inner_->Issue(series, recipients);
     }
     void Settle(std::string_view series, const std::vector<store::Settlement>& settled) override {
@@ -492,20 +502,38 @@ class ThreadNotingStore final : public store::RecordStore {
     std::unique_ptr<store::RecordStore> inner_;
     std::mutex& mutex_;
     std::vector<std::thread::id>& threads_;
+    std::function<void()> beforeIssue_;
+};
+
+// Two fast virtual programmers for the threaded station, in a fresh folder; ends with the bus.
+class ThreadedBench {
+  public:
+    explicit ThreadedBench(const std::string& name) : folder(testing::TempDir() + "/" + name) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/bin");
+        const std::string bench = folder + "/bench.json";
+        const std::string fast =
+            R"({"timing":{"erase_ms":1,"flash_page_ms":1,"verify_page_ms":1,"eeprom_page_ms":1,)"
+            R"("userrow_ms":1,"fuses_ms":1}})";
+        std::ofstream(bench) << R"({"latency_ms":0,"programmers":[)" << fast << "," << fast << "]}";
+        usb::SetBusForTesting(sim::CreateBus(bench));
+    }
+    ~ThreadedBench() {
+        DropChannels();
+        usb::SetBusForTesting(nullptr);
+        usb::ResetProcessBusForTesting();
+    }
+    ThreadedBench(const ThreadedBench&) = delete;
+    ThreadedBench& operator=(const ThreadedBench&) = delete;
+
+    const std::string folder;
 };
 
 // On the threaded executor the window's thread never waits for the store: every draw and
 // settlement runs on a channel's worker.
 TEST(ThreadedStation, SerialNumbersAreDrawnAndSettledOffTheWindowsThread) {
-    const std::string folder = testing::TempDir() + "/threaded_serials";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder + "/bin");
-    const std::string bench = folder + "/bench.json";
-    const std::string fast =
-        R"({"timing":{"erase_ms":1,"flash_page_ms":1,"verify_page_ms":1,"eeprom_page_ms":1,)"
-        R"("userrow_ms":1,"fuses_ms":1}})";
-    std::ofstream(bench) << R"({"latency_ms":0,"programmers":[)" << fast << "," << fast << "]}";
-    usb::SetBusForTesting(sim::CreateBus(bench));
+    const ThreadedBench bench("threaded_serials");
+    const std::string& folder = bench.folder;
     std::mutex mutex;
     std::vector<std::thread::id> threads;
     {
@@ -549,9 +577,69 @@ TEST(ThreadedStation, SerialNumbersAreDrawnAndSettledOffTheWindowsThread) {
             EXPECT_NE(id, std::this_thread::get_id());
         }
     }
-    DropChannels();
-    usb::SetBusForTesting(nullptr);
-    usb::ResetProcessBusForTesting();
+}
+
+// With a store slow to draw the numbers, Program All clicked again (or a panel's Prog) while the
+// first draw is out starts nothing: each board gets one number, and none is left issued.
+TEST(ThreadedStation, ProgramAllAgainWhileTheNumbersAreDrawnStartsNothingTwice) {
+    const ThreadedBench bench("serials_drawn_slowly");
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
+    std::atomic<int> issues{0};
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    const std::string db = "sqlite:" + bench.folder + "/line.db";
+    {
+        RecordWriter writer(
+            [&] {
+                return std::make_unique<ThreadNotingStore>(store::OpenStore(db), mutex, threads,
+                                                           [&] {
+                                                               ++issues;
+                                                               answered.wait();
+                                                           });
+            },
+            [](const QString&) {}, bench.folder + "/spool.db");
+        RecordingView view;
+        ThreadExecutor executor;
+        Library library;
+        const HintSetting settings(QString::fromStdString(bench.folder + "/bin/tavostation"),
+                                   QString::fromStdString(bench.folder));
+        LineSeries().Write(settings.Path());
+        TProgMain station(view, executor, library, settings, SteadyStationClock(), &writer);
+        station.Start();
+        QCoro::waitFor(station.SearchProgrammers());
+        ASSERT_EQ(station.ReadyCount(), 2);
+
+        QCoro::Task<> first = station.ProgramAll();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (issues == 0 && std::chrono::steady_clock::now() < deadline) {
+            QThread::msleep(5);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(issues, 1) << "the first draw is out";
+        QCoro::Task<> again = station.ProgramAll();
+        QCoro::Task<> prog = station.StartProgramming(1);
+        EXPECT_TRUE(again.isReady()) << "Program All again waits for a draw of its own";
+        EXPECT_TRUE(prog.isReady()) << "Prog waits for a draw of its own";
+        answer.set_value();
+        QCoro::waitFor(std::move(first));
+        QCoro::waitFor(std::move(again));
+        QCoro::waitFor(std::move(prog));
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (station.Timer1Enabled() && std::chrono::steady_clock::now() < end) {
+            QThread::msleep(20);
+            QCoreApplication::processEvents();
+            QCoro::waitFor(station.PollCycles());
+        }
+        EXPECT_FALSE(station.Timer1Enabled()) << "the cycles and their verifies ended";
+        station.EndTasks();
+        EXPECT_TRUE(writer.WaitIdle(10s));
+    }
+    EXPECT_EQ(issues, 1);
+    const auto series = store::OpenStore(db)->FindSeries("line");
+    ASSERT_TRUE(series.has_value());
+    EXPECT_EQ(series->used, 2U);
+    EXPECT_EQ(series->issued, 0U) << "numbers drawn for boards that were never started";
 }
 
 // Run beside tavox and a pytest tester by the shared-store test: Program All on 8 again and
