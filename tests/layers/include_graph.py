@@ -8,7 +8,7 @@ contract it serves; the virtual programmer and the scripted test device sit on t
 The line layer sits over the library's public headers only: the record store (which knows nothing
 of programmers), the unattended channel and the line's C++ core over it, and its C interface over
 all three, whose own public headers are the line layer's contract. The hosts (station,
-basicsdemo, cli, examples) see of the library and of the line layer only what they offer, never
+basicsdemo, cli with its dashboard, examples) see of the library and of the line layer only what they offer, never
 their inside; the kit sits below the station and the memory-image files below the hosts that
 save read-backs. An include that points up, a host that reaches inside a library, and a source in
 a folder no layer owns all fail.
@@ -55,7 +55,9 @@ ALLOWED = {
     # The hosts.
     "station": LINE_OFFERS | {"kit", "images"},
     "basicsdemo": {"public", "line-public"},
-    "cli": LINE_OFFERS | {"images"},
+    "cli": LINE_OFFERS | {"images", "dashboard"},
+    # The line's dashboard, which tavox serves: a host of the store and the line layer.
+    "dashboard": LINE_OFFERS,
     "examples": {"public", "line-public"},
 }
 
@@ -103,7 +105,7 @@ def part_of(path):
 # then in its part's roots, then in all of these: a crossing is found even where the build would
 # not let it compile.
 EVERY_ROOT = ["library", "", "library/api", "station", "basicsdemo", "cli/core", "cli", "store",
-              "unattended", "line", "line/api", "tests/support", "tests/sim"]
+              "unattended", "line", "line/api", "dashboard", "tests/support", "tests/sim"]
 OWN_ROOTS = {
     "library": ["library"],
     "sim": ["", "library"],
@@ -114,6 +116,7 @@ OWN_ROOTS = {
     "station": ["station", ""],
     "basicsdemo": ["basicsdemo"],
     "cli": ["cli/core", "cli"],
+    "dashboard": ["dashboard"],
     "tests": ["tests/support", "tests/sim"],
 }
 
