@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -57,12 +58,21 @@ class UnattendedWindowTest : public ::testing::Test {
     static void SetUpTestSuite() {
         // The library reads TAVOX_SIM at its first search, once per process; the records go
         // into a store of the test's own.
-        const std::string bench = ::testing::TempDir() + "/unattended_window_bench.json";
+        // Named by the process, so that two builds running this test at once keep apart.
+        const std::string own = std::to_string(getpid());
+        const std::string bench =
+            ::testing::TempDir() + "/unattended_window_bench_" + own + ".json";
         std::ofstream(bench) << Bench();
         setenv("TAVOX_SIM", bench.c_str(), 1);
-        db_ = ::testing::TempDir() + "/unattended_window.db";
+        db_ = ::testing::TempDir() + "/unattended_window_" + own + ".db";
         std::remove(db_.c_str());
         setenv("TAVOX_DB", ("sqlite:" + db_).c_str(), 1);
+        bench_ = bench;
+    }
+
+    static void TearDownTestSuite() {
+        std::remove(db_.c_str());
+        std::remove(bench_.c_str());
     }
 
     ~UnattendedWindowTest() override { executor.reset(); }
@@ -80,6 +90,7 @@ class UnattendedWindowTest : public ::testing::Test {
     }
 
     static inline std::string db_;
+    static inline std::string bench_;
     QTemporaryDir folder;
     std::unique_ptr<ThreadExecutor> executor = std::make_unique<ThreadExecutor>();
     Library library;
