@@ -183,14 +183,18 @@ GroupedReport SqlRecordStore::MakeGroupedReport(const ReportFilter& filter,
         y.devicesPassed = p.passed;
     }
     const std::string earlierOwnSimulated = filter.excludeSimulated ? " AND e.simulated = 0" : "";
+    // SQLite, without statistics, would walk every record of a project for the few on units.
+    std::string attempts = "records";
+    if (connection_->dialect() == Dialect::sqlite)
+        attempts = from != "records" ? from : "records INDEXED BY records_by_unit";
     for (const SqlRow& row : connection_->Query(
              fmt::format("SELECT project, count(*), sum(passed), sum(rework), sum(first), "
                          "sum(first * passed) FROM (SELECT project, passed, rework, CASE WHEN "
                          "EXISTS (SELECT 1 FROM records e WHERE e.unit = records.unit AND "
                          "e.action = 'program' AND e.id < records.id{0}) THEN 0 ELSE 1 END "
-                         "AS first FROM records WHERE unit IS NOT NULL AND action = 'program'{1}) "
+                         "AS first FROM {2} WHERE unit IS NOT NULL AND action = 'program'{1}) "
                          "AS attempts GROUP BY project ORDER BY project",
-                         earlierOwnSimulated, where.sql),
+                         earlierOwnSimulated, where.sql, attempts),
              where.params)) {
         UnitYield& y = yields[Text(row[0])];
         y.project = Text(row[0]);
@@ -207,9 +211,20 @@ GroupedReport SqlRecordStore::MakeGroupedReport(const ReportFilter& filter,
 
     // The sockets whose latest boards all failed.
     const std::string real = filter.excludeSimulated ? " AND simulated = 0" : "";
-    const std::vector<SqlRow> sockets = connection_->Query(
-        "SELECT station, programmer, channel FROM records GROUP BY station, programmer, channel "
-        "ORDER BY station, programmer, channel");
+    // Each socket found from the one before along their index, not by reading every record.
+    std::vector<SqlRow> sockets = connection_->Query(
+        "SELECT station, programmer, channel FROM records ORDER BY station, programmer, channel "
+        "LIMIT 1");
+    while (!sockets.empty()) {
+        const SqlRow& last = sockets.back();
+        std::vector<SqlRow> next = connection_->Query(
+            "SELECT station, programmer, channel FROM records WHERE (station, programmer, "
+            "channel) > ($1, $2, $3) ORDER BY station, programmer, channel LIMIT 1",
+            {Text(last[0]), Text(last[1]), Whole(last[2])});
+        if (next.empty())
+            break;
+        sockets.push_back(std::move(next.front()));
+    }
     for (const SqlRow& socket : sockets) {
         const std::vector<SqlRow> latest = connection_->Query(
             "SELECT passed, result, text FROM records WHERE station = $1 AND programmer = $2 AND "

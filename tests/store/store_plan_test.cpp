@@ -195,6 +195,23 @@ TEST_P(RecordStoreContract, NoStatementOfABoardReadsEveryRecordOrNumber) {
         s.MakeReport(filter);
     });
     EXPECT_THAT(reports, testing::Each(testing::Not(Reads("records"))));
+
+    // The first-pass yield of units reads the records on units (or those of the period), not
+    // every record of a project.
+    const auto grouped = plans.PlansOf([](RecordStore& s) {
+        ReportFilter filter;
+        s.MakeGroupedReport(filter, {}, 3);
+        filter.since = "2026-12-01T08:30:00.000Z";
+        s.MakeGroupedReport(filter, {}, 3);
+    });
+    int unitStatements = 0;
+    for (const auto& statement : grouped) {
+        if (statement.first.find("unit IS NOT NULL") != std::string::npos) {
+            ++unitStatements;
+            EXPECT_THAT(statement, testing::Not(Reads("records"))) << statement.first;
+        }
+    }
+    EXPECT_EQ(unitStatements, 2);
 }
 
 }  // namespace

@@ -132,6 +132,32 @@ void AddBench(RecordStore& store) {
     }
 }
 
+// Sockets that differ only in their channel, or only in their station, are each found.
+TEST_P(RecordStoreContract, AGroupedReportNamesEveryFailingSocketInOrder) {
+    const struct {
+        const char* station;
+        int channel;
+        bool passed;
+    } boards[] = {{"st2", 1, false},
+                  {"st1", 1, false},
+                  {"st1", 0, true},
+                  {"st1", 2, false},
+                  {"st2", 0, false}};
+    int second = 0;
+    for (const auto& b : boards) {
+        ProductionRecord r =
+            Attempt(fmt::format("2026-12-01T08:00:{:02}.000Z", second++), "", b.passed);
+        r.station = b.station;
+        r.programmer = "00000001";
+        r.channel = b.channel;
+        store_->Add(r);
+    }
+    std::vector<std::string> named;
+    for (const FailingSocket& f : store_->MakeGroupedReport({}, {}, 1).failingSockets)
+        named.push_back(fmt::format("{}/{}", f.socket.station, f.socket.channel));
+    EXPECT_THAT(named, ElementsAre("st1/1", "st1/2", "st2/0", "st2/1"));
+}
+
 TEST_P(RecordStoreContract, AGroupedReportNamesTheSocketWhoseLatestBoardsFailed) {
     AddBench(*store_);
     ProductionRecord recovered = Attempt("2026-12-01T10:00:00.000Z", "U9", false);
