@@ -242,13 +242,13 @@ tavoxline_status tavoxline_series_issue(tavoxline_store* handle, const char* ser
 }
 
 tavoxline_status tavoxline_series_settle(tavoxline_store* handle, const char* series,
-                                         const uint64_t* numbers, size_t count,
-                                         tavoxline_number_fate fate, char* error) {
+                                         const uint64_t* numbers, size_t count, int32_t fate,
+                                         char* error) {
     return Guarded(error, [&] {
         store::LineStore& records = StoreOf(handle);
         const std::string name = Needed(series, "the series' name");
         if (fate != TAVOXLINE_NUMBER_USED && fate != TAVOXLINE_NUMBER_RETURNED)
-            throw InvalidArgument("the fate " + std::to_string(static_cast<int>(fate)) +
+            throw InvalidArgument("the fate " + std::to_string(fate) +
                                   " is neither TAVOXLINE_NUMBER_USED nor "
                                   "TAVOXLINE_NUMBER_RETURNED");
         if (count == 0)

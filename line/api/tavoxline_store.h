@@ -175,6 +175,8 @@ typedef enum tavoxline_number_fate {
  * other stays as it is (settling twice changes nothing). When nobody knows how far a number
  * came (a time-out, a lost programmer), do not settle it: it stays issued for good.
  *   numbers: `count` numbers of the series; count 0 settles nothing.
+ *   fate: a tavoxline_number_fate, passed as an int32_t so that any value a caller sends is
+ *     checked, not taken on trust.
  * Results:
  *   TAVOXLINE_OK: settled, or kept in the spool while the store is away, to be settled when it
  *     answers again.
@@ -182,8 +184,8 @@ typedef enum tavoxline_number_fate {
  *   TAVOXLINE_STORE_UNREACHABLE: the store did not answer and the spool could not keep it.
  */
 tavoxline_status tavoxline_series_settle(tavoxline_store* store, const char* series,
-                                         const uint64_t* numbers, size_t count,
-                                         tavoxline_number_fate fate, char* error);
+                                         const uint64_t* numbers, size_t count, int32_t fate,
+                                         char* error);
 
 /*
  * tavoxline_store_add_record: stores one production record, given as a JSON object with the

@@ -108,6 +108,7 @@ static void byte_counts_and_memory_of_a_project(void) {
     CHECK(error[0] != '\0');
     CHECK(tavoxline_parameters_memory(parameters, &memory, error) == TAVOXLINE_OK);
     CHECK(memory.flash == 136 * 1024 && memory.eeprom == 2048 && memory.userrow == 512);
+    tavoxline_parameters_close(parameters);
 
     CHECK(tavoxline_parameters_parse("Board\r\nx\r\nx\r\nATtiny10\r\nx\r\n12000 bytes", &unreadable,
                                      NULL) == TAVOXLINE_OK);

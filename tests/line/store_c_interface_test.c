@@ -341,7 +341,7 @@ static void wrong_calls(tavoxline_store* store) {
           "channel 16");
     CHECK(tavoxline_series_issue(store, "board-a", NULL, 0, NULL, error) == TAVOXLINE_OK,
           "nothing to issue: %s", error);
-    CHECK(tavoxline_series_settle(store, "board-a", &number, 1, (tavoxline_number_fate)7, error) ==
+    CHECK(tavoxline_series_settle(store, "board-a", &number, 1, 7, error) ==
               TAVOXLINE_INVALID_ARGUMENT,
           "a fate of no kind");
     CHECK(tavoxline_store_add_record(store, NULL, error) == TAVOXLINE_INVALID_ARGUMENT,
