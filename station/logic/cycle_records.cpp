@@ -44,6 +44,14 @@ void CycleRecords::Numbered(int ch, const std::string& series, std::uint64_t num
     }
 }
 
+void CycleRecords::Unit(int ch, const QString& unit, bool rework) {
+    Operation& op = operations_.at(ch);
+    if (op.open) {
+        op.unit = unit.toStdString();
+        op.rework = rework;
+    }
+}
+
 void CycleRecords::Data(int ch, std::string json) {
     Operation& op = operations_.at(ch);
     if (op.open) {
@@ -77,6 +85,8 @@ std::optional<store::ProductionRecord> CycleRecords::Ended(int ch, std::int32_t 
     r.project = std::move(op.project);
     r.series = std::move(op.series);
     r.serial = op.serial;
+    r.unit = std::move(op.unit);
+    r.rework = op.rework;
     r.data = std::move(op.data);
     r.result = TPrgResultName(code);
     r.code = code;

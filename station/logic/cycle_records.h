@@ -35,6 +35,9 @@ class CycleRecords {
     void Begin(int ch, std::string_view action, const QString& programmer, const QString& project);
     // The operation begun on panel ch writes the serial number `number` of `series`.
     void Numbered(int ch, const std::string& series, std::uint64_t number);
+    // The operation begun on panel ch programs the board labelled `unit`; `rework`: it passed
+    // before and is programmed again on purpose.
+    void Unit(int ch, const QString& unit, bool rework);
     // A status text the panel's operation went through.
     void Phase(int ch, const QString& text);
     // What the operation begun on panel ch read, as a JSON object's text (the record's data).
@@ -65,6 +68,8 @@ class CycleRecords {
         std::vector<std::string> phases;
         std::string series;
         std::optional<std::uint64_t> serial;
+        std::string unit;
+        bool rework = false;
         std::string data;
     };
 

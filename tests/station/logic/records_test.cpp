@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 
 #include "host_identity.h"
+#include "logic/cycle_records.h"
 #include "logic/record_writer.h"
 #include "record_spool.h"
 #include "record_store.h"
@@ -189,6 +190,26 @@ TEST_F(StationRecords, AProgrammedPanelWritesOneRecordIntoTheChosenStore) {
     const auto both = store::OpenStore("sqlite:" + db)->Records({});
     ASSERT_EQ(both.size(), 2U);
     EXPECT_TRUE(both[1].simulated);
+}
+
+TEST_F(StationRecords, AScannedUnitAndReworkGoIntoTheRecordOfItsOperationOnly) {
+    StartRecorded(1, Gated());
+    CycleRecords records(stationClock_, writer_.get());
+    records.Begin(0, "program", QStringLiteral("TL000001"), QStringLiteral("Alpha.pack"));
+    records.Unit(0, QStringLiteral("B-0001"), true);
+    records.End(0, progDone, QStringLiteral("operation successful"));
+    // A unit told while nothing was begun belongs to no record.
+    records.Unit(0, QStringLiteral("B-0002"), false);
+    records.Begin(0, "program", QStringLiteral("TL000001"), QStringLiteral("Alpha.pack"));
+    records.End(0, progDone, QStringLiteral("operation successful"));
+    Settle();
+
+    const auto stored = Stored();
+    ASSERT_EQ(stored.size(), 2U);
+    EXPECT_EQ(stored[0].unit, "B-0001");
+    EXPECT_TRUE(stored[0].rework);
+    EXPECT_EQ(stored[1].unit, "");
+    EXPECT_FALSE(stored[1].rework);
 }
 
 TEST_F(StationRecords, ARefusedStartOrOpenWritesAFailedRecord) {
