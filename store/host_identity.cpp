@@ -6,7 +6,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <string_view>
 
 namespace tavox::store {
 
@@ -15,6 +18,18 @@ std::string HostName() {
     if (::gethostname(name.data(), name.size() - 1) != 0)
         return "?";
     return name.data();
+}
+
+std::string StationName() {
+    const char* chosen = std::getenv("TAVOX_STATION");
+    if (chosen == nullptr)
+        return HostName();
+    const std::string_view name(chosen);
+    const bool printable =
+        !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+        });
+    return printable ? std::string(name) : HostName();
 }
 
 std::string LoginName() {

@@ -12,6 +12,11 @@ namespace tavox::store {
 // The PC's host name; "?" when it cannot be read.
 std::string HostName();
 
+// The name a program's records and sockets give their station: TAVOX_STATION when it is set to
+// a name of 1 to 64 printable characters (two stations on one PC, or a name the plant gives),
+// else the host name.
+std::string StationName();
+
 // The account of the real user, so that sudo or a set-uid wrapper names the operator.
 std::string LoginName();
 

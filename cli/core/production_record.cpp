@@ -12,7 +12,7 @@
 namespace tavox::cli {
 
 RunIdentity CurrentIdentity(const std::string& version) {
-    return {store::HostName(), store::LoginName(), version};
+    return {store::StationName(), store::LoginName(), version};
 }
 
 void WarnOfSimulatedSeries(std::ostream& err, const std::string& series,

@@ -143,7 +143,7 @@ QCoro::Task<QString> PanelBoard::DrawNumbers(std::vector<std::pair<int, QString>
     }
     std::vector<store::Recipient> recipients;
     for (const auto& [ch, project] : boards) {
-        recipients.push_back({panels_.at(ch).ProgSerNum.toStdString(), ch, store::HostName(),
+        recipients.push_back({panels_.at(ch).ProgSerNum.toStdString(), ch, store::StationName(),
                               project.toStdString()});
     }
     // Captures by reference: the frame outlives the call, and GCC 12 frees a lambda's own

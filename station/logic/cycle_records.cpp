@@ -18,7 +18,7 @@ using store::IsoTime;
 CycleRecords::CycleRecords(const StationClock& clock, RecordWriter* writer)
     : clock_(clock),
       writer_(writer),
-      station_(writer != nullptr ? store::HostName() : std::string()),
+      station_(writer != nullptr ? store::StationName() : std::string()),
       login_(writer != nullptr ? store::LoginName() : std::string()) {}
 
 void CycleRecords::Begin(int ch, std::string_view action, const QString& programmer,
@@ -34,6 +34,7 @@ void CycleRecords::Begin(int ch, std::string_view action, const QString& program
     op.project = project.toStdString();
     op.started = std::chrono::system_clock::now();
     op.start = clock_.Now();
+    sockets_.Began(ch, op.programmer, op.action, op.project);
 }
 
 void CycleRecords::Numbered(int ch, const std::string& series, std::uint64_t number) {
@@ -64,6 +65,7 @@ void CycleRecords::Phase(int ch, const QString& text) {
     if (op.open && !text.isEmpty() &&
         (op.phases.empty() || op.phases.back() != text.toStdString())) {
         op.phases.push_back(text.toStdString());
+        sockets_.Phase(ch, op.phases.back());
     }
 }
 
@@ -101,6 +103,7 @@ std::optional<store::ProductionRecord> CycleRecords::Ended(int ch, std::int32_t 
     r.passed = code == resOk || code == progDone;
     r.durationMs = (clock_.Now() - op.start).count();
     r.simulated = tavoxlink::UsesVirtualProgrammers();
+    sockets_.Ended(r);
     return r;
 }
 

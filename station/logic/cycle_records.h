@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "record_store.h"
+#include "socket_feed.h"
 #include "station_clock.h"
 #include "view.h"
 
@@ -30,6 +31,9 @@ class CycleRecords {
 
     void SetEnabled(bool enabled) { enabled_ = enabled; }
     bool Enabled() const { return enabled_ && writer_ != nullptr; }
+    // The panels' sockets as the line's dashboard shows them. They follow the records: nothing
+    // of an operation is published while records are off.
+    SocketFeed& Sockets() { return sockets_; }
 
     // An operation `action` on panel ch begins now (a second Begin replaces the first).
     void Begin(int ch, std::string_view action, const QString& programmer, const QString& project);
@@ -80,6 +84,7 @@ class CycleRecords {
     std::string login_;
     std::array<Operation, kPanelCount> operations_{};
     std::array<std::optional<store::ProductionRecord>, kPanelCount> held_{};
+    SocketFeed sockets_;
 };
 
 }  // namespace tavox::station

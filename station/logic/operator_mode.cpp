@@ -146,7 +146,7 @@ void OperatorMode::Record(const std::string& action, const std::string& login, b
     store::ProductionRecord r;
     r.started = store::IsoTime(std::chrono::system_clock::now());
     r.ended = r.started;
-    r.station = store::HostName();
+    r.station = store::StationName();
     r.operatorLogin = login;  // the engineer who unlocked
     r.version = TAVOX_STATION_VERSION;
     r.action = action;

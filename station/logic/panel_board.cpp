@@ -65,6 +65,8 @@ void PanelBoard::BeginSearch() {
 
 void PanelBoard::MarkState(int ch, TPanelState state) {
     panels_.at(ch).State = state;
+    if (records.Enabled())
+        records.Sockets().Marked(ch, state, panels_[ch].ProgSerNum.toStdString());
     view.LampsMayChange();
 }
 

@@ -20,6 +20,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -64,6 +66,11 @@ class TProgMain {
 
     // ---- start-up, shutdown, hints ----
     void Start();
+    // The panels' sockets go to the line's dashboard through `writer` (into the records' store)
+    // as `station`, while records are on; a panel shown before publishes at its next change.
+    void PublishSockets(line::SocketPublisher::Writer writer, std::string station) {
+        board_.records.Sockets().Use(std::move(writer), std::move(station));
+    }
     // "exit", or the window closed through its frame: true once the window may close. With
     // cycles running it asks first; on yes it waits for them and for their records.
     QCoro::Task<bool> Exit() { return exit_.Run(); }

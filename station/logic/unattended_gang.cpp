@@ -460,6 +460,8 @@ void UnattendedGang::ShowState(int ch) {
     switch (state) {
         case UnattendedState::Armed:
             show(kArmed);
+            if (board_.records.Enabled())
+                board_.records.Sockets().Armed(ch, board_.Panel(ch).ProgSerNum.toStdString());
             break;
         case UnattendedState::Programming:
             show(text::kProgramming);
@@ -488,6 +490,7 @@ void UnattendedGang::Release(int ch) {
     c.owned = false;
     const TChannelPanel& panel = board_.Panel(ch);
     board_.MarkHeld(ch, false);
+    board_.records.Sockets().Released(ch);
     board_.MarkState(ch, TPanelState::psIdle);
     // A board that passed or failed is still in its socket: the panel keeps saying so.
     c.boardHeld = state == UnattendedState::Passed || state == UnattendedState::Failed;

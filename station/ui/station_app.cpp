@@ -22,7 +22,9 @@
 #include "station/ui/qt_view.h"
 #include "station/ui/station_hints.h"
 #include "station/ui/unlock_dialog.h"
+#include "host_identity.h"
 #include "store_error.h"
+#include "store_location.h"
 
 namespace tavox::station::ui {
 namespace {
@@ -53,6 +55,14 @@ StationApp::StationApp(ChannelExecutor& executor, Library& library, const HintSe
       roles_(std::make_unique<OperatorMode>(StationRule(), SteadyStationClock(), records_.get())),
       logic_(std::make_unique<TProgMain>(*view_, executor, library, settings, SteadyStationClock(),
                                          records_.get(), roles_.get())) {
+    // The sockets go to the records' store; a store that cannot be chosen shows in the
+    // records' state, and the dashboard then has nothing of this station.
+    try {
+        logic_->PublishSockets(
+            line::SocketPublisher::StoreWriter(store::ChooseLocation(std::nullopt).location),
+            store::StationName());
+    } catch (const std::exception&) {
+    }
     wirePanels();
     wireBottomRow();
     wireMenu();

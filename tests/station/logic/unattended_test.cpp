@@ -4,10 +4,16 @@
 // Unattended Program All on virtual programmers whose sockets the test fills and empties: one
 // cycle per board, bounce, boards pulled mid-cycle, lost programmers, the switch and the records.
 #include <array>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "logic/record_writer.h"
 #include "record_store.h"
+#include "socket_states.h"
+#include "sockets/socket_publisher.h"
 #include "station_fixture.h"
 #include "tavoxlink.h"
 
@@ -406,6 +412,75 @@ TEST_F(Unattended, OffAndOnAgainWithBoardsInProgramsNoBoardTwice) {
     SwitchOff();
     RunUntil(1, UnattendedState::Off);
     EXPECT_EQ(Records().size(), 3U);
+}
+
+// The latest state the station published of each channel's socket, as its publisher wrote it.
+class PublishedSockets : public std::enable_shared_from_this<PublishedSockets> {
+  public:
+    // Keeps the record alive for as long as the publisher may write.
+    line::SocketPublisher::Writer Writer() {
+        return [self = shared_from_this()](const std::vector<store::SocketState>& states) {
+            std::lock_guard lock(self->mutex_);
+            for (const store::SocketState& s : states) {
+                self->latest_[s.channel] = s;
+            }
+            self->changed_.notify_all();
+        };
+    }
+    // Channel ch's socket once it shows `state`, within a few seconds of real time; what it
+    // showed last otherwise.
+    store::SocketState Shown(int ch, const std::string& state) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 5s,
+                          [&] { return latest_.contains(ch) && latest_.at(ch).state == state; });
+        if (latest_.contains(ch)) {
+            return latest_.at(ch);
+        }
+        store::SocketState none;
+        none.state = "none";
+        return none;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<int, store::SocketState> latest_;
+};
+
+TEST_F(Unattended, TheDashboardSeesEachSocketArmedProgrammingPassedAndLost) {
+    const auto published = std::make_shared<PublishedSockets>();
+    StartLine(2);
+    main_->PublishSockets(published->Writer(), "gang B");
+    SwitchOn();
+    RunFor(1s);
+    EXPECT_EQ(published->Shown(0, "armed").state, "armed");
+    EXPECT_EQ(published->Shown(1, "armed").state, "armed");
+
+    sockets_.boardIn[0] = true;
+    RunUntil(0, UnattendedState::Programming);
+    const store::SocketState programming = published->Shown(0, "programming");
+    EXPECT_EQ(programming.state, "programming");
+    EXPECT_EQ(programming.project, "Alpha.pack");
+    EXPECT_EQ(programming.station, "gang B");
+    RunUntil(0, UnattendedState::Passed);
+    const store::SocketState passed = published->Shown(0, "passed");
+    EXPECT_EQ(passed.state, "passed");
+    EXPECT_EQ(passed.passed, 1);
+    EXPECT_EQ(passed.programmer, Panel(0).ProgSerNum.toStdString());
+
+    sockets_.boardIn[0] = false;
+    RunUntil(0, UnattendedState::Armed);
+    const store::SocketState again = published->Shown(0, "armed");
+    EXPECT_EQ(again.state, "armed") << "the board was taken out";
+    EXPECT_EQ(again.passed, 1);
+
+    sockets_.pulled.insert(1);
+    RunUntil(1, UnattendedState::Lost);
+    EXPECT_EQ(published->Shown(1, "lost").state, "lost");
+
+    SwitchOff();
+    EXPECT_EQ(published->Shown(0, "idle").state, "idle") << "an armed socket the gang gave back";
+    EXPECT_EQ(published->Shown(1, "lost").state, "lost");
 }
 
 }  // namespace
