@@ -34,6 +34,13 @@ void CycleRecords::Begin(int ch, std::string_view action, const QString& program
     op.project = project.toStdString();
     op.started = std::chrono::system_clock::now();
     op.start = clock_.Now();
+    Labelled& board = boardUnits_.at(ch);
+    if (action == "program" || action == "verify") {
+        op.unit = board.unit;
+        op.rework = board.rework;
+    } else {
+        board = {};
+    }
     sockets_.Began(ch, op.programmer, op.action, op.project);
 }
 
@@ -45,12 +52,8 @@ void CycleRecords::Numbered(int ch, const std::string& series, std::uint64_t num
     }
 }
 
-void CycleRecords::Unit(int ch, const QString& unit, bool rework) {
-    Operation& op = operations_.at(ch);
-    if (op.open) {
-        op.unit = unit.toStdString();
-        op.rework = rework;
-    }
+void CycleRecords::BoardUnit(int ch, const QString& unit, bool rework) {
+    boardUnits_.at(ch) = {unit.toStdString(), rework};
 }
 
 void CycleRecords::Data(int ch, std::string json) {

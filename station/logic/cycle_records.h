@@ -39,9 +39,10 @@ class CycleRecords {
     void Begin(int ch, std::string_view action, const QString& programmer, const QString& project);
     // The operation begun on panel ch writes the serial number `number` of `series`.
     void Numbered(int ch, const std::string& series, std::uint64_t number);
-    // The operation begun on panel ch programs the board labelled `unit`; `rework`: it passed
-    // before and is programmed again on purpose.
-    void Unit(int ch, const QString& unit, bool rework);
+    // The board now in panel ch is labelled `unit` (empty: none); `rework`: it passed before and
+    // is programmed again on purpose. The panel's program and verify records carry it until the
+    // next board's unit is told; another operation on the panel ends it.
+    void BoardUnit(int ch, const QString& unit, bool rework);
     // A status text the panel's operation went through.
     void Phase(int ch, const QString& text);
     // What the operation begun on panel ch read, as a JSON object's text (the record's data).
@@ -83,6 +84,11 @@ class CycleRecords {
     std::string station_;
     std::string login_;
     std::array<Operation, kPanelCount> operations_{};
+    struct Labelled {
+        std::string unit;
+        bool rework = false;
+    };
+    std::array<Labelled, kPanelCount> boardUnits_{};
     std::array<std::optional<store::ProductionRecord>, kPanelCount> held_{};
     SocketFeed sockets_;
 };

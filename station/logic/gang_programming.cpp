@@ -51,6 +51,22 @@ QCoro::Task<> GangProgramming::Run() {
     // Open failures are shown in boxes once every start is in: a box waiting for the operator
     // must not hold the other panels' cycles either.
     Launch launch;
+    // Each board's unit, in panel order; a board whose unit is refused is not programmed.
+    if (!planned.empty()) {
+        std::list<PanelBoard::PanelHold> checking;
+        for (const auto& [ch, name] : planned) {
+            checking.emplace_back(board_, ch);
+        }
+        std::vector<std::pair<int, QString>> kept;
+        for (auto& [ch, name] : planned) {
+            if (const QString refused = co_await board_.TakeUnit(ch); refused.isEmpty()) {
+                kept.emplace_back(ch, std::move(name));
+            } else {
+                launch.boxes.append(AboutPanel(ch, board_.Panel(ch).ProgSerNum, refused));
+            }
+        }
+        planned = std::move(kept);
+    }
     // One number per panel in panel order, all issued before any block is sent. Without
     // numbers nothing is programmed.
     if (board_.serials.On() && !planned.empty()) {

@@ -33,6 +33,7 @@ class OperatorView final : public View {
     void SetFName(int ch, const QString& text) override { screen_.SetFName(ch, text); }
     void SetProgSerNum(int ch, const QString& text) override { screen_.SetProgSerNum(ch, text); }
     void SetBoardNumber(int ch, const QString& text) override { screen_.SetBoardNumber(ch, text); }
+    void SetBoardUnit(int ch, const QString& text) override { screen_.SetBoardUnit(ch, text); }
     void SetFileList(int ch, const QStringList& names, int selected) override {
         screen_.SetFileList(ch, names, selected);
     }

@@ -29,7 +29,8 @@ PanelBoard::PanelBoard(View& screen, ChannelExecutor& calls, Library& programmer
       records(time, writer),
       serials([writer]() -> store::RecordStore* {
           return writer != nullptr ? &writer->Store() : nullptr;
-      }) {}
+      }),
+      unitStore_(writer) {}
 
 void PanelBoard::ResetPanels() {
     for (int ch = 0; ch < kPanelCount; ++ch) {

@@ -30,6 +30,7 @@
 #include "parm_list.h"
 #include "serial_numbers.h"
 #include "station_clock.h"
+#include "unit_scan.h"
 #include "view.h"
 
 namespace tavox::station {
@@ -149,6 +150,8 @@ class PanelBoard {
     void SetSerial(int ch, const QString& text);
     // The serial number the panel wrote into its board; empty for none.
     void ShowBoardNumber(int ch, const QString& text);
+    // The unit (label text) of the board in the panel, or the one waiting for its next board.
+    void ShowBoardUnit(int ch);
     void SetFileList(int ch, const QStringList& names, int selected);
     void SetGaugeValue(int ch, int value);
     void SetGaugeMax(int ch, int max);
@@ -246,6 +249,11 @@ class PanelBoard {
     // The programming cycle's start was answered: a number goes on with the cycle, or stops
     // where the start refused.
     void NumberStarted(int ch, const Reply& start);
+    // The board starting on panel ch takes its scanned unit (the panel's own, else the next of
+    // any socket), and the panel's records carry it. A unit that passed before (or whose history
+    // the store cannot tell) is refused unless it was scanned as rework: the board is not
+    // programmed and the box text is returned; empty when the board may go on.
+    QCoro::Task<QString> TakeUnit(int ch);
     // Error box name + ": " + text after an open failure.
     QCoro::Task<> OpenFailed(int ch, QString name, QString text);
     QCoro::Task<> ParamUploadFailed(QString name);
@@ -268,10 +276,13 @@ class PanelBoard {
     const StationClock& clock;
     CycleRecords records;
     SerialNumbers serials;
+    // The units the operator scanned for the next boards.
+    UnitScan units;
     // Ends the handlers the window started and did not await, at shutdown.
     HandlerTasks tasks;
 
   private:
+    RecordWriter* const unitStore_;  // where a unit's attempts are looked up; null: nowhere
     QCoro::Task<> SettleNumber(int ch, SerialNumbers::Board board);
     QCoro::Task<> VerifyWithNumber(int ch);
     static line::SerialReach Reached(std::int32_t code);

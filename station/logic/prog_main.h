@@ -132,6 +132,19 @@ class TProgMain {
         return operations_.ProgramArea(board_.ActiveChannel(), Area::UserRow);
     }
 
+    // ---- units ----
+    // The scan field's line (a keyboard-wedge scanner's text and Enter): binds the unit to the
+    // next board of panel ch, or with UnitScan::kAnySocket to the next board in any socket. A
+    // problem (not a unit, scanned already) is returned for the window to show; empty: bound.
+    QString ScanUnit(const QString& line, int ch, bool rework) {
+        const QString problem = board_.units.Bind(line, ch, rework);
+        if (problem.isEmpty() && ch != UnitScan::kAnySocket) {
+            board_.ShowBoardUnit(ch);
+        }
+        return problem;
+    }
+    const UnitScan& Units() const { return board_.units; }
+
     // ---- serial numbers ----
     // The serial number settings dialog; the settings taken are used from the next board on
     // and kept in the settings file.

@@ -64,6 +64,13 @@ QCoro::Task<> ChannelOperations::ProgramDevice(int ch) {
         co_return;
     }
 
+    // The board's unit: one that passed before is programmed again only as rework.
+    if (const QString refused = co_await board_.TakeUnit(ch); !refused.isEmpty()) {
+        board_.SetBusy(false);
+        co_await board_.view.ShowErrorBox(AboutPanel(ch, panel.ProgSerNum, refused));
+        co_return;
+    }
+
     // The board's serial number, issued before anything of it is sent.
     if (board_.serials.On()) {
         std::vector<std::pair<int, QString>> board{{ch, name}};

@@ -268,6 +268,13 @@ QCoro::Task<> UnattendedGang::StartCycle(int ch) {
     board_.SetGaugeValue(ch, 0);
     // A new board: the number of the one before is no longer the panel's.
     board_.ShowBoardNumber(ch, QString());
+    // The next unit scanned for this socket or any socket is this board's; a unit that passed
+    // before fails the board unless scanned as rework, and the socket stays armed.
+    if (const QString refused = co_await board_.TakeUnit(ch); !refused.isEmpty()) {
+        c.busy = false;
+        CycleEnded(ch, resNone, refused);
+        co_return;
+    }
     board_.records.Begin(ch, "program", board_.Panel(ch).ProgSerNum, c.project);
     Library& library = board_.library;
     const QString project = c.project;

@@ -38,6 +38,8 @@ class UnitScan {
     // Puts back a unit taken by a board that was never started (refused before its start), so
     // the next board of that panel gets it.
     void Return(int ch, const ScannedUnit& unit);
+    // The unit panel ch's board took was refused: the panel shows none.
+    void Refused(int ch) { last_.at(ch).clear(); }
     // Drops what waits for panel ch (kAnySocket: for any socket).
     void Clear(int ch);
 

@@ -113,6 +113,8 @@ class View {
     virtual void SetProgSerNum(int ch, const QString& text) = 0;
     // The serial number the panel wrote into its board ("No. 1001"); empty shows none.
     virtual void SetBoardNumber(int /*ch*/, const QString& /*text*/) {}
+    // The unit (label text) of the panel's board or of the one it waits for; empty shows none.
+    virtual void SetBoardUnit(int /*ch*/, const QString& /*text*/) {}
     // Replaces the whole file list; `selected` is the selected entry, -1 for none.
     virtual void SetFileList(int ch, const QStringList& names, int selected) = 0;
     // The segmented gauge: value from 0 to max (max may be 0: show it empty).

@@ -21,6 +21,7 @@ struct ShownPanel {
     QString fname = QStringLiteral("?");
     QString serial;
     QString boardNumber;  // the serial number written into the board
+    QString unit;         // the board's scanned unit
     QStringList files;
     int selected = -1;
     int gauge = 0;
@@ -39,6 +40,7 @@ class RecordingView final : public View {
     void SetFName(int ch, const QString& text) override;
     void SetProgSerNum(int ch, const QString& text) override;
     void SetBoardNumber(int ch, const QString& text) override { panels.at(ch).boardNumber = text; }
+    void SetBoardUnit(int ch, const QString& text) override { panels.at(ch).unit = text; }
     void SetFileList(int ch, const QStringList& names, int selected) override;
     void SetGauge(int ch, int value, int max) override;
     void SetLed(int ch, bool on) override;

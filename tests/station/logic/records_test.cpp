@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include <QCoreApplication>
 
@@ -27,6 +28,7 @@ namespace tavox::station::test {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::HasSubstr;
 
 // A store that keeps records in memory; while closed, Add waits for the gate to open (at most
 // 10 s).
@@ -192,24 +194,71 @@ TEST_F(StationRecords, AProgrammedPanelWritesOneRecordIntoTheChosenStore) {
     EXPECT_TRUE(both[1].simulated);
 }
 
-TEST_F(StationRecords, AScannedUnitAndReworkGoIntoTheRecordOfItsOperationOnly) {
+TEST_F(StationRecords, AScannedUnitGoesWithItsBoardsProgramAndVerifyRecordsOnly) {
     StartRecorded(1, Gated());
     CycleRecords records(stationClock_, writer_.get());
-    records.Begin(0, "program", QStringLiteral("TL000001"), QStringLiteral("Alpha.pack"));
-    records.Unit(0, QStringLiteral("B-0001"), true);
-    records.End(0, progDone, QStringLiteral("operation successful"));
-    // A unit told while nothing was begun belongs to no record.
-    records.Unit(0, QStringLiteral("B-0002"), false);
-    records.Begin(0, "program", QStringLiteral("TL000001"), QStringLiteral("Alpha.pack"));
-    records.End(0, progDone, QStringLiteral("operation successful"));
+    const auto operation = [&](std::string_view action) {
+        records.Begin(0, action, QStringLiteral("TL000001"), QStringLiteral("Alpha.pack"));
+        records.End(0, progDone, QStringLiteral("operation successful"));
+    };
+    records.BoardUnit(0, QStringLiteral("B-0001"), true);
+    operation("program");
+    operation("verify");
+    // Another operation on the panel: the board may be another one from here on.
+    operation("download");
+    operation("verify");
+    records.BoardUnit(0, QStringLiteral("B-0002"), false);
+    records.BoardUnit(0, QString(), false);
+    operation("program");
     Settle();
 
     const auto stored = Stored();
-    ASSERT_EQ(stored.size(), 2U);
-    EXPECT_EQ(stored[0].unit, "B-0001");
-    EXPECT_TRUE(stored[0].rework);
-    EXPECT_EQ(stored[1].unit, "");
-    EXPECT_FALSE(stored[1].rework);
+    ASSERT_EQ(stored.size(), 5U);
+    const std::pair<std::string, bool> expected[] = {
+        {"B-0001", true}, {"B-0001", true}, {"", false}, {"", false}, {"", false}};
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i].unit, expected[i].first) << i;
+        EXPECT_EQ(stored[i].rework, expected[i].second) << i;
+    }
+}
+
+TEST_F(StationRecords, AScannedUnitIsRecordedAndOnceItPassedIsRefusedUnlessRework) {
+    const std::string db = (dir_ / "units.db").string();
+    StartRecorded(2, [db] { return store::OpenStore("sqlite:" + db); });
+    // Bound to the next board in any socket: panel 1's.
+    ASSERT_EQ(main_->ScanUnit(QStringLiteral("B-0001\r\n"), UnitScan::kAnySocket, false),
+              QString());
+    Program(1);
+    Settle();
+    EXPECT_EQ(view_.panels[1].unit, QStringLiteral("B-0001"));
+
+    // The same board again, in panel 0: refused with its history, nothing programmed.
+    ASSERT_EQ(main_->ScanUnit(QStringLiteral("B-0001"), 0, false), QString());
+    EXPECT_EQ(view_.panels[0].unit, QStringLiteral("B-0001"));
+    Program(0);
+    Settle();
+    ASSERT_EQ(view_.errorBoxes.size(), 1);
+    EXPECT_THAT(view_.errorBoxes[0].toStdString(), HasSubstr("'B-0001' passed already"));
+    EXPECT_THAT(view_.errorBoxes[0].toStdString(), HasSubstr("program  passed"));
+    EXPECT_EQ(view_.panels[0].unit, QString());
+
+    // Scanned as rework it is programmed, and its record says so.
+    ASSERT_EQ(main_->ScanUnit(QStringLiteral("B-0001"), 0, true), QString());
+    Program(0);
+    // A board without a scan has no unit.
+    Program(1);
+    Settle();
+    EXPECT_EQ(view_.errorBoxes.size(), 1);
+    const auto records = store::OpenStore("sqlite:" + db)->Records({});
+    ASSERT_EQ(records.size(), 3U);
+    const std::tuple<int, std::string, bool> expected[] = {
+        {1, "B-0001", false}, {0, "B-0001", true}, {1, "", false}};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].channel, std::get<0>(expected[i])) << i;
+        EXPECT_EQ(records[i].unit, std::get<1>(expected[i])) << i;
+        EXPECT_EQ(records[i].rework, std::get<2>(expected[i])) << i;
+        EXPECT_TRUE(records[i].passed) << i;
+    }
 }
 
 TEST_F(StationRecords, ARefusedStartOrOpenWritesAFailedRecord) {
