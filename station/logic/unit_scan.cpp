@@ -11,6 +11,14 @@
 
 namespace tavox::station {
 
+std::pair<int, QString> UnitScan::Addressed(const QString& line) {
+    if (line.size() > 2 && line.at(1) == QLatin1Char(':') && line.at(0) >= QLatin1Char('1') &&
+        line.at(0) <= QLatin1Char('0' + kPanelCount)) {
+        return {line.at(0).unicode() - u'1', line.mid(2)};
+    }
+    return {kAnySocket, line};
+}
+
 QString UnitScan::Bind(const QString& line, int ch, bool rework) {
     const std::string unit = line::TrimmedUnitLine(line.toStdString());
     if (const auto problem = line::UnitProblem(unit)) {

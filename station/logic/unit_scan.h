@@ -10,6 +10,7 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include <QString>
 
@@ -27,6 +28,9 @@ class UnitScan {
     // Binds to the next board in whichever socket gets one first.
     static constexpr int kAnySocket = -1;
 
+    // The panel a scanned line names and the rest of it: "3:B-0001" is for panel 3 (the third,
+    // ch 2), anything else for the next board in any socket (kAnySocket, the line whole).
+    static std::pair<int, QString> Addressed(const QString& line);
     // Binds the scanned `line` (its line end and surrounding spaces dropped) to panel ch's next
     // board, or with kAnySocket to the next board in any socket. Returns why it cannot (not a
     // unit text, scanned already and not yet programmed), empty when bound. A panel's second

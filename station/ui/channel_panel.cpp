@@ -136,6 +136,11 @@ void ChannelPanel::buildLabels() {
     boardNumber_->setStyleSheet(
         QStringLiteral("color: #10202c; background: transparent; font-size: 10px;"));
     boardNumber_->clear();
+    unit_ = makeLabel(QStringLiteral("BoardUnit"), layout.unit, false);
+    // Over the picture's keys, on a plate of its own so that it reads.
+    unit_->setStyleSheet(QStringLiteral(
+        "color: #10202c; background: #e4ecdf; border-radius: 2px; font-size: 10px;"));
+    unit_->clear();
 }
 
 void ChannelPanel::buildInstruments() {
@@ -255,6 +260,7 @@ void ChannelPanel::reset() {
     led_->setChecked(false);
     serial_->clear();
     boardNumber_->clear();
+    unit_->clear();
     downloadButton_->setEnabled(false);
     checkButton_->setEnabled(false);
     programButton_->setEnabled(false);

@@ -36,6 +36,8 @@ class ChannelPanel : public QFrame {
     QLabel* serial() const { return serial_; }
     // The serial number the panel wrote into its board.
     QLabel* boardNumber() const { return boardNumber_; }
+    // The unit of the board (scanned), or of the one the panel waits for.
+    QLabel* unit() const { return unit_; }
     QLabel* picture() const { return picture_; }
     QLabel* encryptedIcon() const { return encrypted_; }
     kit::TGaugeGp* gauge() const { return gauge_; }
@@ -78,6 +80,7 @@ class ChannelPanel : public QFrame {
     QLabel* fileName_ = nullptr;
     QLabel* serial_ = nullptr;
     QLabel* boardNumber_ = nullptr;
+    QLabel* unit_ = nullptr;
     QLabel* picture_ = nullptr;
     QLabel* encrypted_ = nullptr;
     kit::TGaugeGp* gauge_ = nullptr;

@@ -23,6 +23,8 @@ struct PanelLayout {
     QRect serial{8, 96, 94, 40};
     // Under the display: the serial number written into the board.
     QRect boardNumber{8, 135, 94, 11};
+    // Under the number: the unit (label text) of the board, or of the one the panel waits for.
+    QRect unit{8, 147, 94, 12};
     QRect fileList{3, 214, 103, 21};
     QRect checkButton{107, 214, 21, 21};
     QRect downloadButton{4, 237, 61, 20};
@@ -59,8 +61,11 @@ struct WindowLayout {
     QRect unattendedCheck{340, 562, 100, 16};
     // Under exit: the serial number settings.
     QRect serialButton{444, 562, 88, 16};
+    // The scan field a keyboard-wedge scanner types into, and its rework check box.
+    QRect scanField{8, 562, 124, 16};
+    QRect reworkCheck{136, 562, 62, 16};
     // The records' lasting state, left of Unattended; shown only when there is one.
-    QRect recordsState{8, 562, 328, 16};
+    QRect recordsState{200, 562, 136, 16};
     QRect statusBar{0, kHeight - kStatusBarHeight, kWidth, kStatusBarHeight};
 };
 

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -93,6 +94,19 @@ void ProgMainWindow::buildBottomRow() {
     unattendedCheck_->setObjectName(QStringLiteral("UnattendedCheck"));
     unattendedCheck_->setGeometry(layout.unattendedCheck);
     HintTracker::setHint(unattendedCheck_, QString::fromLatin1(hints::kUnattendedCheck));
+    scanField_ = new QLineEdit(this);
+    scanField_->setObjectName(QStringLiteral("ScanField"));
+    scanField_->setGeometry(layout.scanField);
+    scanField_->setPlaceholderText(QStringLiteral("scan unit (3:unit: panel 3)"));
+    HintTracker::setHint(scanField_, QString::fromLatin1(hints::kScanField));
+    // A scanner types wherever the focus is: here, unless the operator moves it.
+    setFocusProxy(scanField_);
+    scanField_->setFocus();
+    reworkCheck_ = new QCheckBox(QStringLiteral("Rework"), this);
+    reworkCheck_->setObjectName(QStringLiteral("ReworkCheck"));
+    reworkCheck_->setGeometry(layout.reworkCheck);
+    reworkCheck_->setFocusPolicy(Qt::NoFocus);
+    HintTracker::setHint(reworkCheck_, QString::fromLatin1(hints::kReworkCheck));
     serialButton_ =
         makeButton("SerialBtn", "Serial No...", layout.serialButton, hints::kSerialButton, true);
     exitButton_ = makeButton("BitBtn1", "exit", layout.exitButton, nullptr, false);

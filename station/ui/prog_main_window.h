@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLineEdit;
 class QFileDialog;
 class QLabel;
 class QPushButton;
@@ -42,6 +43,9 @@ class ProgMainWindow : public QWidget {
     QPushButton* loadFileButton() const { return loadFileButton_; }
     QPushButton* programAllButton() const { return programAllButton_; }
     QCheckBox* unattendedCheck() const { return unattendedCheck_; }
+    // The scan field (keyboard focus by default) and its "Rework" check box.
+    QLineEdit* scanField() const { return scanField_; }
+    QCheckBox* reworkCheck() const { return reworkCheck_; }
     // Opens the serial number settings.
     QPushButton* serialButton() const { return serialButton_; }
     QPushButton* exitButton() const { return exitButton_; }
@@ -88,6 +92,8 @@ class ProgMainWindow : public QWidget {
     QPushButton* loadFileButton_ = nullptr;
     QPushButton* programAllButton_ = nullptr;
     QCheckBox* unattendedCheck_ = nullptr;
+    QLineEdit* scanField_ = nullptr;
+    QCheckBox* reworkCheck_ = nullptr;
     QPushButton* serialButton_ = nullptr;
     QPushButton* exitButton_ = nullptr;
     QLabel* statusBar_ = nullptr;

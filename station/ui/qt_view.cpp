@@ -104,6 +104,10 @@ void QtView::SetBoardNumber(int ch, const QString& text) {
     window_.panel(ch)->boardNumber()->setText(text);
 }
 
+void QtView::SetBoardUnit(int ch, const QString& text) {
+    window_.panel(ch)->unit()->setText(text);
+}
+
 void QtView::SetFileList(int ch, const QStringList& names, int selected) {
     const QSignalBlocker quiet(window_.panel(ch)->fileList());
     window_.panel(ch)->showFiles(names, selected);

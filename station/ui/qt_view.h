@@ -38,6 +38,7 @@ class QtView final : public QObject, public View {
     void SetFName(int ch, const QString& text) override;
     void SetProgSerNum(int ch, const QString& text) override;
     void SetBoardNumber(int ch, const QString& text) override;
+    void SetBoardUnit(int ch, const QString& text) override;
     void SetFileList(int ch, const QStringList& names, int selected) override;
     void SetGauge(int ch, int value, int max) override;
     void SetLed(int ch, bool on) override;

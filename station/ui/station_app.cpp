@@ -4,12 +4,15 @@
 #include "station/ui/station_app.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
+#include "host_identity.h"
 #include "kit/tick/smart_timer.h"
 #include "logic/operator_mode.h"
 #include "logic/prog_main.h"
@@ -22,7 +25,6 @@
 #include "station/ui/qt_view.h"
 #include "station/ui/station_hints.h"
 #include "station/ui/unlock_dialog.h"
-#include "host_identity.h"
 #include "store_error.h"
 #include "store_location.h"
 
@@ -156,6 +158,25 @@ void StationApp::wirePanels() {
     }
 }
 
+void StationApp::scanned() {
+    QLineEdit* field = window_->scanField();
+    const auto [ch, unit] = UnitScan::Addressed(field->text());
+    const QString problem = logic_->ScanUnit(unit, ch, window_->reworkCheck()->isChecked());
+    if (!problem.isEmpty()) {
+        QApplication::beep();
+        window_->setStatusText(QStringLiteral("scan refused: ") + problem);
+        field->selectAll();
+        return;
+    }
+    field->clear();
+    // Rework is one board's, never the line's from here on.
+    window_->reworkCheck()->setChecked(false);
+    window_->setStatusText(
+        ch == UnitScan::kAnySocket
+            ? QStringLiteral("unit %1: the next board in any socket").arg(unit.trimmed())
+            : QStringLiteral("unit %1: panel %2's next board").arg(unit.trimmed()).arg(ch + 1));
+}
+
 void StationApp::wireBottomRow() {
     TProgMain* logic = logic_.get();
     connect(window_->hintsCheck(), &QCheckBox::clicked, this,
@@ -168,6 +189,7 @@ void StationApp::wireBottomRow() {
             [logic] { logic->Tasks().Adopt(logic->ProgramAll()); });
     connect(window_->serialButton(), &QPushButton::clicked, this,
             [logic] { logic->Tasks().Adopt(logic->ChooseSerialSettings()); });
+    connect(window_->scanField(), &QLineEdit::returnPressed, this, [this] { scanned(); });
     connect(window_->unattendedCheck(), &QCheckBox::clicked, this,
             [logic](bool checked) { logic->Tasks().Adopt(logic->SwitchUnattended(checked)); });
     connect(window_->exitButton(), &QPushButton::clicked, this,

@@ -51,6 +51,8 @@ class StationApp : public QObject {
   private:
     void wirePanels();
     void wireBottomRow();
+    // The scan field's line: bound to the board it names, or refused in the status bar.
+    void scanned();
     void wireMenu();
     void wireTimers();
     // Operator mode: its row in the window, "Unlock" and "Lock", the expiry's timer.

@@ -23,6 +23,12 @@ inline constexpr const char* kLoadFileButton =
     "Load a packed file\ror encrypted file|Load a packed file or encrypted file";
 inline constexpr const char* kUnattendedCheck =
     "Program each board\rput into a socket|Program each board put into a socket, once";
+inline constexpr const char* kScanField =
+    "Scan a board's label|Scan a board's label: it goes with the next board in any socket, "
+    "or with panel N's next board when it starts with N and a colon (3:unit)";
+inline constexpr const char* kReworkCheck =
+    "Program a passed board again|The next unit scanned may have passed already: it is "
+    "programmed again as rework";
 inline constexpr const char* kSerialButton =
     "Serial numbers\rfor the boards|Choose the serial numbers written into the boards";
 inline constexpr const char* kProgramAllButton =

@@ -44,6 +44,21 @@ TEST(UnitScan, RefusesWhatCannotNameABoardAndAUnitThatWaitsAlready) {
     EXPECT_EQ(scan.Shown(1), QString());
 }
 
+TEST(UnitScan, ALineNamesItsPanelByADigitAndAColon) {
+    const std::pair<const char*, std::pair<int, QString>> cases[] = {
+        {"3:B-0001", {2, QStringLiteral("B-0001")}},
+        {"8:X", {7, QStringLiteral("X")}},
+        {"9:X", {UnitScan::kAnySocket, QStringLiteral("9:X")}},  // no ninth panel
+        {"0:X", {UnitScan::kAnySocket, QStringLiteral("0:X")}},
+        {"12:X", {UnitScan::kAnySocket, QStringLiteral("12:X")}},
+        {"3:", {UnitScan::kAnySocket, QStringLiteral("3:")}},
+        {"B-0001", {UnitScan::kAnySocket, QStringLiteral("B-0001")}},
+    };
+    for (const auto& [line, expected] : cases) {
+        EXPECT_EQ(UnitScan::Addressed(QString::fromLatin1(line)), expected) << line;
+    }
+}
+
 TEST(UnitScan, APanelsOwnUnitGoesFirstThenTheAnySocketOnesInTheirOrder) {
     UnitScan scan;
     ASSERT_EQ(scan.Bind(QStringLiteral("ANY-1"), UnitScan::kAnySocket, false), QString());

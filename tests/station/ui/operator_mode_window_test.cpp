@@ -13,15 +13,18 @@
 #include <string>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "logic/immediate_executor.h"
 #include "logic/library.h"
 #include "logic/prog_main.h"
 #include "logic/settings.h"
+#include "station/ui/channel_panel.h"
 #include "station/ui/operator_mode_bar.h"
 #include "station/ui/prog_main_window.h"
 #include "station/ui/station_app.h"
@@ -92,6 +95,41 @@ TEST_F(OperatorModeWindow, OutsideTheGroupTheEngineeringControlsAreGreyed) {
     dialog->reject();
     EXPECT_TRUE(app_->logic().Roles()->Locked());
     EXPECT_FALSE(window.serialButton()->isEnabled());
+}
+
+TEST_F(OperatorModeWindow, TheScanFieldHasTheFocusAndBindsUnitsInOperatorModeToo) {
+    Start("engineers = tavox-test-no-such-group\n");
+    ASSERT_TRUE(app_->logic().Roles()->Locked());
+    ProgMainWindow& window = app_->window();
+    QLineEdit* field = window.scanField();
+    EXPECT_EQ(window.focusWidget(), field);
+    EXPECT_TRUE(field->isEnabled());
+    const auto scan = [&](const char* typed) {
+        QTest::keyClicks(window.focusWidget(), QString::fromLatin1(typed));
+        QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+    };
+
+    scan("3:B-0001");
+    EXPECT_EQ(window.panel(2)->unit()->text(), QStringLiteral("B-0001"));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(window.statusBar()->text(), QStringLiteral("unit B-0001: panel 3's next board"));
+
+    // Scanned again before its board came: refused, the text kept for the operator to see.
+    window.reworkCheck()->setChecked(true);
+    scan("B-0001");
+    EXPECT_TRUE(window.statusBar()->text().startsWith(
+        QStringLiteral("scan refused: the unit 'B-0001' is scanned already")));
+    EXPECT_EQ(field->text(), QStringLiteral("B-0001"));
+    EXPECT_TRUE(window.reworkCheck()->isChecked());
+
+    // Rework goes with the one unit scanned while it is ticked.
+    field->clear();
+    scan("B-0002");
+    EXPECT_FALSE(window.reworkCheck()->isChecked());
+    const auto& waiting = app_->logic().Units().ForAnySocket();
+    ASSERT_EQ(waiting.size(), 1U);
+    EXPECT_EQ(waiting.front().unit, QStringLiteral("B-0002"));
+    EXPECT_TRUE(waiting.front().rework);
 }
 
 TEST_F(OperatorModeWindow, NoRowWithoutAGroupOrForAnEngineer) {

@@ -51,8 +51,10 @@ TEST(WindowLayoutTest, PanelsAndBottomRowFitTheClientAreaWithoutOverlapping) {
     }
     EXPECT_LT(WindowLayout::panel(3).top(), WindowLayout::panel(4).top());  // 0-3 on top
     EXPECT_LT(WindowLayout::panel(0).left(), WindowLayout::panel(3).left());
-    for (const QRect& r : {layout.hintsCheck, layout.searchButton, layout.loadFileButton,
-                           layout.programAllButton, layout.exitButton, layout.statusBar}) {
+    for (const QRect& r :
+         {layout.hintsCheck, layout.searchButton, layout.loadFileButton, layout.programAllButton,
+          layout.exitButton, layout.scanField, layout.reworkCheck, layout.recordsState,
+          layout.unattendedCheck, layout.serialButton, layout.statusBar}) {
         parts.push_back(r);
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
