@@ -68,6 +68,12 @@ void SocketFeed::Ended(const store::ProductionRecord& record) {
     last.unit = record.unit;
     last.serial = record.serial;
     last.text = record.passed ? "" : record.text;
+    if (record.passed && record.action == "program" && record.serial) {
+        // A board programmed with its number is verified with it next: not done yet, and
+        // counted once, by its verify.
+        Publish(ch, "programming", "verify");
+        return;
+    }
     Publish(ch, record.passed ? "passed" : "failed", "");
 }
 

@@ -38,7 +38,8 @@ class SocketFeed {
                const std::string& project);
     // A status text the panel's cycle went through.
     void Phase(int ch, const std::string& text);
-    // The board's operation ended: passed or failed, with its unit and serial.
+    // The board's operation ended: passed or failed, with its unit and serial (a board whose
+    // numbered programming passed goes on to its verify).
     void Ended(const store::ProductionRecord& record);
     // The unattended gang waits for a board on panel ch, whose programmer is `programmer`.
     void Armed(int ch, const std::string& programmer);

@@ -29,6 +29,8 @@
 #include "record_store.h"
 #include "sim/board_hook.h"
 #include "sim/sim_bus.h"
+#include "socket_states.h"
+#include "sockets/socket_publisher.h"
 #include "station_fixture.h"
 #include "tavoxlink.h"
 #include "usb/device.h"
@@ -134,6 +136,27 @@ TEST_F(StationSerials, ProgramAllOnEightGivesEachBoardItsOwnNumberWrittenVerifie
     EXPECT_EQ(series.used, 8U);
     EXPECT_EQ(series.issued, 0U);
     EXPECT_EQ(series.next, 1008U);
+}
+
+TEST_F(StationSerials, TheDashboardCountsANumberedBoardOnceWithTheNumberItGot) {
+    StartNumbered(2, LineSeries());
+    main_->PublishSockets(line::SocketPublisher::StoreWriter(location_), "numbered");
+    ProgramAll();
+    ProgramAll();
+    std::vector<store::SocketState> rows;
+    for (auto until = std::chrono::steady_clock::now() + 5s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(10ms)) {
+        rows = store::ReadSocketStates(*store::ConnectToStore(location_));
+        if (rows.size() == 2 && rows[0].passed + rows[1].passed >= 4)
+            break;
+    }
+    ASSERT_EQ(rows.size(), 2U);
+    for (const store::SocketState& row : rows) {
+        EXPECT_EQ(row.state, "passed") << row.channel;
+        EXPECT_EQ(row.passed, 2) << "program and verify are one board";
+        ASSERT_TRUE(row.serial.has_value()) << row.channel;
+        EXPECT_EQ(*row.serial, ChipNumber(row.channel)) << "the last board's number";
+    }
 }
 
 TEST_F(StationSerials, ProgWritesTheNextNumberAndVerifiesWithIt) {
