@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+#include "report_counts.h"
 #include "socket_states.h"
 #include "store_counts.h"
 #include "store_error.h"
@@ -122,12 +123,13 @@ void AddUnitsAndFingerprints(SqlConnection& c) {
 }
 
 // Version 6 to 7: the live state of every socket (AddSocketStates, socket_states.cpp).
+// Version 7 to 8: the report's failures, releases and times by hour (AddReportCounts,
+// report_counts.cpp).
 
 // migrations[i] brings a database from version i to i + 1.
 const std::array<std::function<void(SqlConnection&)>, kSchemaVersion> kMigrations = {
-    CreateFirstTables,   AddPresenceTimes, AddSimulatedFlag,
-    AddCountsAndIndexes, AddRecordIds,     AddUnitsAndFingerprints,
-    AddSocketStates,
+    CreateFirstTables, AddPresenceTimes,        AddSimulatedFlag, AddCountsAndIndexes,
+    AddRecordIds,      AddUnitsAndFingerprints, AddSocketStates,  AddReportCounts,
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace tavox::store {
 
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 
 // Creates or migrates the tables in one write transaction, so two processes that open a new
 // store at once do it once. `shown` names the store in messages. `upTo` stops at an older

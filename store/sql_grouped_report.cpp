@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "sql_record_store.h"
+#include "store_counts.h"
 #include "utf8_text.h"
 
 namespace tavox::store {
@@ -74,6 +75,71 @@ std::string KeyOf(Grouping g, Dialect dialect) {
     return "''";
 }
 
+// What a release counts of a set of records, as release_counts keeps it.
+constexpr const char* kReleaseTotals =
+    "sum(passed), count(*) - sum(passed), count(duration_ms), sum(duration_ms), "
+    "max(duration_ms), count(present_to_done_ms), sum(present_to_done_ms), "
+    "max(present_to_done_ms), count(done_to_gone_ms), sum(done_to_gone_ms), "
+    "max(done_to_gone_ms)";
+
+// The failures and the releases of a report from the counts kept by hour, for the hours after
+// the one `since` falls in, and from the records of that hour from `since` on; empty when the
+// filter needs the records themselves (an end, or a time in another form than the store's).
+struct CountedQueries {
+    std::string failures;
+    std::string releases;
+    std::vector<SqlValue> params;
+};
+
+CountedQueries CountedFromKeptHours(const ReportFilter& filter, Dialect dialect) {
+    const std::optional<HourSplit> split =
+        filter.since ? SplitAtHour(*filter.since) : std::optional<HourSplit>();
+    if ((filter.since && !split) || filter.until)
+        return {};
+    const std::string real = filter.excludeSimulated ? " AND simulated = 0" : "";
+    Conditions c;
+    if (split)
+        c.Add("hour >", split->hour);
+    c.Add("project =", filter.project);
+    c.Add("series =", filter.series);
+    if (filter.series)
+        c.sql += " AND series <> ''";  // the counts of the records without one
+    c.sql += real;
+    const std::string kept = c.sql;
+    std::string failures =
+        "SELECT code, result, text, devices AS n FROM failure_counts WHERE 1 = 1" + kept;
+    std::string releases =
+        "SELECT project, fingerprint, passed, failed, duration_n, duration_sum, duration_max, "
+        "present_n, present_sum, present_max, gone_n, gone_sum, gone_max FROM release_counts "
+        "WHERE 1 = 1" +
+        kept;
+    if (split) {
+        c.sql.clear();
+        c.Add("ended_at >=", filter.since);
+        c.Add("ended_at <", split->nextHourStart);
+        c.Add("project =", filter.project);
+        c.Add("series =", filter.series);
+        c.sql += real;
+        const std::string edge =
+            dialect == Dialect::sqlite ? "records INDEXED BY records_by_end" : "records";
+        failures += fmt::format(
+            " UNION ALL SELECT code, result, text, 1 FROM {} WHERE passed = 0{}", edge, c.sql);
+        releases += fmt::format(
+            " UNION ALL SELECT project, coalesce(fingerprint, ''), {} FROM {} WHERE 1 = 1{} "
+            "GROUP BY 1, 2",
+            kReleaseTotals, edge, c.sql);
+    }
+    return {"SELECT code, result, text, sum(n) FROM (" + failures +
+                ") AS f GROUP BY code, result, text HAVING sum(n) > 0 ORDER BY 4 DESC, 1, 3",
+            "SELECT project, fingerprint, sum(passed), sum(failed), sum(duration_n), "
+            "sum(duration_sum), max(duration_max), sum(present_n), sum(present_sum), "
+            "max(present_max), sum(gone_n), sum(gone_sum), max(gone_max) FROM (" +
+                releases +
+                ") AS r GROUP BY project, fingerprint HAVING sum(passed) + sum(failed) > 0 "
+                "ORDER BY project, fingerprint",
+            c.params};
+}
+
 void AddTime(TimeSpread& spread, const SqlRow& row, std::size_t at, double& sum) {
     const std::int64_t records = Whole(row[at]);
     if (records == 0)
@@ -132,10 +198,14 @@ GroupedReport SqlRecordStore::MakeGroupedReport(const ReportFilter& filter,
         }
     }
 
-    for (const SqlRow& row : connection_->Query(
-             "SELECT code, result, text, count(*) FROM " + from + " WHERE passed = 0" + where.sql +
-                 " GROUP BY code, result, text ORDER BY 4 DESC, 1, 3",
-             where.params)) {
+    const CountedQueries kept = CountedFromKeptHours(filter, connection_->dialect());
+    const bool fromRecords = kept.failures.empty();
+    for (const SqlRow& row :
+         connection_->Query(fromRecords ? "SELECT code, result, text, count(*) FROM " + from +
+                                              " WHERE passed = 0" + where.sql +
+                                              " GROUP BY code, result, text ORDER BY 4 DESC, 1, 3"
+                                        : kept.failures,
+                            fromRecords ? where.params : kept.params)) {
         report.failures.push_back(
             {static_cast<int>(Whole(row[0])), Text(row[1]), Text(row[2]), Whole(row[3])});
     }
@@ -145,14 +215,11 @@ GroupedReport SqlRecordStore::MakeGroupedReport(const ReportFilter& filter,
     double presentToDone = 0;
     double doneToGone = 0;
     for (const SqlRow& row : connection_->Query(
-             "SELECT project, fingerprint, sum(passed), count(*) - sum(passed), "
-             "count(duration_ms), sum(duration_ms), max(duration_ms), "
-             "count(present_to_done_ms), sum(present_to_done_ms), max(present_to_done_ms), "
-             "count(done_to_gone_ms), sum(done_to_gone_ms), max(done_to_gone_ms) "
-             "FROM " +
-                 from + " WHERE 1 = 1" + where.sql +
-                 " GROUP BY project, fingerprint ORDER BY project, fingerprint",
-             where.params)) {
+             fromRecords ? "SELECT project, fingerprint, " + std::string(kReleaseTotals) +
+                               " FROM " + from + " WHERE 1 = 1" + where.sql +
+                               " GROUP BY project, fingerprint ORDER BY project, fingerprint"
+                         : kept.releases,
+             fromRecords ? where.params : kept.params)) {
         report.fingerprints.push_back({Text(row[0]), Text(row[1]), Whole(row[2]), Whole(row[3])});
         AddTime(report.duration, row, 4, duration);
         AddTime(report.presentToDone, row, 7, presentToDone);
