@@ -196,8 +196,8 @@ tavoxline_status tavoxline_program_board(tavoxline_store* store, int32_t channel
         const std::optional<BoardPlan> plan = PlanOf(store, *options, why);
         if (!plan)
             return Refuse(error, why);
-        const tavox::line::RecordAuthor author{tavox::store::HostName(), tavox::store::LoginName(),
-                                               tavox::line::Version()};
+        const tavox::line::RecordAuthor author{tavox::store::StationName(),
+                                               tavox::store::LoginName(), tavox::line::Version()};
         tavox::line::SystemPacer pacer;
         const auto onPhase = [options, channel](const tavoxlink::Result& phase) {
             if (options->on_phase != nullptr)

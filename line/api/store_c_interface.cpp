@@ -228,7 +228,7 @@ tavoxline_status tavoxline_series_issue(tavoxline_store* handle, const char* ser
                                       std::to_string(r.channel) + " is not 0 to " +
                                       std::to_string(TAVOX_MAX_CHANNELS - 1));
             to.push_back({r.programmer != nullptr ? r.programmer : "", r.channel,
-                          r.station != nullptr ? r.station : store::HostName(),
+                          r.station != nullptr ? r.station : store::StationName(),
                           r.project != nullptr ? r.project : ""});
         }
         std::vector<std::uint64_t> issued;
@@ -269,7 +269,7 @@ tavoxline_status tavoxline_store_add_record(tavoxline_store* handle, const char*
     return Guarded(error, [&] {
         store::LineStore& records = StoreOf(handle);
         NotNull(record_json, "record_json");
-        const line::RecordMaker maker{store::HostName(), store::LoginName(), line::Version(),
+        const line::RecordMaker maker{store::StationName(), store::LoginName(), line::Version(),
                                       tavoxlink::UsesVirtualProgrammers()};
         records.Add(line::RecordFromJson(record_json, maker));
     });

@@ -109,8 +109,8 @@ typedef struct tavoxline_board_options {
  * ProgDevice and follows the status to the end; settles the number; when asked and the program
  * passed, opens the project again, writes the same number and runs VerifyDevice the same way.
  * With a store, each cycle's record goes into it (or into its spool while it is out), with the
- * series and number, the host name as the station, the operator's login and the layer's
- * version.
+ * series and number, the station (TAVOX_STATION, else the host name), the operator's login
+ * and the layer's version.
  *   store: the store (tavoxline_store.h), or null: no series, no records.
  *   result: out, may be null: the end of the last cycle that ran (progDone when the board
  *     passed, else the failed call's code or the status that ended the cycle), or FileErr when

@@ -136,7 +136,7 @@ tavoxline_status tavoxline_series_read(tavoxline_store* store, const char* name,
 typedef struct tavoxline_recipient {
     const char* programmer; /* the programmer's serial number text; null: none */
     int32_t channel;        /* its channel, 0 to 15 */
-    const char* station;    /* null: this PC's host name */
+    const char* station;    /* null: TAVOX_STATION, else this PC's host name */
     const char* project;    /* the project file programmed; null: none */
 } tavoxline_recipient;
 
@@ -199,7 +199,8 @@ tavoxline_status tavoxline_series_settle(tavoxline_store* store, const char* ser
  *   "serial" (the number written, or null) with "series" (the series it came from, needed with
  *   a number), "phases" (the status texts seen, in order), "duration_ms", "data" (an object:
  *   what the step read), "simulated" (default: whether TAVOX_SIM is set), "station",
- *   "operator", "version" (default: this PC's host name, the user, this layer's version),
+ *   "operator", "version" (default: TAVOX_STATION or else this PC's host name, the user, this
+ *   layer's version),
  *   "present_to_done_ms", "done_to_gone_ms" (an unattended line's times), "id" (1 to 64
  *   letters, digits, '-' or '_': a record added again with the same id, after an outcome that
  *   was not known, is kept once), "unit" (the board's label text, 1 to 128 bytes of UTF-8
