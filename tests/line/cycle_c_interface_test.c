@@ -19,17 +19,7 @@
 #include "tavoxline.h"
 #include "tavoxlink.h"
 
-static int failures = 0;
-
-#define CHECK(condition, ...)                                               \
-    do {                                                                    \
-        if (!(condition)) {                                                 \
-            ++failures;                                                     \
-            fprintf(stderr, "%s:%d: %s: ", __FILE__, __LINE__, #condition); \
-            fprintf(stderr, __VA_ARGS__);                                   \
-            fputc('\n', stderr);                                            \
-        }                                                                   \
-    } while (0)
+#include "c_checks.h"
 
 static char error[TAVOXLINE_TEXT_MAX];
 
@@ -346,7 +336,5 @@ int main(int argc, char** argv) {
     a_board_without_store();
     a_store_that_is_out(folder);
     tavoxline_store_close(store);
-    if (failures != 0)
-        fprintf(stderr, "%d checks failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    return checks_result();
 }

@@ -17,17 +17,7 @@
 #include "tavoxline.h"
 #include "tavoxlink.h"
 
-static int failures = 0;
-
-#define CHECK(condition, ...)                                               \
-    do {                                                                    \
-        if (!(condition)) {                                                 \
-            ++failures;                                                     \
-            fprintf(stderr, "%s:%d: %s: ", __FILE__, __LINE__, #condition); \
-            fprintf(stderr, __VA_ARGS__);                                   \
-            fputc('\n', stderr);                                            \
-        }                                                                   \
-    } while (0)
+#include "c_checks.h"
 
 static char error[TAVOXLINE_TEXT_MAX];
 
@@ -121,7 +111,5 @@ int main(void) {
     one_release_is_one_fingerprint();
     wrong_calls_and_missing_files();
     a_board_record_carries_it();
-    if (failures != 0)
-        fprintf(stderr, "%d checks failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    return checks_result();
 }

@@ -17,17 +17,7 @@
 
 #include "tavoxline.h"
 
-static int failures = 0;
-
-#define CHECK(condition, ...)                                               \
-    do {                                                                    \
-        if (!(condition)) {                                                 \
-            ++failures;                                                     \
-            fprintf(stderr, "%s:%d: %s: ", __FILE__, __LINE__, #condition); \
-            fprintf(stderr, __VA_ARGS__);                                   \
-            fputc('\n', stderr);                                            \
-        }                                                                   \
-    } while (0)
+#include "c_checks.h"
 
 static char error[TAVOXLINE_TEXT_MAX];
 
@@ -434,7 +424,5 @@ int main(int argc, char** argv) {
     chosen_as_tavox_chooses(location);
     store_away();
     remove(path);
-    if (failures != 0)
-        fprintf(stderr, "%d checks failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    return checks_result();
 }
